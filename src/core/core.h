@@ -1,0 +1,16 @@
+// The engine core's contract: what the other subsystems may use.
+//   arena.h          the arena below 4 GiB and its fixed work areas
+//   text_value.h     text values, the scratch pool, the text operations
+//   files.h          numbered files, lines, listings, the engine's folders
+//   math_tables.h    angles, sine and arc-tangent tables, isqrt, random
+//   element_state.h  the 1024-byte element runtime record
+//   work_areas.h     start-up of the work areas
+//   fatal.h          stopping the engine on a programming error
+#pragma once
+#include "core/arena.h"
+#include "core/element_state.h"
+#include "core/fatal.h"
+#include "core/files.h"
+#include "core/math_tables.h"
+#include "core/text_value.h"
+#include "core/work_areas.h"
