@@ -4,6 +4,8 @@
 //   files.h          numbered files, lines, listings, the engine's folders
 //   math_tables.h    angles, sine and arc-tangent tables, isqrt, random
 //   element_state.h  the 1024-byte element runtime record
+//   resource_table.h the 4096-entry resource table
+//   user_messages.h  message boxes and status notices through hooks
 //   work_areas.h     start-up of the work areas
 //   fatal.h          stopping the engine on a programming error
 #pragma once
@@ -12,5 +14,7 @@
 #include "core/fatal.h"
 #include "core/files.h"
 #include "core/math_tables.h"
+#include "core/resource_table.h"
 #include "core/text_value.h"
+#include "core/user_messages.h"
 #include "core/work_areas.h"
