@@ -1,0 +1,3 @@
+// Shared set-up of the fuzz targets: the work areas, once.
+#pragma once
+void fuzz_init_once();
