@@ -1,0 +1,8 @@
+// The project subsystem's contract: what callers may use.
+//   element_record.h  the element table, record fields, conversions, brain parameters
+//   project_file.h    project and collision files, working copies, scene settings
+//   settings_files.h  curpaths.ini, kelpo.ini and the dispatcher's load and save
+#pragma once
+#include "project/element_record.h"
+#include "project/project_file.h"
+#include "project/settings_files.h"

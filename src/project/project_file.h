@@ -1,0 +1,63 @@
+// Project files (.prj: records, the settings line and the embedded brains),
+// collision files (.col: the channel table and the nine scene settings), the
+// brains' working copies, and the scene settings the project carries.
+// Depends on core files, text values and user messages.
+#pragma once
+#include <cstdint>
+
+#include "core/text_value.h"
+
+constexpr uint32_t kCollisionFileSize = 65536;
+constexpr uint32_t kCollisionSettingsOffset = 65024;  // nine words over row 254
+
+// The scene settings of the open project. The collision file carries the
+// first nine; the settings line of the project file the last three.
+struct SceneSettings {
+  int32_t fog_start = 10240;         // position units / 1000 (metres x 512)
+  int32_t fog_end = 15360;
+  uint32_t background_colour = 0xFF000000u;  // 0xFFRRGGBB, also the fog colour
+  uint16_t background_pixel = 0;     // background_colour as a 16-bit display pixel
+  int32_t clip_distance = 30;        // metres (scene units)
+  int32_t hood_top_line = 0;         // screen rows 0..479
+  int32_t hood_bottom_line = 479;
+  int32_t hood_kind = 0;             // 0..4
+  int32_t closeness_factor = 100;    // 1..100
+  TextValue background_image{0, {}};     // 3D background picture path
+  int32_t background_repetitions = 1;    // a power of two
+  TextValue network_sync_list{0, {}};    // "n(m),n(m),..."
+};
+extern SceneSettings scene_settings;
+
+// The display quality word (quality.dat): start-up reads and writes it, the
+// quality tool edits it, a project's collision file may replace it.
+extern uint32_t quality_word;
+
+// Set by the dispatcher when the engine is the stand-alone player: no status
+// panel while loading, working copies directly in the base folder.
+extern bool standalone_player;
+
+// The 16-bit display pixel (RGB565) of a 0xFFRRGGBB colour.
+uint16_t colour_to_pixel(uint32_t colour);
+
+// Working copies: base folder + "brains/" (omitted in the player) + 8
+// upper-case hex digits of this counter + ".bra". The counter starts at 1
+// with each launch and grows by one per name.
+extern uint32_t working_copy_counter;
+TextValue& working_copy_name();  // the next name (R)
+
+// The project path with its last three characters replaced by "col" (R).
+TextValue& collision_file_path(const TextValue& project_path);
+
+// Loads a project into the element table, its brains into fresh working
+// copies and its collision file into the collision table and the scene
+// settings. A missing file gives the default one-camera project (result 0);
+// a loaded file gives 1. The description goes to kelpo_ini.description.
+int project_load(const TextValue& path);
+
+// Writes the project file and the collision file, each through a temporary
+// file renamed over the old one. A file that cannot be written keeps its old
+// contents and the user is told. A brain holding "@" (which would end its
+// section early) is saved whole beside the project as <project>_<k>.brn and
+// the record names that file; the user is told. Returns 1 when both files
+// were written.
+int project_save(const TextValue& path);

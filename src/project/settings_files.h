@@ -1,0 +1,66 @@
+// The two configuration files shared with the front-end across launches:
+// curpaths.ini (current resource paths, base folder + "data/curpaths.ini")
+// and kelpo.ini (editor state values, in the data folder), and the two calls
+// the dispatcher makes around a task. Depends on core files and text values.
+#pragma once
+#include <cstdint>
+
+#include "core/text_value.h"
+
+// curpaths.ini: 23 lines, line n at curpaths_lines[n - 1].
+constexpr int kCurpathsLines = 23;
+extern TextValue curpaths_lines[kCurpathsLines];
+inline TextValue& curpaths_line(int n) { return curpaths_lines[n - 1]; }
+// The lines the engine uses; the others are kept for the front-end.
+enum CurpathsLine : int {
+  kCurpathsBrain = 3,           // brain editor: the remembered brain path
+  kCurpathsAnimation = 4,       // animation renamer
+  kCurpathsProjectList = 10,    // multi-project player
+  kCurpathsVisual = 11,         // explosion generator, visual editor
+  kCurpathsExternalEditor = 14, // brain editor: an external editor, empty for none
+  kCurpathsGameTitle = 17,      // self-executable builder: the game's title
+  kCurpathsMarkerImage = 22,    // virtual editor and scene set-up
+};
+// Set to base folder + "tracks/default_.i3d" each time curpaths.ini is read.
+extern TextValue track_path;
+
+// kelpo.ini: 20 lines. Kept lines hold their text as read, so they are
+// written back byte for byte.
+struct KelpoIni {
+  TextValue line1{1, {'0'}};      // kept; a test run sets "0" while it runs
+  int32_t zoom_factor = 512;      // line 2: the editors' projected views
+  TextValue line3{1, {'0'}};
+  int32_t text_editor[4] = {};    // lines 4-7: text editor top, cursor and scroll
+  int32_t brain_editor[4] = {};   // lines 8-11
+  TextValue line12{1, {'0'}};
+  TextValue line13{1, {'0'}};
+  int32_t exemode_value = 0;      // line 14: what the brain function exemode reports
+  int32_t overlay_flag = 0;       // line 15: sprite clipping of the 2D overlays
+  int32_t kit_index = 0;          // line 16: project browser resource kit
+  int32_t kit_page = 0;           // line 17: project browser page
+  TextValue line18{0, {}};        // kept text
+  TextValue description{0, {}};   // line 19: description of the project last loaded
+  TextValue line20{1, {'0'}};
+};
+extern KelpoIni kelpo_ini;
+
+// Reads curpaths.ini; a missing file gives the defaults (base folder + the
+// kit's default resource of each line).
+void curpaths_load();
+// Writes curpaths.ini safely; returns 1, or 0 (old file kept, user told).
+int curpaths_save();
+// Reads curpaths.ini, then kelpo.ini; a missing kelpo.ini sets lines 1 and 2
+// to 0 and 512 and leaves the others.
+void kelpo_ini_load();
+// Writes curpaths.ini, then kelpo.ini; 1 when both were written.
+int kelpo_ini_save();
+
+// The dispatcher's loading for a run mode (not the player, mode 0): clear the
+// collision table, read kelpo.ini and curpaths.ini, load the project, and make
+// parameter 1 the current element (modes 3 and 5 lower it to the last index).
+void project_task_load(const TextValue& project_path, int32_t mode, int32_t parameter1);
+// True for the run modes whose task ends with a save (2, 3, 5, 11-14).
+bool run_mode_saves(int32_t mode);
+// The dispatcher's save: kelpo.ini and curpaths.ini, then the project to its
+// path. Returns 1 when every file was written.
+int project_task_save(const TextValue& project_path);
