@@ -1,0 +1,260 @@
+// The scene subsystem's contract: what callers may use.
+// Depends on core (arena, files, text values, resource table) and on the 2D
+// layer (ui/ui.h) for pictures and the canvas.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/resource_table.h"
+#include "core/text_value.h"
+
+// ===========================================================================
+// Element resources, fonts and resource files
+//   cameras, flat shapes, sprites, frame pictures, counters, tracks, lights;
+//   animation-frame files; shared slots; slot buffers; the bitmap fonts;
+//   BMP pictures for the canvas; file copies and packed files.
+// ===========================================================================
+
+// --- Resource entry layouts (each overlays a 64-byte ResourceEntry) --------
+
+struct CameraEntry {
+  char tag[4];         //  0 "d30."
+  uint32_t block;      //  4 address of the 112-byte camera block
+  uint8_t rest[56];    //  8 as stored in the file
+};
+static_assert(sizeof(CameraEntry) == kResourceEntrySize);
+
+// The camera block (bytes 64-175 of a .03d file).
+struct CameraBlock {
+  int32_t left;          //   0 viewport left x (640 x 480 layout)
+  int32_t top;           //   4
+  int32_t width;         //   8
+  int32_t unused12[2];   //  12
+  int32_t height;        //  20
+  int32_t unused24[2];   //  24
+  int32_t right;         //  32 inclusive
+  int32_t bottom;        //  36 inclusive
+  int32_t unused40[2];   //  40
+  int32_t focal;         //  48 negative; field = front x 240 / -focal
+  int32_t fov;           //  52 returned by camera_fov
+  int32_t unused56[3];   //  56
+  int32_t preview_fill;  //  68 colour index of the camera rectangle in previews
+  int32_t unused72[6];   //  72
+  int32_t preview_inner; //  96 colour index of the preview's inner rectangle
+  int32_t unused100[3];  // 100
+};
+static_assert(sizeof(CameraBlock) == 112);
+static_assert(offsetof(CameraBlock, width) == 8);
+static_assert(offsetof(CameraBlock, height) == 20);
+static_assert(offsetof(CameraBlock, right) == 32);
+static_assert(offsetof(CameraBlock, bottom) == 36);
+static_assert(offsetof(CameraBlock, focal) == 48);
+static_assert(offsetof(CameraBlock, fov) == 52);
+static_assert(offsetof(CameraBlock, preview_fill) == 68);
+static_assert(offsetof(CameraBlock, preview_inner) == 96);
+
+struct FlatShapeEntry {
+  char tag[4];            //  0 "d3b."
+  uint32_t pixels;        //  4 0xAARRGGBB pixels, width x height (at least width x width)
+  int32_t width;          //  8
+  int32_t height;         // 12
+  int32_t bytes_per_pixel;// 16 always 4
+  int32_t log2_width;     // 20
+  uint8_t unused[40];
+};
+static_assert(sizeof(FlatShapeEntry) == kResourceEntrySize);
+static_assert(offsetof(FlatShapeEntry, log2_width) == 20);
+
+struct SpriteEntry {
+  char tag[4];           //  0 "d3e."
+  uint32_t runs;         //  4 run list
+  uint32_t runs_size;    //  8 its size in bytes
+  int32_t width;         // 12
+  int32_t height;        // 16
+  uint32_t unused20;     // 20
+  uint32_t pixel_table;  // 24 256 display pixels, right after the run list
+  uint8_t unused[36];
+};
+static_assert(sizeof(SpriteEntry) == kResourceEntrySize);
+static_assert(offsetof(SpriteEntry, pixel_table) == 24);
+
+// A run of the sprite run list, followed by count colour indexes; the list
+// ends with the word kRunListEnd. Records are not aligned.
+struct SpriteRun {
+  uint32_t offset;  // row x display pitch + 2 x column (pitch at load time)
+  uint32_t count;
+  int32_t column;
+  int32_t row;
+};
+static_assert(sizeof(SpriteRun) == 16);
+constexpr uint32_t kRunListEnd = 0x7FFFFFFF;
+
+struct FrameEntry {
+  char tag[4];           //  0 "d3f."
+  uint32_t code;         //  4 run-length picture for a 640 x 480 screen
+  uint32_t pixel_table;  //  8 right after the code
+  uint8_t unused[52];
+};
+static_assert(sizeof(FrameEntry) == kResourceEntrySize);
+
+struct CounterEntry {
+  char tag[4];       //  0 "d3h."
+  uint32_t strip;    //  4 the CounterStrip after the pixels (ui/ui.h)
+  uint8_t unused[56];
+};
+static_assert(sizeof(CounterEntry) == kResourceEntrySize);
+
+struct TrackEntry {
+  char tag[4];     //  0 "d3i."
+  uint32_t start;  //  4 the .i3d data
+  uint32_t end;    //  8
+  uint8_t unused[52];
+};
+static_assert(sizeof(TrackEntry) == kResourceEntrySize);
+
+struct LightEntry {
+  char tag[4];        //  0 "d3l."
+  int32_t type;       //  4 0 ambient, 1 point, 2 spot, 3 directional, 4 parallel point
+  uint32_t colour;    //  8 0x00RRGGBB
+  int32_t intensity;  // 12 low 10 bits: linear attenuation
+  uint8_t unused[48];
+};
+static_assert(sizeof(LightEntry) == kResourceEntrySize);
+
+// --- Slot buffers and shared slots ----------------------------------------
+
+// Per-slot buffers of the loaders, in the resource heap area. Taken buffers
+// are zeroed and 16-byte aligned; nullptr when the heap is full.
+uint8_t* slot_buffer_take(uint32_t size);
+// Releases every slot buffer and forgets every slot's file (the resource
+// phase calls it before loading, the teardown after a run).
+void resource_slots_reset();
+// Records that slot loads file and returns its owner: the first slot that
+// recorded the same file, or slot itself. A slot that already recorded a file
+// keeps it (so a caller may record the unpacked name before loading).
+int32_t resource_slot_claim(const TextValue& file, int32_t slot);
+// The owner of a slot (the slot itself when nothing else was recorded).
+int32_t resource_slot_owner(int32_t slot);
+
+// --- Packed files of stand-alone builds ------------------------------------
+
+// The fixed constant of scrambled files (both directions).
+constexpr uint32_t kScrambleKey = 0x5EC7A11Fu;
+inline uint32_t scramble_word(uint32_t w) {
+  w ^= kScrambleKey;
+  return (w << 17) | (w >> 15);
+}
+inline uint32_t unscramble_word(uint32_t w) { return ((w << 15) | (w >> 17)) ^ kScrambleKey; }
+// Whole-file copies like file_copy (core/files.h): a missing source copies
+// nothing and creates nothing; the destination is created or truncated.
+void scrambled_copy(const TextValue& source, const TextValue& destination);
+void unscrambled_copy(const TextValue& source, const TextValue& destination);
+// Deletes every file of folder matching pattern (sub-folders are kept).
+void delete_matching_files(const TextValue& folder, const TextValue& pattern);
+// Set in the stand-alone player: resources are stored scrambled.
+extern bool resources_packed;
+// The file a loader reads for name: the extraction file (name unscrambled
+// into it) while resources are packed, else name itself. Result in R.
+TextValue& map_resource_name(const TextValue& name);
+
+// --- Loaders ----------------------------------------------------------------
+
+// Each fills resource entry slot. Missing or unusable files are replaced by
+// the kit's defaults ("cameras/default_.03d", "data/error.pcx",
+// "counters/default_.pcx" under the base folder); every retry is bounded.
+void load_camera(const TextValue& file, int32_t slot);
+// mode: bit 2 of field 33 (1: black transparent, every other colour opaque;
+// 0: alpha grows with brightness).
+void load_flat_shape(const TextValue& file, int32_t slot, int32_t mode);
+void load_sprite(const TextValue& file, int32_t slot);
+void load_frame(const TextValue& file, int32_t slot);
+void load_counter(const TextValue& file, int32_t slot);
+void load_track(const TextValue& file, int32_t slot);
+// light: field 37 of the record, "type/r-g-b/intensity".
+void load_light(const TextValue& light, int32_t slot);
+
+// Animation frame n (n >= 2) of aspect: its last three characters replaced
+// by n in three digits ("tree.pcx" -> "tree.002"). Result in R.
+TextValue& animation_frame_name(const TextValue& aspect, int32_t n);
+// Loads frame 1 from aspect into first_slot and, unless only_first (the
+// editor scene), frames 2, 3, ... while their files exist, one slot each,
+// mapping names while resources are packed. Returns the number of entries.
+int32_t load_flat_shape_frames(const TextValue& aspect, int32_t first_slot, int32_t mode, bool only_first);
+int32_t load_sprite_frames(const TextValue& aspect, int32_t first_slot, bool only_first);
+
+// --- Fonts ---------------------------------------------------------------------
+
+// The font file's header (little-endian, not aligned).
+#pragma pack(push, 1)
+struct FontHeader {
+  uint32_t bitmap;            //    0 replaced at load by the glyph bitmap's address
+  uint8_t unused4[33];        //    4
+  uint8_t width_mode;         //   37 255 fixed 8, 0 width table, else the pair tables
+  uint8_t line_spacing;       //   38 extra line spacing
+  uint8_t glyph_width[256];   //   39
+  uint16_t bit_offset[256];   //  295 of each glyph in the bitmap rows
+  uint16_t unused807;         //  807
+  uint16_t height;            //  809 glyph height in rows
+  uint16_t bytes_per_row;     //  811
+  uint16_t unused813;         //  813
+  uint16_t spacing;           //  815 character spacing
+  uint16_t blank_width;       //  817
+  uint32_t first_width[256];  //  819
+  uint32_t second_width[256]; // 1843
+};
+#pragma pack(pop)
+static_assert(sizeof(FontHeader) == 2867);
+static_assert(offsetof(FontHeader, width_mode) == 37);
+static_assert(offsetof(FontHeader, line_spacing) == 38);
+static_assert(offsetof(FontHeader, glyph_width) == 39);
+static_assert(offsetof(FontHeader, bit_offset) == 295);
+static_assert(offsetof(FontHeader, height) == 809);
+static_assert(offsetof(FontHeader, bytes_per_row) == 811);
+static_assert(offsetof(FontHeader, spacing) == 815);
+static_assert(offsetof(FontHeader, blank_width) == 817);
+static_assert(offsetof(FontHeader, first_width) == 819);
+static_assert(offsetof(FontHeader, second_width) == 1843);
+constexpr uint32_t kFontHeaderSize = 2867;
+constexpr uint32_t kFontBitmapLimit = 6000;
+
+// Selects the fixed font "font8.fnt" (small) or the UI font "font.fnt" from
+// the data folder, loading it the first time. The line spacing is forced to
+// 2 / 1 and the character spacing to 0 / 2.
+void font_select(bool small);
+// Loads a font file as the current font with the overrides of the small or
+// the UI font. False (and an empty font that draws nothing) when the file is
+// missing, too short or its bitmap is larger than 6000 bytes.
+bool font_load(const TextValue& file, bool small);
+// The same on bytes already in memory.
+bool font_load_bytes(const uint8_t* data, uint32_t size, bool small);
+// Forgets the loaded fonts, so the next selection reads the files again.
+void fonts_forget();
+const FontHeader& font_current();
+
+int32_t text_width(const TextValue& text);
+int32_t text_width_bytes(const uint8_t* text, int32_t len);
+// Extra line spacing + glyph height.
+int32_t line_height();
+int32_t letter_spacing();
+// Writes text with its top-left corner at (x, y) in the current text colour;
+// returns the x after the last character (the text cursor's next x).
+int32_t write_text_at(const TextValue& text, int32_t x, int32_t y, int32_t* end_y = nullptr);
+void write_text_centred(const TextValue& text, int32_t cx, int32_t cy);
+void write_text_box(const TextValue& text, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Number of lines write_text_box makes of text for a box of this width.
+int32_t text_box_lines(const TextValue& text, int32_t left, int32_t right);
+
+// --- BMP pictures for the canvas -------------------------------------------
+
+// Reads a BMP (4, 8, 24 or 32 bits) as 8-bit indexes of the UI palette into
+// destination (capacity bytes, rows without gaps). Returns width x height and
+// sets width and height; anything unreadable gives a 1 x 1 picture with
+// nothing written.
+int32_t bmp_picture_load(const TextValue& file, uint8_t* destination, uint32_t capacity, int32_t& width,
+                         int32_t& height);
+int32_t bmp_picture_decode(const uint8_t* file, uint32_t size, uint8_t* destination, uint32_t capacity,
+                           int32_t& width, int32_t& height);
+
+// ===========================================================================
+// (end of element resources, fonts and resource files)
+// ===========================================================================

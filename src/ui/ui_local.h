@@ -1,0 +1,34 @@
+// Private state shared by the sources of the 2D layer: the display hooks, the
+// panel image regions and small pixel helpers.
+// Depends on ui/ui.h only.
+#pragma once
+#include <cstdint>
+
+#include "ui/ui.h"
+
+namespace ui_detail {
+
+extern UiDisplay display;
+
+// Locks a surface through the display hooks: false when the surfaces are not
+// ready or the lock fails (the caller then draws nothing).
+bool lock_surface(SurfaceKind which, Surface& s);
+void unlock_surface(SurfaceKind which);
+void mouse_position(int32_t& x, int32_t& y);
+
+// The panel image regions the presentation uses.
+constexpr int32_t kPointerTop = 40;
+constexpr int32_t kPointerSize = 16;
+constexpr int32_t kPointerScratchX = 16;
+
+// Pixel address on a surface; the caller has clipped (x, y) to it.
+inline uint16_t* surface_at(const Surface& s, int32_t x, int32_t y) {
+  return reinterpret_cast<uint16_t*>(s.pixels + int64_t(y) * s.pitch) + x;
+}
+inline bool surface_usable(const Surface& s) {
+  return s.pixels && s.width > 0 && s.height > 0 && s.pitch >= s.width * 2;
+}
+// The per-channel average of two display pixels in the current format.
+uint16_t average_pixels(uint16_t a, uint16_t b);
+
+}  // namespace ui_detail
