@@ -1,0 +1,136 @@
+// curpaths.ini, kelpo.ini and the dispatcher's load and save around a task.
+#include <string>
+
+#include "project/project_fixture.h"
+
+using test_support::file_present;
+using test_support::fixtures_folder;
+using test_support::read_file;
+using test_support::write_file;
+
+namespace {
+std::string lines(std::initializer_list<std::string> ls) {
+  std::string s;
+  for (const std::string& l : ls) s += l + "\r\n";
+  return s;
+}
+}  // namespace
+
+using SettingsFiles = ProjectFixture;
+
+TEST_F(SettingsFiles, CurpathsDefaultsWhenTheFileIsMissing) {
+  curpaths_load();
+  EXPECT_EQ(text_string(curpaths_line(1)), base + "3dshapes/default_.a3d");
+  EXPECT_EQ(text_string(curpaths_line(kCurpathsBrain)), base + "brains/default_.brn");
+  EXPECT_EQ(text_string(curpaths_line(kCurpathsProjectList)), base + "projects/myprj/default.prj");
+  EXPECT_EQ(text_string(curpaths_line(kCurpathsExternalEditor)), "");
+  EXPECT_EQ(text_string(curpaths_line(kCurpathsGameTitle)), "Kelpo 3.3");
+  EXPECT_EQ(text_string(curpaths_line(kCurpathsMarkerImage)), base + "images/jeep001_.pcx");
+  EXPECT_EQ(text_string(curpaths_line(23)), base + "images/jeep003_.pcx");
+  EXPECT_EQ(text_string(track_path), base + "tracks/default_.i3d");
+}
+
+TEST_F(SettingsFiles, CurpathsTurnsBackslashesButNotInTheTitleAndWritesBack) {
+  std::string file;
+  for (int n = 1; n <= 23; ++n)
+    file += (n == 17 ? std::string("My\\Game") : "C:\\kit\\line" + std::to_string(n) + ".pcx") + "\r\n";
+  write_file(base + "data/curpaths.ini", file);
+  curpaths_load();
+  EXPECT_EQ(text_string(curpaths_line(3)), "C:/kit/line3.pcx");
+  EXPECT_EQ(text_string(curpaths_line(17)), "My\\Game");
+  EXPECT_EQ(text_string(track_path), base + "tracks/default_.i3d");
+  text_assign(curpaths_line(kCurpathsBrain), base + "brains/racer.brn");
+  ASSERT_EQ(curpaths_save(), 1);
+  std::string expected;
+  for (int n = 1; n <= 23; ++n)
+    expected += (n == 17 ? std::string("My\\Game")
+                 : n == 3 ? base + "brains/racer.brn"
+                          : "C:/kit/line" + std::to_string(n) + ".pcx") + "\r\n";
+  EXPECT_EQ(read_file(base + "data/curpaths.ini"), expected);
+}
+
+TEST_F(SettingsFiles, KelpoIniMissingSetsOnlyTheFirstTwoLines) {
+  kelpo_ini.zoom_factor = 3;
+  kelpo_ini.exemode_value = 7;
+  text_assign(kelpo_ini.description, "kept");
+  kelpo_ini_load();
+  EXPECT_EQ(text_string(kelpo_ini.line1), "0");
+  EXPECT_EQ(kelpo_ini.zoom_factor, 512);
+  EXPECT_EQ(kelpo_ini.exemode_value, 7);
+  EXPECT_EQ(text_string(kelpo_ini.description), "kept");
+  EXPECT_EQ(text_string(curpaths_line(kCurpathsGameTitle)), "Kelpo 3.3") << "curpaths.ini is read first";
+}
+
+TEST_F(SettingsFiles, KelpoIniKeepsItsKeptLinesByteForByte) {
+  const std::string file = lines({"007", "640", " x3", "1", "2", "3", "4", "5", "6", "7", "8", "00", "-0", "9", "1",
+                                  "2", "-3", "C:\\any text", "My racing game", "twenty"});
+  write_file(base + "data/kelpo.ini", file);
+  kelpo_ini_load();
+  EXPECT_EQ(kelpo_ini.zoom_factor, 640);
+  EXPECT_EQ(kelpo_ini.text_editor[0], 1);
+  EXPECT_EQ(kelpo_ini.text_editor[3], 4);
+  EXPECT_EQ(kelpo_ini.brain_editor[0], 5);
+  EXPECT_EQ(kelpo_ini.brain_editor[3], 8);
+  EXPECT_EQ(kelpo_ini.exemode_value, 9);
+  EXPECT_EQ(kelpo_ini.overlay_flag, 1);
+  EXPECT_EQ(kelpo_ini.kit_index, 2);
+  EXPECT_EQ(kelpo_ini.kit_page, -3);
+  EXPECT_EQ(text_string(kelpo_ini.description), "My racing game");
+  ASSERT_EQ(kelpo_ini_save(), 1);
+  EXPECT_EQ(read_file(base + "data/kelpo.ini"), file);
+  EXPECT_TRUE(file_present(base + "data/curpaths.ini")) << "saving kelpo.ini saves curpaths.ini too";
+
+  kelpo_ini.overlay_flag = 0;
+  text_assign(kelpo_ini.description, "Renamed");
+  ASSERT_EQ(kelpo_ini_save(), 1);
+  EXPECT_EQ(read_file(base + "data/kelpo.ini"),
+            lines({"007", "640", " x3", "1", "2", "3", "4", "5", "6", "7", "8", "00", "-0", "9", "0", "2", "-3",
+                   "C:\\any text", "Renamed", "twenty"}));
+}
+
+TEST_F(SettingsFiles, AConfigurationFileThatCannotBeWrittenIsReported) {
+  write_file(base + "data/curpaths.ini", "old\r\n");
+  std::filesystem::create_directories(base + "data/kelpo.ini");  // a folder in the way
+  EXPECT_EQ(kelpo_ini_save(), 0);
+  EXPECT_TRUE(said("The editor settings could not be saved"));
+  EXPECT_TRUE(std::filesystem::is_directory(base + "data/kelpo.ini"));
+  EXPECT_NE(read_file(base + "data/curpaths.ini"), "old\r\n") << "curpaths.ini was still written";
+}
+
+TEST_F(SettingsFiles, TaskLoadAndSaveAroundAnEditor) {
+  const std::string path = base + "task.prj";
+  write_file(path, read_file(fixtures_folder() + "projects/basic.prj"));
+  write_file(base + "data/kelpo.ini", lines({"0", "256"}));
+  area_base(Area::collision_table)[5] = 1;
+
+  project_task_load(make_text(path), 3, 9);  // the virtual editor lowers it to the last element
+  EXPECT_EQ(element_last, 3);
+  EXPECT_EQ(element_current, 3);
+  EXPECT_EQ(kelpo_ini.zoom_factor, 256);
+  EXPECT_EQ(text_string(kelpo_ini.description), "Two cars and a light");
+  EXPECT_EQ(area_base(Area::collision_table)[5], 0);
+  project_task_load(make_text(path), 13, 2);
+  EXPECT_EQ(element_current, 2);
+  project_task_load(make_text(path), 13, 900);
+  EXPECT_EQ(element_current, 255) << "kept inside the element table";
+
+  for (int mode = 0; mode <= 14; ++mode) {
+    const bool saves = mode == 2 || mode == 3 || mode == 5 || (mode >= 11 && mode <= 14);
+    EXPECT_EQ(run_mode_saves(mode), saves) << mode;
+  }
+
+  ASSERT_EQ(record_field_store(2, kFieldPositionX, 1024000), 1);
+  ASSERT_EQ(project_task_save(make_text(path)), 1);
+  EXPECT_NE(read_file(path).find("\r\nBall|./visuals/ball.v3d|./sounds/null_.wav|-|2.000|"), std::string::npos);
+  EXPECT_EQ(read_file(base + "data/kelpo.ini").substr(0, 8), "0\r\n256\r\n");
+  EXPECT_TRUE(file_present(base + "data/curpaths.ini"));
+  EXPECT_TRUE(file_present(base + "task.col"));
+}
+
+TEST_F(SettingsFiles, ThePlayerModeLoadsNothing) {
+  text_assign(element_table[0], "untouched");
+  element_last = 0;
+  project_task_load(make_text(base + "task.prj"), 0, 0);
+  EXPECT_EQ(record(0), "untouched");
+  EXPECT_FALSE(file_present(base + "data/kelpo.ini"));
+}
