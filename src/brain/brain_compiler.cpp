@@ -1,0 +1,1105 @@
+// The brain compiler: reads each element's brain file line by line, rewrites
+// every expression text step by step into simpler text while emitting x86-64
+// code for each step, and leaves one compiled brain per distinct brain file
+// in the code area. The order of the rewriting steps decides the evaluation
+// order, the results and the error messages brains see.
+// Depends on core (arena, text values, files, element records, messages),
+// the instruction table and the x86-64 emitter.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "brain/brain.h"
+#include "brain/x64_emitter_local.h"
+#include "core/arena.h"
+#include "core/files.h"
+#include "core/user_messages.h"
+
+namespace {
+
+using std::string_view;
+using x64::Alu;
+using x64::Cond;
+using x64::Reg;
+
+// ---- Bytes of the prepared line --------------------------------------------
+
+// Operator bytes, one per level, most tightly binding first.
+constexpr uint8_t kOpLess = '<', kOpGreater = '>', kOpEqual = '=', kOpDiffer = '!';
+constexpr uint8_t kOpLessEqual = 0xA3, kOpGreaterEqual = '$';
+constexpr uint8_t kOpOr = 0xF5, kOpAnd = '&', kOpXor = 0xF8;
+constexpr uint8_t kLevels[13] = {'/', '*', '-', '+', kOpEqual, kOpDiffer, kOpLess, kOpGreater,
+                                 kOpLessEqual, kOpGreaterEqual, kOpOr, kOpAnd, kOpXor};
+// A minus that negates the operand after it.
+constexpr uint8_t kMinusMark = 0xD1;
+// A reference to a temporary slot in the text: this byte and two bytes
+// 0x80 + (slot >> 5), 0x80 + (slot & 31). Three bytes, never longer than the
+// shortest text it replaces («a+b», «f()», «[a]»), so a line never grows.
+constexpr uint8_t kSlotRef = 0x01;
+constexpr int32_t kSlotRefLen = 3;
+
+constexpr int32_t kSentinel = -1;  // control stack: never a code position
+
+constexpr string_view kCodeAreaFull = "The code area is full: the brains need more than 2 MiB of code!";
+
+bool is_operator(uint8_t c) {
+  for (uint8_t b : kLevels)
+    if (b == c) return true;
+  return false;
+}
+
+bool is_name_char(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+string_view view(const TextValue& t) { return text_view(t); }
+
+bool starts_with(string_view s, string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// Replaces bytes [from, to) of t by r; the result is cut at the capacity.
+void replace_range(TextValue& t, int32_t from, int32_t to, string_view r) {
+  uint8_t tail[kTextCapacity];
+  const int32_t tail_len = t.len - to;
+  std::memcpy(tail, t.bytes + to, size_t(tail_len));
+  int32_t n = from;
+  for (char c : r)
+    if (n < kTextCapacity) t.bytes[n++] = uint8_t(c);
+  for (int32_t i = 0; i < tail_len && n < kTextCapacity; ++i) t.bytes[n++] = tail[i];
+  t.len = n;
+}
+
+void assign(TextValue& t, string_view s) { text_assign(t, s); }
+
+// ---- Compiler state --------------------------------------------------------
+
+struct Label {
+  uint8_t name[16];  // blank-filled
+  uint32_t pos;      // code offset of the statement after the label
+};
+
+struct GotoSite {
+  uint8_t name[16];
+  uint32_t field;  // offset of the jump's displacement
+  int32_t line;
+};
+
+struct Compiler {
+  x64::CodeBuffer code;
+  uint32_t brain_start = 0;
+  int32_t element = 0;     // index of the element whose brain is compiled
+  int32_t line_number = 0;
+  bool failed = false;
+  bool editor = false;
+  int32_t next_slot = 0;   // temporary slots of the current statement
+  Label labels[kLabelsPerBrain];
+  int label_count = 0;
+  GotoSite gotos[kGotosPerBrain];
+  int goto_count = 0;
+  int32_t control[kControlStackEntries];
+  int control_top = 0;
+  uint32_t string_fill = 0;  // the string pool only grows
+  // Symbol table: instruction rows 0..347 (texts prepared once), "*end*",
+  // "0|element|0" at 349, then one row per declaration.
+  char row_text[kInstructionCount][48];
+  uint8_t row_len[kInstructionCount];
+  bool rows_ready = false;
+  int32_t variable_count = 0;  // declarations, without element
+  uint32_t visual_picked_slot = 0;
+  // Entry offsets produced by the last compile, ascending.
+  uint32_t entries[kElements];
+  int entry_count = 0;
+  uint32_t element_entry[kElements];
+  bool executable = false;
+  uint32_t used = 0;
+  std::string* dump = nullptr;
+};
+
+Compiler g;
+
+constexpr int32_t kElementRow = kInstructionCount + 1;  // "0|element|0"
+constexpr int32_t kFirstVariableRow = kElementRow + 1;
+constexpr int kBrainFile = 7;  // the numbered file the compiler reads with
+
+uint32_t temp_addr(int32_t slot) { return arena_addr(area_base(Area::temporaries)) + uint32_t(slot) * 4u; }
+
+// ---- Errors ----------------------------------------------------------------
+
+void error_add(string_view s) {
+  for (char c : s)
+    if (brain_error_text.len < kTextCapacity) brain_error_text.bytes[brain_error_text.len++] = uint8_t(c);
+}
+
+template <class... Parts>
+bool fail(const Parts&... parts) {
+  brain_error_text.len = 0;
+  (error_add(string_view(parts)), ...);
+  g.failed = true;
+  return false;
+}
+
+string_view decimal(int32_t v, char (&buf)[16]) {
+  const int n = std::snprintf(buf, sizeof buf, "%d", v);
+  return string_view(buf, size_t(n));
+}
+
+// ---- Operands --------------------------------------------------------------
+
+enum class Kind { constant = 0, variable = 1, element = 2, temporary = 3 };
+
+struct Operand {
+  Kind kind = Kind::constant;
+  int32_t value = 0;  // constant value, variable offset, element offset, slot address
+  bool negate = false;
+};
+
+// Reads a constant: a number with a unit suffix or a decimal integer.
+// Returns false when the text is not one.
+bool read_constant(string_view s, int32_t& out) {
+  TextValue t;
+  assign(t, s);
+  const bool number = starts_with(s, "0") || starts_with(s, "-0") || text_to_int(t) != 0;
+  if (!number) return false;
+  if (s.size() >= 2) {
+    const string_view suffix = s.substr(s.size() - 2);
+    int64_t mul = 0, div = 1;
+    if (suffix == "mt") mul = 512;
+    else if (suffix == "dg") mul = 512, div = 1000;
+    else if (suffix == "ms") mul = 17067, div = 1000;
+    else if (suffix == "rm") mul = 1024, div = 10000;
+    if (mul) {
+      TextValue n;
+      assign(n, s.substr(0, s.size() - 2));
+      const int64_t v = int64_t(text_to_thousandths(n)) * mul / div;
+      out = int32_t(uint32_t(uint64_t(v)));
+      return true;
+    }
+  }
+  for (char c : s)
+    if (!is_digit(uint8_t(c)) && c != '-') return false;
+  out = text_to_int(t);
+  return true;
+}
+
+// Reads «element», «element#n» and «element\n»; the element reached must be
+// one of the 256 records when counted from the element being compiled.
+enum class ReadResult { ok, unknown, refused };
+
+ReadResult read_element(string_view s, Operand& op) {
+  string_view rest = s.substr(7);
+  op.kind = Kind::element;
+  op.value = 0;
+  if (rest.empty()) return ReadResult::ok;
+  const char sign = rest[0];
+  rest.remove_prefix(1);
+  if ((sign != '#' && sign != '\\') || rest.empty()) return ReadResult::unknown;
+  int64_t n = 0;
+  for (char c : rest) {
+    if (!is_digit(uint8_t(c))) return ReadResult::unknown;
+    if (n < 100000) n = n * 10 + (c - '0');
+  }
+  if (n == 0) return ReadResult::unknown;
+  const int64_t target = g.element + (sign == '#' ? n : -n);
+  if (target < 0 || target >= kElements) {
+    fail("Element reference '", s, "' lies outside the 256 elements!");
+    return ReadResult::refused;
+  }
+  op.value = int32_t((sign == '#' ? n : -n) * int64_t(kRecordSize));
+  return ReadResult::ok;
+}
+
+// A variable row's name (field 2) is compared byte for byte.
+bool find_variable(string_view name, int32_t& offset) {
+  for (int32_t k = 0; k < g.variable_count; ++k) {
+    const string_view row = view(list_array[kFirstVariableRow + k]);
+    const size_t a = row.find('|');
+    if (a == string_view::npos) continue;
+    const size_t b = row.find('|', a + 1);
+    if (row.substr(a + 1, b == string_view::npos ? string_view::npos : b - a - 1) == name) {
+      offset = int32_t(kOffsetFirstVariable) - 4 * k;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool read_slot_ref(string_view s, int32_t& slot) {
+  if (s.size() != size_t(kSlotRefLen) || uint8_t(s[0]) != kSlotRef) return false;
+  const uint8_t hi = uint8_t(s[1]), lo = uint8_t(s[2]);
+  if (hi < 0x80 || hi > 0x9F || lo < 0x80 || lo > 0x9F) return false;
+  slot = (hi - 0x80) << 5 | (lo - 0x80);
+  return true;
+}
+
+// The operand reader: kind and value of an operand text. An unknown operand
+// sets "Unknown symbol '...'!" (the caller may replace the message).
+ReadResult read_operand(string_view s, Operand& op) {
+  op = Operand{};
+  if (!s.empty() && uint8_t(s[0]) == kMinusMark) {
+    op.negate = true;
+    s.remove_prefix(1);
+  }
+  ReadResult r = ReadResult::ok;
+  int32_t slot = 0;
+  if (starts_with(s, "element")) {
+    r = read_element(s, op);
+  } else if (read_constant(s, op.value)) {
+    op.kind = Kind::constant;
+    if (op.negate) op.value = int32_t(0u - uint32_t(op.value));
+    op.negate = false;
+  } else if (read_slot_ref(s, slot)) {
+    op.kind = Kind::temporary;
+    op.value = int32_t(temp_addr(slot));
+  } else if (find_variable(s, op.value)) {
+    op.kind = Kind::variable;
+  } else {
+    r = ReadResult::unknown;
+  }
+  if (r == ReadResult::unknown) fail("Unknown symbol '", s, "'!");
+  if (r == ReadResult::ok && g.editor && (op.kind == Kind::variable || op.kind == Kind::temporary)) {
+    op = Operand{};
+  }
+  return r;
+}
+
+string_view strip_mark(string_view s) {
+  if (!s.empty() && uint8_t(s[0]) == kMinusMark) s.remove_prefix(1);
+  return s;
+}
+
+// Loads an operand into a register: constants as immediates, variables from
+// the record, element references as the record address plus their offset.
+void load_operand(Reg r, const Operand& op) {
+  switch (op.kind) {
+    case Kind::constant: x64::mov_reg_imm(g.code, r, op.value); return;
+    case Kind::variable: x64::mov_reg_var(g.code, r, op.value); break;
+    case Kind::element: x64::lea_reg_record(g.code, r, op.value); return;
+    case Kind::temporary: x64::mov_reg_abs(g.code, r, uint32_t(op.value)); break;
+  }
+  if (op.negate) x64::neg_reg(g.code, r);
+}
+
+// ---- Temporaries -----------------------------------------------------------
+
+bool take_slot(int32_t& slot) {
+  if (g.next_slot >= kTemporarySlots) return fail("Expression too long: more than 1024 intermediate values!");
+  slot = g.next_slot++;
+  return true;
+}
+
+void slot_ref_text(int32_t slot, bool negated, char (&buf)[4], string_view& out) {
+  int n = 0;
+  if (negated) buf[n++] = char(kMinusMark);
+  buf[n++] = char(kSlotRef);
+  buf[n++] = char(0x80 + (slot >> 5));
+  buf[n++] = char(0x80 + (slot & 31));
+  out = string_view(buf, size_t(n));
+}
+
+// Stores eax in the next slot and puts a reference to it over [from, to).
+bool store_and_replace(TextValue& t, int32_t from, int32_t to) {
+  int32_t slot;
+  if (!take_slot(slot)) return false;
+  x64::mov_abs_eax(g.code, temp_addr(slot));
+  char buf[4];
+  string_view ref;
+  slot_ref_text(slot, false, buf, ref);
+  replace_range(t, from, to, ref);
+  return true;
+}
+
+// ---- Calls -----------------------------------------------------------------
+
+// Field n (from 1) of a row, up to the next "|".
+string_view row_field(string_view row, int n) {
+  size_t start = 0;
+  for (int k = 1; k < n; ++k) {
+    const size_t p = row.find('|', start);
+    if (p == string_view::npos) return {};
+    start = p + 1;
+  }
+  const size_t end = row.find('|', start);
+  return row.substr(start, end == string_view::npos ? string_view::npos : end - start);
+}
+
+int32_t to_int(string_view s) {
+  TextValue t;
+  assign(t, s);
+  return text_to_int(t);
+}
+
+constexpr Reg kArgRegs[5] = {Reg::edi, Reg::esi, Reg::edx, Reg::ecx, Reg::r8d};
+
+// Compiles «name(a,b,...)»: the name is looked up among the instruction rows
+// of the symbol table, the arguments are loaded into the argument registers
+// and the routine is called through its routine-table slot.
+bool compile_call(string_view text) {
+  const size_t open = text.find('(');
+  if (open == string_view::npos) return fail("Unknown function/instruction '", text, "'!");
+  const string_view name = text.substr(0, open);
+  char args_buf[kTextCapacity];
+  size_t args_len = 0;
+  for (char c : text.substr(open + 1))
+    if (c != ')') args_buf[args_len++] = c;
+  const string_view args(args_buf, args_len);
+  if (name.empty()) return fail("Square brackets '[' exected but round brackets '(' found instead!");
+  int row = -1;
+  for (int i = 0; i < kInstructionCount && row < 0; ++i)
+    if (row_field(view(list_array[i]), 2) == name) row = i;
+  if (row < 0) return fail("Unknown function/instruction '", name, "'!");
+  const string_view row_text = view(list_array[row]);
+  const string_view count_text = row_field(row_text, 3);
+  const int32_t count = to_int(count_text);
+  int32_t argc = 0;
+  if (!args.empty()) argc = 1 + int32_t(std::count(args.begin(), args.end(), ','));
+  if (argc != count) return fail("'", name, "' requires ", count_text, " parameter(s)!");
+  size_t start = 0;
+  for (int32_t k = 0; k < argc; ++k) {
+    const size_t end = std::min(args.find(',', start), args.size());
+    const string_view arg = args.substr(start, end - start);
+    Operand op;
+    const ReadResult r = read_operand(arg, op);
+    if (r == ReadResult::unknown) return fail("Unknown parameter '", strip_mark(arg), "'!");
+    if (r == ReadResult::refused) return false;
+    load_operand(kArgRegs[k], op);
+    start = end + 1;
+  }
+  const uint32_t slot = uint32_t(to_int(row_field(row_text, 5)));
+  if (!routine_in_slot(slot)) return fail("Unknown function/instruction '", name, "'!");
+  x64::call_abs(g.code, slot);
+  if (slot == g.visual_picked_slot) picking_flag = true;
+  return true;
+}
+
+// ---- Operators -------------------------------------------------------------
+
+Cond condition_of(uint8_t op) {
+  switch (op) {
+    case kOpEqual: return Cond::e;
+    case kOpDiffer: return Cond::ne;
+    case kOpLess: return Cond::l;
+    case kOpGreater: return Cond::g;
+    case kOpLessEqual: return Cond::le;
+    default: return Cond::ge;
+  }
+}
+
+bool is_comparison(uint8_t op) {
+  return op == kOpEqual || op == kOpDiffer || op == kOpLess || op == kOpGreater || op == kOpLessEqual ||
+         op == kOpGreaterEqual;
+}
+
+Alu alu_of(uint8_t op) {
+  switch (op) {
+    case '-': return Alu::sub;
+    case '+': return Alu::add;
+    case kOpOr: return Alu::or_;
+    case kOpAnd: return Alu::and_;
+    case kOpXor: return Alu::xor_;
+    default: return Alu::cmp;
+  }
+}
+
+// The right operand of a two-operand form: op eax, operand.
+void alu_eax_operand(Alu alu, const Operand& r) {
+  if (r.kind == Kind::constant) x64::alu_eax_imm(g.code, alu, r.value);
+  else if (r.kind == Kind::variable) x64::alu_eax_var(g.code, alu, r.value);
+  else x64::alu_eax_abs(g.code, alu, uint32_t(r.value));
+}
+
+// ecx := the right operand's value, negation included.
+void load_ecx(const Operand& r) { load_operand(Reg::ecx, r); }
+
+// Compiles «left op right» into eax.
+bool compile_pair(string_view left, uint8_t op, string_view right, string_view pair) {
+  Operand l, r;
+  if (read_operand(left, l) != ReadResult::ok) return false;
+  if (right.empty()) return fail("Variable (or value, or function) expected: ", pair);
+  if (read_operand(right, r) != ReadResult::ok) return false;
+  if (r.kind == Kind::element) return fail("Variable 'element' must be left operand");
+  load_operand(Reg::eax, l);
+  const bool neg = r.negate && r.kind != Kind::constant;
+  if (op == '/') {
+    if (r.kind == Kind::constant && r.value == 0) {
+      x64::mov_reg_imm(g.code, Reg::eax, INT32_MAX);
+    } else if (r.kind == Kind::constant && r.value == -1) {
+      x64::neg_reg(g.code, Reg::eax);
+    } else if (r.kind == Kind::constant) {
+      x64::mov_reg_imm(g.code, Reg::ecx, r.value);
+      x64::cdq(g.code);
+      x64::idiv_ecx(g.code);
+    } else {
+      load_ecx(r);
+      x64::divide_eax_by_ecx(g.code);
+    }
+    return true;
+  }
+  if (op == '*') {
+    if (r.kind == Kind::constant) x64::imul_eax_imm(g.code, r.value);
+    else if (r.kind == Kind::variable) x64::imul_eax_var(g.code, r.value);
+    else x64::imul_eax_abs(g.code, uint32_t(r.value));
+    if (neg) x64::neg_reg(g.code, Reg::eax);
+    return true;
+  }
+  if (op == '-' || op == '+') {
+    Alu alu = alu_of(op);
+    // a - (-b) is a + b and a + (-b) is a - b, also when the values wrap.
+    if (neg) alu = (alu == Alu::sub) ? Alu::add : Alu::sub;
+    alu_eax_operand(alu, r);
+    return true;
+  }
+  const Alu alu = is_comparison(op) ? Alu::cmp : alu_of(op);
+  if (neg) {
+    load_ecx(r);
+    x64::alu_eax_ecx(g.code, alu);
+  } else {
+    alu_eax_operand(alu, r);
+  }
+  if (is_comparison(op)) {
+    x64::setcc_al(g.code, condition_of(op));
+    x64::movzx_eax_al(g.code);
+  }
+  return true;
+}
+
+// ---- Expressions -----------------------------------------------------------
+
+struct Reduced {
+  int reductions = 0;
+  bool negated_ref = false;  // the text ended as a negated slot reference
+};
+
+bool compile_expression(string_view src, Reduced& out);
+
+// What the reduction of a sub-text leaves: a reference to the slot holding
+// its value, with the minus mark when the value in eax was negated after it.
+void result_ref(const Reduced& sub, char (&buf)[4], string_view& ref) {
+  slot_ref_text(g.next_slot - 1, sub.negated_ref, buf, ref);
+}
+
+enum class Step { none, done, error };
+
+// 1. The first call argument that contains an operator and no call opening.
+Step reduce_argument(TextValue& t) {
+  const string_view s = view(t);
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '(' && s[i] != ',') continue;
+    const size_t end = s.find_first_of(",)", i + 1);
+    if (end == string_view::npos) continue;
+    const string_view arg = s.substr(i + 1, end - i - 1);
+    if (arg.find('(') != string_view::npos) continue;
+    bool has_op = false;
+    for (char c : arg) has_op = has_op || is_operator(uint8_t(c));
+    if (!has_op) continue;
+    Reduced sub;
+    if (!compile_expression(arg, sub)) return Step::error;
+    char buf[4];
+    string_view ref;
+    result_ref(sub, buf, ref);
+    replace_range(t, int32_t(i + 1), int32_t(end), ref);
+    return Step::done;
+  }
+  return Step::none;
+}
+
+// 2. The innermost call: the first ")" and the last "(" before it.
+Step reduce_call(TextValue& t) {
+  const string_view s = view(t);
+  const size_t close = s.find(')');
+  if (close == string_view::npos) return Step::none;
+  const size_t open = s.rfind('(', close);
+  if (open == string_view::npos) return Step::none;
+  size_t name = open;
+  while (name > 0 && is_name_char(uint8_t(s[name - 1]))) --name;
+  char call[kTextCapacity];
+  const size_t n = close + 1 - name;
+  std::memcpy(call, s.data() + name, n);
+  if (!compile_call(string_view(call, n))) return Step::error;
+  return store_and_replace(t, int32_t(name), int32_t(close + 1)) ? Step::done : Step::error;
+}
+
+// 3. The innermost square-bracket group.
+Step reduce_bracket(TextValue& t) {
+  const string_view s = view(t);
+  const size_t close = s.find(']');
+  if (close == string_view::npos) return Step::none;
+  const size_t open = s.rfind('[', close);
+  if (open == string_view::npos) return Step::none;
+  char inner[kTextCapacity];
+  const size_t n = close - open - 1;
+  std::memcpy(inner, s.data() + open + 1, n);
+  Reduced sub;
+  if (!compile_expression(string_view(inner, n), sub)) return Step::error;
+  if (sub.reductions == 0) return store_and_replace(t, int32_t(open), int32_t(close + 1)) ? Step::done : Step::error;
+  char buf[4];
+  string_view ref;
+  result_ref(sub, buf, ref);
+  replace_range(t, int32_t(open), int32_t(close + 1), ref);
+  return Step::done;
+}
+
+// 4. The leftmost operator of the most tightly binding level present.
+Step reduce_operator(TextValue& t) {
+  const string_view s = view(t);
+  for (uint8_t op : kLevels) {
+    const size_t at = s.find(char(op));
+    if (at == string_view::npos) continue;
+    size_t from = at, to = at + 1;
+    while (from > 0 && !is_operator(uint8_t(s[from - 1]))) --from;
+    while (to < s.size() && !is_operator(uint8_t(s[to]))) ++to;
+    char pair[kTextCapacity];
+    std::memcpy(pair, s.data() + from, to - from);
+    const string_view p(pair, to - from);
+    if (!compile_pair(p.substr(0, at - from), op, p.substr(at - from + 1), p)) return Step::error;
+    return store_and_replace(t, int32_t(from), int32_t(to)) ? Step::done : Step::error;
+  }
+  return Step::none;
+}
+
+// Emits code that leaves the value of the expression text in eax.
+bool compile_expression(string_view src, Reduced& out) {
+  TextValue t;
+  assign(t, src);
+  out = Reduced{};
+  for (;;) {
+    Step st = reduce_argument(t);
+    if (st == Step::none) st = reduce_call(t);
+    if (st == Step::none) st = reduce_bracket(t);
+    if (st == Step::none) st = reduce_operator(t);
+    if (st == Step::error) return false;
+    if (st == Step::none) break;
+    ++out.reductions;
+    if (g.code.full) return fail(kCodeAreaFull);
+  }
+  const string_view s = view(t);
+  if (out.reductions == 0) {
+    Operand op;
+    if (read_operand(s, op) != ReadResult::ok) return false;
+    load_operand(Reg::eax, op);
+  } else if (s.size() == size_t(kSlotRefLen) + 1 && uint8_t(s[0]) == kMinusMark && uint8_t(s[1]) == kSlotRef) {
+    x64::neg_reg(g.code, Reg::eax);
+    out.negated_ref = true;
+  }
+  return true;
+}
+
+// ---- Lines -----------------------------------------------------------------
+
+bool is_declaration(string_view line, int& kind, size_t& keyword_len) {
+  if (starts_with(line, "var ")) {
+    kind = 0;
+    keyword_len = 4;
+    return true;
+  }
+  if (!starts_with(line, "user") || line.size() < 8) return false;
+  static constexpr string_view kKinds[] = {"ele ", "int ", "met ", "deg ", "vel ", "spi "};
+  for (int k = 0; k < 6; ++k) {
+    if (line.substr(4, 4) == kKinds[k]) {
+      kind = k + 1;
+      keyword_len = 8;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Line normalisation: lower case with tabs as blanks, cut at the first ";",
+// trimmed.
+void normalise(const TextValue& raw, TextValue& out) {
+  text_copy(out, text_lower(raw));
+  for (int32_t i = 0; i < out.len; ++i)
+    if (out.bytes[i] == ';') out.len = i;
+  text_copy(out, text_trim(out));
+}
+
+void blank_filled(string_view label, uint8_t (&name)[16]) {
+  std::memset(name, ' ', 16);
+  std::memcpy(name, label.data(), std::min<size_t>(label.size(), 16));
+}
+
+bool string_statement(const TextValue& line) {
+  static constexpr string_view kNames[] = {"run(", "run_task(", "play(", "play_task(", "globals_save(",
+                                           "globals_load("};
+  const string_view s = view(line);
+  int which = -1;
+  for (int k = 0; k < 6 && which < 0; ++k)
+    if (starts_with(s, kNames[k])) which = k;
+  if (which < 0) return fail("Unknown instruction!");
+  TextValue text;
+  text_copy(text, line);
+  if (which >= 2) {
+    TextValue from, to;
+    assign(from, "\\");
+    assign(to, "/");
+    text_copy(text, text_replace(text, from, to));
+    assign(from, "./");
+    text_copy(text, text_replace(text, from, base_folder));
+  }
+  // The literal: every character between a pair of double quotes, joined.
+  TextValue literal, first;
+  literal.len = first.len = 0;
+  bool inside = false;
+  int pairs = 0;
+  for (int32_t i = 0; i < text.len; ++i) {
+    const uint8_t c = text.bytes[i];
+    if (c == '"') {
+      if (inside) ++pairs;
+      inside = !inside;
+      continue;
+    }
+    if (!inside) continue;
+    literal.bytes[literal.len++] = c;
+    if (pairs == 0) first.bytes[first.len++] = c;
+  }
+  if ((which == 2 || which == 3) && !file_exists(first)) return fail("File not found!");
+  const uint32_t need = uint32_t(literal.len) + 1;
+  if (need > area_size(Area::string_pool) - g.string_fill) return fail("The string pool is full!");
+  uint8_t* pool = area_base(Area::string_pool) + g.string_fill;
+  std::memcpy(pool, literal.bytes, size_t(literal.len));
+  pool[literal.len] = 0;
+  const uint32_t addr = arena_addr(pool);
+  g.string_fill += need;
+  static constexpr StringRoutine kRoutine[] = {StringRoutine::run_program,  StringRoutine::run_program,
+                                               StringRoutine::play_video,   StringRoutine::play_video,
+                                               StringRoutine::save_globals, StringRoutine::load_globals};
+  x64::mov_reg_imm(g.code, Reg::edi, int32_t(addr));
+  if (which < 4) x64::mov_reg_imm(g.code, Reg::esi, which & 1);
+  x64::call_abs(g.code, string_routine_slot_addr(kRoutine[which]));
+  return true;
+}
+
+// The preparation of a statement line: operator words and comparison pairs
+// become single bytes, blanks go, unary minus signs are marked, brackets must
+// nest. began_if tells whether the line began with "if ".
+bool prepare(const TextValue& line, TextValue& out, bool& began_if) {
+  TextValue a, b;
+  text_copy(out, line);
+  static constexpr struct {
+    const char* from;
+    char to;
+  } kWords[] = {{") editor", ')'}, {" and ", char(kOpAnd)}, {" or ", char(kOpOr)}, {" xor ", char(kOpXor)}};
+  for (const auto& w : kWords) {
+    assign(a, w.from);
+    assign(b, string_view(&w.to, 1));
+    text_copy(out, text_replace(out, a, b));
+  }
+  began_if = starts_with(view(out), "if ");
+  int32_t n = 0;
+  for (int32_t i = 0; i < out.len; ++i) {
+    const uint8_t c = out.bytes[i];
+    if (c == ' ') continue;
+    if (c == '-' && n > 0) {
+      const uint8_t p = out.bytes[n - 1];
+      if (p == '#') {
+        out.bytes[n - 1] = '\\';
+        continue;
+      }
+      if (p == '=' || p == '<' || p == '>' || p == '/' || p == '*' || p == '-' || p == '+' || p == kOpOr ||
+          p == kOpAnd || p == kOpXor || p == '(' || p == '[' || p == ',') {
+        out.bytes[n++] = kMinusMark;
+        continue;
+      }
+    }
+    out.bytes[n++] = c;
+  }
+  out.len = n;
+  static constexpr struct {
+    const char* from;
+    char to;
+  } kPairs[] = {{"<=", char(kOpLessEqual)}, {"=<", char(kOpLessEqual)}, {">=", char(kOpGreaterEqual)},
+                {"=>", char(kOpGreaterEqual)}, {"<>", char(kOpDiffer)},   {"><", char(kOpDiffer)}};
+  for (const auto& p : kPairs) {
+    assign(a, p.from);
+    assign(b, string_view(&p.to, 1));
+    text_copy(out, text_replace(out, a, b));
+  }
+  uint8_t stack[kTextCapacity];
+  int depth = 0;
+  for (int32_t i = 0; i < out.len; ++i) {
+    const uint8_t c = out.bytes[i];
+    if (c == '(' || c == '[') stack[depth++] = c;
+    else if (c == ')' || c == ']') {
+      if (depth == 0 || stack[depth - 1] != (c == ')' ? '(' : '[')) return fail("Brackets nesting error!");
+      --depth;
+    }
+  }
+  if (depth != 0) return fail("Brackets nesting error!");
+  g.next_slot = 0;
+  return true;
+}
+
+bool pop_block(int32_t& pos) {
+  if (g.control_top == 0) return fail("If...endif nesting error!");
+  pos = g.control[--g.control_top];
+  if (pos == kSentinel) return fail("If...endif nesting error!");
+  return true;
+}
+
+bool push_block(int32_t pos) {
+  if (g.control_top >= kControlStackEntries) return fail("Too many nested if blocks!");
+  g.control[g.control_top++] = pos;
+  return true;
+}
+
+bool compile_statement(const TextValue& p, bool began_if) {
+  const string_view s = view(p);
+  Reduced r;
+  if (began_if) {
+    if (!compile_expression(s.substr(2), r)) return false;
+    x64::test_eax_eax(g.code);
+    return push_block(int32_t(x64::jz_rel32(g.code)) + 4);
+  }
+  if (s == "else") {
+    const uint32_t field = x64::jmp_rel32(g.code);
+    int32_t open;
+    if (!pop_block(open)) return false;
+    x64::patch_rel32(g.code, uint32_t(open) - 4, g.code.pos);
+    return push_block(int32_t(field) + 4);
+  }
+  if (s == "endif") {
+    int32_t open;
+    if (!pop_block(open)) return false;
+    x64::patch_rel32(g.code, uint32_t(open) - 4, g.code.pos);
+    return true;
+  }
+  const size_t eq = s.find('=');
+  if (eq != string_view::npos) {
+    const size_t eq2 = s.find('=', eq + 1);
+    const string_view value = s.substr(eq + 1, (eq2 == string_view::npos ? s.size() : eq2) - eq - 1);
+    if (!value.empty()) {
+      const string_view target = s.substr(0, eq);
+      Operand t;
+      if (read_operand(target, t) != ReadResult::ok) return false;
+      if (t.kind != Kind::variable || t.negate) return fail("'", strip_mark(target), "' is not a variable and cannot be assigned!");
+      if (!compile_expression(value, r)) return false;
+      x64::mov_var_eax(g.code, t.value);
+      return true;
+    }
+    return compile_expression(s.substr(0, eq), r);
+  }
+  return compile_expression(s, r);
+}
+
+bool compile_label_line(string_view label) {
+  if (label.size() > 16) return fail("Labels can't be longer than 16 characters");
+  uint8_t name[16];
+  blank_filled(label, name);
+  for (int i = 0; i < g.label_count; ++i)
+    if (std::memcmp(g.labels[i].name, name, 16) == 0) return fail("Label already defined");
+  if (g.label_count >= kLabelsPerBrain) return fail("Too many labels: a brain may define 102!");
+  Label& l = g.labels[g.label_count++];
+  std::memcpy(l.name, name, 16);
+  l.pos = g.code.pos;
+  return true;
+}
+
+bool compile_goto_line(string_view label) {
+  if (label.size() > 16) return fail("Labels can't be longer than 16 characters");
+  if (g.goto_count >= kGotosPerBrain) return fail("Too many goto statements in one brain!");
+  GotoSite& site = g.gotos[g.goto_count++];
+  blank_filled(label, site.name);
+  site.line = g.line_number;
+  site.field = x64::jmp_rel32(g.code);
+  return true;
+}
+
+// One normalised, non-empty line.
+bool compile_line(const TextValue& line) {
+  const string_view s = view(line);
+  int kind;
+  size_t keyword;
+  if (g.editor) {
+    if (s.find('"') != string_view::npos || starts_with(s, "goto ")) return true;
+    if (is_declaration(s, kind, keyword)) return true;
+    if (s.back() == ':') return compile_label_line(s.substr(0, s.size() - 1));
+    if (s.size() < 8 || s.substr(s.size() - 8) != ") editor") return true;
+    // An editor statement: a call whose errors are dropped.
+    const uint32_t start = g.code.pos;
+    TextValue p;
+    bool began_if;
+    if (prepare(line, p, began_if) && compile_call(view(p))) return true;
+    g.failed = false;
+    brain_error_text.len = 0;
+    g.code.pos = start;
+    return true;
+  }
+  if (s.find('"') != string_view::npos) return string_statement(line);
+  if (is_declaration(s, kind, keyword)) return true;
+  if (starts_with(s, "goto ")) return compile_goto_line(s.substr(5));
+  if (s.back() == ':') return compile_label_line(s.substr(0, s.size() - 1));
+  TextValue p;
+  bool began_if;
+  if (!prepare(line, p, began_if)) return false;
+  return compile_statement(p, began_if);
+}
+
+// ---- Brains ----------------------------------------------------------------
+
+void prepare_rows() {
+  if (g.rows_ready) return;
+  const InstructionEntry* e = instruction_entries();
+  for (int i = 0; i < kInstructionCount; ++i) {
+    const int n = std::snprintf(g.row_text[i], sizeof g.row_text[i], "%s%u", e[i].text, e[i].routine);
+    g.row_len[i] = uint8_t(n);
+  }
+  g.visual_picked_slot = routine_slot_addr(instruction_find("visual_picked"));
+  g.rows_ready = true;
+}
+
+string_view file_name_part(string_view path) {
+  const size_t p = path.find_last_of("/\\");
+  return p == string_view::npos ? path : path.substr(p + 1);
+}
+
+void set_row(int32_t i, string_view s) { assign(list_array[i], s); }
+
+// The first reading: every declaration becomes a row "kind|name|offset".
+bool collect_declarations(const TextValue& path) {
+  g.variable_count = 0;
+  set_row(kElementRow, "0|element|0");
+  set_row(kFirstVariableRow, "*end*");
+  if (!open_read(kBrainFile, path)) return fail("Brain not found (", file_name_part(view(path)), ")!");
+  select_input(kBrainFile);
+  TextValue line;
+  bool ok = true;
+  for (;;) {
+    text_copy(line, line_input());
+    const bool last = end_of_file;
+    for (int32_t i = 0; i < line.len; ++i)
+      if (line.bytes[i] == ';') line.len = i;
+    text_copy(line, text_trim(line));
+    text_copy(line, text_lower(line));
+    int kind;
+    size_t keyword;
+    if (line.len > 0 && is_declaration(view(line), kind, keyword)) {
+      if (g.variable_count + 1 >= 128) {
+        ok = fail("Too many variables defined!");
+        break;
+      }
+      string_view name = view(line).substr(keyword);
+      name = name.substr(0, name.find('='));
+      while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+      while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+      char row[kTextCapacity + 32];
+      const int n = std::snprintf(row, sizeof row, "%d|%.*s|%d", kind, int(name.size()), name.data(),
+                                  int(kOffsetFirstVariable) - 4 * g.variable_count);
+      set_row(kFirstVariableRow + g.variable_count, string_view(row, size_t(std::min(n, int(sizeof row) - 1))));
+      ++g.variable_count;
+      set_row(kFirstVariableRow + g.variable_count, "*end*");
+    }
+    if (last) break;
+  }
+  deselect_input();
+  file_close(kBrainFile);
+  return ok;
+}
+
+bool resolve_gotos() {
+  for (int i = 0; i < g.goto_count; ++i) {
+    const GotoSite& site = g.gotos[i];
+    const Label* target = nullptr;
+    for (int k = 0; k < g.label_count && !target; ++k)
+      if (std::memcmp(g.labels[k].name, site.name, 16) == 0) target = &g.labels[k];
+    string_view label(reinterpret_cast<const char*>(site.name), 16);
+    while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
+    if (!target) {
+      char num[16];
+      return fail("goto ", label, " (", decimal(site.line, num), ")|Label '", label, "' is not defined in this brain!");
+    }
+    x64::patch_rel32(g.code, site.field, target->pos);
+  }
+  return true;
+}
+
+// Compiles one brain at the emit position. On return the error text is empty
+// when the brain compiled, otherwise it holds the message.
+bool compile_brain(const TextValue& path, int32_t element) {
+  brain_error_text.len = 0;
+  g.failed = false;
+  g.element = element;
+  g.label_count = 0;
+  g.goto_count = 0;
+  g.control_top = 0;
+  g.line_number = 0;
+  if (!file_exists(path)) return fail("Brain not found (", file_name_part(view(path)), ")!");
+  for (int i = 0; i < kInstructionCount; ++i) set_row(i, string_view(g.row_text[i], g.row_len[i]));
+  set_row(kInstructionCount, "*end*");
+  if (!collect_declarations(path)) return false;
+  push_block(kSentinel);
+  if (!open_read(kBrainFile, path)) return fail("Brain not found (", file_name_part(view(path)), ")!");
+  select_input(kBrainFile);
+  TextValue raw, line;
+  bool ok = true;
+  for (;;) {
+    text_copy(raw, line_input());
+    const bool last = end_of_file;
+    ++g.line_number;
+    normalise(raw, line);
+    if (line.len > 0) {
+      if (g.dump) {
+        char head[32];
+        std::snprintf(head, sizeof head, "; (%d) ", g.line_number);
+        x64::listing_note(g.code, std::string(head) + text_string(line));
+      }
+      ok = compile_line(line);
+      if (ok && g.code.full) ok = fail(kCodeAreaFull);
+      if (!ok) {
+        if (text_view(brain_error_text) != "If...endif nesting error!") {
+          TextValue msg;
+          text_copy(msg, brain_error_text);
+          char num[16];
+          fail(view(line), " (", decimal(g.line_number, num), ")|", view(msg));
+        }
+        break;
+      }
+    }
+    if (last) break;
+  }
+  deselect_input();
+  file_close(kBrainFile);
+  if (!ok) return false;
+  int32_t open;
+  if (!pop_block(open)) return false;
+  if (g.control_top != 0) return fail("If...endif nesting error!");
+  x64::ret(g.code);
+  if (g.code.full) return fail(kCodeAreaFull);
+  return resolve_gotos();
+}
+
+}  // namespace
+
+// ---- The contract ------------------------------------------------------------
+
+uint32_t brain_file_checksum(const TextValue& path) {
+  const int32_t size = file_size(path);
+  if (size < 4) return 0;
+  static uint8_t chunk[65536];
+  uint32_t sum = 0;
+  const uint32_t words = uint32_t(size) / 4;
+  for (uint32_t done = 0; done < words;) {
+    const uint32_t take = std::min<uint32_t>(words - done, sizeof chunk / 4);
+    std::memset(chunk, 0, take * 4);
+    if (read_block(path, done * 4, take * 4, chunk) != 0) return 0;
+    for (uint32_t i = 0; i < take; ++i) {
+      const uint8_t* w = chunk + 4 * i;
+      sum += uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
+    }
+    done += take;
+  }
+  return sum;
+}
+
+namespace {
+uint32_t code_limit() { return std::min<uint32_t>(kCodeAreaLimit, area_size(Area::code_area) - kCodeAreaReserve); }
+}  // namespace
+
+void compile_all_brains(int32_t element_count) {
+  if (element_count < 0) element_count = 0;
+  if (element_count > kElements) element_count = kElements;
+  instruction_table_init();
+  prepare_rows();
+  g.executable = false;
+  code_area_writable();
+  g.code = x64::CodeBuffer{};
+  g.code.base = area_base(Area::code_area);
+  g.code.base_addr = arena_addr(g.code.base);
+  g.code.limit = code_limit();
+  g.code.listing = g.dump;
+  g.entry_count = 0;
+  g.editor = editor_mode_flag;
+  picking_flag = false;
+
+  uint32_t checksum[kElements];
+  int32_t share[kElements];
+  TextValue path, name;
+  for (int32_t i = 0; i < element_count; ++i) {
+    text_copy(path, field_get(element_table[i], 4, '|'));
+    checksum[i] = brain_file_checksum(path);
+    share[i] = i;
+    for (int32_t j = 0; j < i; ++j)
+      if (checksum[j] == checksum[i]) {
+        share[i] = j;
+        break;
+      }
+  }
+  for (int32_t i = 0; i < kElements; ++i) g.element_entry[i] = 0;
+  for (int32_t i = 0; i < element_count; ++i) {
+    ElementState& state = element_state(i);
+    if (share[i] != i) {
+      g.element_entry[i] = g.element_entry[share[i]];
+      state.brain_entry = g.element_entry[i];
+      continue;
+    }
+    text_copy(path, field_get(element_table[i], 4, '|'));
+    const uint32_t start = g.code.pos;
+    g.brain_start = start;
+    if (g.dump) {
+      text_copy(name, field_get(element_table[i], 1, '|'));
+      char head[64];
+      std::snprintf(head, sizeof head, "; element %d '", i);
+      x64::listing_note(g.code, std::string(head) + text_string(name) + "' brain " + text_string(path));
+    }
+    if (!compile_brain(path, i)) {
+      brain_error_flag = true;
+      text_copy(name, field_get(element_table[i], 1, '|'));
+      TextValue msg;
+      msg.len = 0;
+      const auto add = [&msg](string_view s) {
+        for (char c : s)
+          if (msg.len < kTextCapacity) msg.bytes[msg.len++] = uint8_t(c);
+      };
+      add("'");
+      add(view(name));
+      add("' brain ERROR!|");
+      add(view(brain_error_text));
+      // The brain runs as a single return; the reserve at the end of the code
+      // area always has room for it.
+      g.code.pos = start;
+      g.code.full = false;
+      g.code.limit = area_size(Area::code_area);
+      x64::listing_note(g.code, "; compile error: the brain runs as a single return");
+      x64::ret(g.code);
+      g.code.limit = code_limit();
+      TextValue ok;
+      assign(ok, " OK ");
+      user_message(msg, ok);
+    }
+    g.entries[g.entry_count++] = start;
+    g.element_entry[i] = g.code.base_addr + start;
+    state.brain_entry = g.element_entry[i];
+  }
+  g.used = g.code.pos;
+  code_area_executable();
+  g.executable = true;
+  tic_counter = 0;
+}
+
+uint32_t brain_code_used() { return g.used; }
+
+uint32_t brain_entry_of(int32_t element) {
+  if (element < 0 || element >= kElements) return 0;
+  return g.element_entry[element];
+}
+
+int32_t brain_constant_value(const TextValue& text, bool* ok) {
+  int32_t v = 0;
+  const bool good = read_constant(view(text), v);
+  if (ok) *ok = good;
+  return good ? v : 0;
+}
+
+void set_brain_code_dump(std::string* sink) { g.dump = sink; }
+
+bool brain_entry_valid(uint32_t entry) {
+  if (!g.executable) return false;
+  const uint32_t base = arena_addr(area_base(Area::code_area));
+  if (entry < base) return false;
+  const uint32_t off = entry - base;
+  int lo = 0, hi = g.entry_count - 1;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    if (g.entries[mid] == off) return true;
+    if (g.entries[mid] < off) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  return false;
+}

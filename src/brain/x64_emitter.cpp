@@ -1,0 +1,405 @@
+// The x86-64 encodings of brain code, one function per encoding, each
+// commented with its mnemonic and bytes. Depends on nothing but the C++
+// library; the compiler owns the buffer's memory and its protection.
+#include "brain/x64_emitter_local.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace x64 {
+namespace {
+
+const char* reg_name(Reg r) {
+  switch (r) {
+    case Reg::eax: return "eax";
+    case Reg::ecx: return "ecx";
+    case Reg::edx: return "edx";
+    case Reg::esi: return "esi";
+    case Reg::edi: return "edi";
+    case Reg::r8d: return "r8d";
+  }
+  return "?";
+}
+
+const char* alu_name(Alu op) {
+  switch (op) {
+    case Alu::add: return "add";
+    case Alu::or_: return "or";
+    case Alu::and_: return "and";
+    case Alu::sub: return "sub";
+    case Alu::xor_: return "xor";
+    case Alu::cmp: return "cmp";
+  }
+  return "?";
+}
+
+const char* cond_name(Cond cc) {
+  switch (cc) {
+    case Cond::e: return "e";
+    case Cond::ne: return "ne";
+    case Cond::l: return "l";
+    case Cond::ge: return "ge";
+    case Cond::le: return "le";
+    case Cond::g: return "g";
+  }
+  return "?";
+}
+
+// Register number inside ModRM (low three bits) and whether it needs REX.
+uint8_t low3(Reg r) { return uint8_t(uint8_t(r) & 7); }
+bool extended(Reg r) { return uint8_t(r) >= 8; }
+
+// A small instruction being assembled.
+struct Insn {
+  uint8_t b[16];
+  uint32_t n = 0;
+  void byte(uint8_t v) { b[n++] = v; }
+  void dword(uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[n++] = uint8_t(v >> (8 * i));
+  }
+};
+
+// Writes one instruction, or marks the buffer full and writes nothing.
+void emit(CodeBuffer& c, const Insn& in, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void emit(CodeBuffer& c, const Insn& in, const char* fmt, ...) {
+  if (c.full || c.pos > c.limit || c.limit - c.pos < in.n) {
+    c.full = true;
+    return;
+  }
+  if (c.listing) {
+    char text[96];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    char line[192];
+    int k = std::snprintf(line, sizeof line, "  %08X  ", c.base_addr + c.pos);
+    for (uint32_t i = 0; i < in.n && k < 120; ++i) k += std::snprintf(line + k, sizeof line - size_t(k), "%02X ", in.b[i]);
+    while (k < 60) line[k++] = ' ';
+    line[k] = 0;
+    *c.listing += line;
+    *c.listing += text;
+    *c.listing += '\n';
+  }
+  std::memcpy(c.base + c.pos, in.b, in.n);
+  c.pos += in.n;
+}
+
+}  // namespace
+
+void put_bytes(CodeBuffer& c, const uint8_t* bytes, uint32_t n, const char* mnemonic) {
+  Insn in;
+  for (uint32_t i = 0; i < n && i < sizeof in.b; ++i) in.byte(bytes[i]);
+  emit(c, in, "%s", mnemonic);
+}
+
+// mov r32, imm32: B8+r id (r8d: 41 B8 id)
+void mov_reg_imm(CodeBuffer& c, Reg r, int32_t v) {
+  Insn in;
+  if (extended(r)) in.byte(0x41);
+  in.byte(uint8_t(0xB8 + low3(r)));
+  in.dword(uint32_t(v));
+  emit(c, in, "mov %s, %d", reg_name(r), v);
+}
+
+// mov r32, [rbx + disp32]: 8B /r, ModRM 10 reg 011 (r8d: 44 8B ...)
+void mov_reg_var(CodeBuffer& c, Reg r, int32_t offset) {
+  Insn in;
+  if (extended(r)) in.byte(0x44);
+  in.byte(0x8B);
+  in.byte(uint8_t(0x83 | low3(r) << 3));
+  in.dword(uint32_t(offset));
+  emit(c, in, "mov %s, [rbx + %d]", reg_name(r), offset);
+}
+
+// mov r32, [disp32]: 8B /r, ModRM 00 reg 100, SIB 25 (no base, no index)
+void mov_reg_abs(CodeBuffer& c, Reg r, uint32_t addr) {
+  Insn in;
+  if (extended(r)) in.byte(0x44);
+  in.byte(0x8B);
+  in.byte(uint8_t(0x04 | low3(r) << 3));
+  in.byte(0x25);
+  in.dword(addr);
+  emit(c, in, "mov %s, [0x%08X]", reg_name(r), addr);
+}
+
+// lea r32, [rbx + disp32]: 8D /r, ModRM 10 reg 011; the low 32 bits of the
+// record address plus the offset, that is an element reference.
+void lea_reg_record(CodeBuffer& c, Reg r, int32_t offset) {
+  Insn in;
+  if (extended(r)) in.byte(0x44);
+  in.byte(0x8D);
+  in.byte(uint8_t(0x83 | low3(r) << 3));
+  in.dword(uint32_t(offset));
+  emit(c, in, "lea %s, [rbx + %d]", reg_name(r), offset);
+}
+
+// neg r32: F7 /3 (r8d: 41 F7 D8)
+void neg_reg(CodeBuffer& c, Reg r) {
+  Insn in;
+  if (extended(r)) in.byte(0x41);
+  in.byte(0xF7);
+  in.byte(uint8_t(0xD8 | low3(r)));
+  emit(c, in, "neg %s", reg_name(r));
+}
+
+// mov [rbx + disp32], eax: 89 83 disp32
+void mov_var_eax(CodeBuffer& c, int32_t offset) {
+  Insn in;
+  in.byte(0x89);
+  in.byte(0x83);
+  in.dword(uint32_t(offset));
+  emit(c, in, "mov [rbx + %d], eax", offset);
+}
+
+// mov [disp32], eax: 89 04 25 disp32
+void mov_abs_eax(CodeBuffer& c, uint32_t addr) {
+  Insn in;
+  in.byte(0x89);
+  in.byte(0x04);
+  in.byte(0x25);
+  in.dword(addr);
+  emit(c, in, "mov [0x%08X], eax", addr);
+}
+
+// call qword [disp32]: FF /2, ModRM 00 010 100, SIB 25
+void call_abs(CodeBuffer& c, uint32_t slot_addr) {
+  Insn in;
+  in.byte(0xFF);
+  in.byte(0x14);
+  in.byte(0x25);
+  in.dword(slot_addr);
+  emit(c, in, "call [0x%08X]", slot_addr);
+}
+
+// ret: C3
+void ret(CodeBuffer& c) {
+  Insn in;
+  in.byte(0xC3);
+  emit(c, in, "ret");
+}
+
+// test eax, eax: 85 C0
+void test_eax_eax(CodeBuffer& c) {
+  Insn in;
+  in.byte(0x85);
+  in.byte(0xC0);
+  emit(c, in, "test eax, eax");
+}
+
+// test ecx, ecx: 85 C9
+void test_ecx_ecx(CodeBuffer& c) {
+  Insn in;
+  in.byte(0x85);
+  in.byte(0xC9);
+  emit(c, in, "test ecx, ecx");
+}
+
+// cmp ecx, imm8: 83 F9 ib
+void cmp_ecx_imm8(CodeBuffer& c, int8_t v) {
+  Insn in;
+  in.byte(0x83);
+  in.byte(0xF9);
+  in.byte(uint8_t(v));
+  emit(c, in, "cmp ecx, %d", v);
+}
+
+// jz rel32: 0F 84 cd
+uint32_t jz_rel32(CodeBuffer& c) {
+  Insn in;
+  in.byte(0x0F);
+  in.byte(0x84);
+  in.dword(0);
+  emit(c, in, "jz (forward)");
+  return c.pos - 4;
+}
+
+// jmp rel32: E9 cd
+uint32_t jmp_rel32(CodeBuffer& c) {
+  Insn in;
+  in.byte(0xE9);
+  in.dword(0);
+  emit(c, in, "jmp (resolved later)");
+  return c.pos - 4;
+}
+
+// jcc rel8: 70+cc cb
+uint32_t jcc_rel8(CodeBuffer& c, Cond cc) {
+  Insn in;
+  in.byte(uint8_t(0x70 + uint8_t(cc)));
+  in.byte(0);
+  emit(c, in, "j%s (short)", cond_name(cc));
+  return c.pos - 1;
+}
+
+// jmp rel8: EB cb
+uint32_t jmp_rel8(CodeBuffer& c) {
+  Insn in;
+  in.byte(0xEB);
+  in.byte(0);
+  emit(c, in, "jmp (short)");
+  return c.pos - 1;
+}
+
+void patch_rel32(CodeBuffer& c, uint32_t field, uint32_t target) {
+  if (c.full || field + 4 > c.limit) return;
+  const uint32_t rel = target - (field + 4);
+  for (int i = 0; i < 4; ++i) c.base[field + uint32_t(i)] = uint8_t(rel >> (8 * i));
+  if (c.listing) {
+    char line[96];
+    std::snprintf(line, sizeof line, "  ; jump at %08X goes to %08X\n", c.base_addr + field - 1, c.base_addr + target);
+    *c.listing += line;
+  }
+}
+
+void patch_rel8(CodeBuffer& c, uint32_t field, uint32_t target) {
+  if (c.full || field + 1 > c.limit) return;
+  c.base[field] = uint8_t(target - (field + 1));
+}
+
+// op eax, imm32: 05 add, 0D or, 25 and, 2D sub, 35 xor, 3D cmp (the r/m
+// opcode + 2)
+void alu_eax_imm(CodeBuffer& c, Alu op, int32_t v) {
+  Insn in;
+  in.byte(uint8_t(uint8_t(op) + 2));
+  in.dword(uint32_t(v));
+  emit(c, in, "%s eax, %d", alu_name(op), v);
+}
+
+// op eax, [rbx + disp32]: opcode, ModRM 10 000 011
+void alu_eax_var(CodeBuffer& c, Alu op, int32_t offset) {
+  Insn in;
+  in.byte(uint8_t(op));
+  in.byte(0x83);
+  in.dword(uint32_t(offset));
+  emit(c, in, "%s eax, [rbx + %d]", alu_name(op), offset);
+}
+
+// op eax, [disp32]: opcode, ModRM 00 000 100, SIB 25
+void alu_eax_abs(CodeBuffer& c, Alu op, uint32_t addr) {
+  Insn in;
+  in.byte(uint8_t(op));
+  in.byte(0x04);
+  in.byte(0x25);
+  in.dword(addr);
+  emit(c, in, "%s eax, [0x%08X]", alu_name(op), addr);
+}
+
+// op eax, ecx: opcode, ModRM 11 000 001
+void alu_eax_ecx(CodeBuffer& c, Alu op) {
+  Insn in;
+  in.byte(uint8_t(op));
+  in.byte(0xC1);
+  emit(c, in, "%s eax, ecx", alu_name(op));
+}
+
+// imul eax, eax, imm32: 69 C0 id
+void imul_eax_imm(CodeBuffer& c, int32_t v) {
+  Insn in;
+  in.byte(0x69);
+  in.byte(0xC0);
+  in.dword(uint32_t(v));
+  emit(c, in, "imul eax, eax, %d", v);
+}
+
+// imul eax, [rbx + disp32]: 0F AF 83 disp32
+void imul_eax_var(CodeBuffer& c, int32_t offset) {
+  Insn in;
+  in.byte(0x0F);
+  in.byte(0xAF);
+  in.byte(0x83);
+  in.dword(uint32_t(offset));
+  emit(c, in, "imul eax, [rbx + %d]", offset);
+}
+
+// imul eax, [disp32]: 0F AF 04 25 disp32
+void imul_eax_abs(CodeBuffer& c, uint32_t addr) {
+  Insn in;
+  in.byte(0x0F);
+  in.byte(0xAF);
+  in.byte(0x04);
+  in.byte(0x25);
+  in.dword(addr);
+  emit(c, in, "imul eax, [0x%08X]", addr);
+}
+
+// imul eax, ecx: 0F AF C1
+void imul_eax_ecx(CodeBuffer& c) {
+  Insn in;
+  in.byte(0x0F);
+  in.byte(0xAF);
+  in.byte(0xC1);
+  emit(c, in, "imul eax, ecx");
+}
+
+// setcc al: 0F 90+cc C0
+void setcc_al(CodeBuffer& c, Cond cc) {
+  Insn in;
+  in.byte(0x0F);
+  in.byte(uint8_t(0x90 + uint8_t(cc)));
+  in.byte(0xC0);
+  emit(c, in, "set%s al", cond_name(cc));
+}
+
+// movzx eax, al: 0F B6 C0
+void movzx_eax_al(CodeBuffer& c) {
+  Insn in;
+  in.byte(0x0F);
+  in.byte(0xB6);
+  in.byte(0xC0);
+  emit(c, in, "movzx eax, al");
+}
+
+// cdq: 99
+void cdq(CodeBuffer& c) {
+  Insn in;
+  in.byte(0x99);
+  emit(c, in, "cdq");
+}
+
+// idiv ecx: F7 F9
+void idiv_ecx(CodeBuffer& c) {
+  Insn in;
+  in.byte(0xF7);
+  in.byte(0xF9);
+  emit(c, in, "idiv ecx");
+}
+
+//       test ecx, ecx
+//       jz   zero
+//       cmp  ecx, -1
+//       jne  quotient
+//       neg  eax            ; x / -1, wrapping for INT_MIN
+//       jmp  done
+// quotient:
+//       cdq
+//       idiv ecx
+//       jmp  done
+// zero: mov  eax, 2147483647
+// done:
+void divide_eax_by_ecx(CodeBuffer& c) {
+  test_ecx_ecx(c);
+  const uint32_t to_zero = jcc_rel8(c, Cond::e);
+  cmp_ecx_imm8(c, -1);
+  const uint32_t to_quotient = jcc_rel8(c, Cond::ne);
+  neg_reg(c, Reg::eax);
+  const uint32_t done1 = jmp_rel8(c);
+  patch_rel8(c, to_quotient, c.pos);
+  cdq(c);
+  idiv_ecx(c);
+  const uint32_t done2 = jmp_rel8(c);
+  patch_rel8(c, to_zero, c.pos);
+  mov_reg_imm(c, Reg::eax, INT32_MAX);
+  patch_rel8(c, done1, c.pos);
+  patch_rel8(c, done2, c.pos);
+}
+
+void listing_note(CodeBuffer& c, const std::string& text) {
+  if (!c.listing) return;
+  *c.listing += text;
+  *c.listing += '\n';
+}
+
+}  // namespace x64

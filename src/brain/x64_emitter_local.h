@@ -1,0 +1,78 @@
+// The x86-64 encodings the brain compiler emits, one function per encoding.
+// Register roles in brain code:
+//   rbx   the current element's runtime record (callee-saved: survives calls)
+//   eax   the value of every expression and routine call
+//   edi, esi, edx, ecx, r8d   arguments 1 to 5 of a routine call
+//   ecx   scratch of divisions and negated right operands
+// Temporaries are addressed absolutely ([disp32] through a SIB byte, never
+// RIP-relative), variables as [rbx + offset]. Brain code pushes nothing.
+// Depends on nothing but the C++ library.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace x64 {
+
+// 32-bit registers by their encoding number; r8d needs a REX prefix.
+enum class Reg : uint8_t { eax = 0, ecx = 1, edx = 2, esi = 6, edi = 7, r8d = 8 };
+
+// Two-operand ALU forms on eax, by the opcode of their "op eax, r/m32" form.
+enum class Alu : uint8_t { add = 0x03, or_ = 0x0B, and_ = 0x23, sub = 0x2B, xor_ = 0x33, cmp = 0x3B };
+
+// Condition codes of setcc / jcc.
+enum class Cond : uint8_t { e = 0x4, ne = 0x5, l = 0xC, ge = 0xD, le = 0xE, g = 0xF };
+
+struct CodeBuffer {
+  uint8_t* base = nullptr;     // first byte of the code area
+  uint32_t base_addr = 0;      // its arena address
+  uint32_t pos = 0;            // emit position, from base
+  uint32_t limit = 0;          // emission never passes this offset
+  bool full = false;           // an emission did not fit; nothing was written
+  std::string* listing = nullptr;  // debug listing, when set
+};
+
+// Raw bytes (used for nothing but tests of the buffer itself).
+void put_bytes(CodeBuffer& c, const uint8_t* bytes, uint32_t n, const char* mnemonic);
+
+void mov_reg_imm(CodeBuffer& c, Reg r, int32_t v);            // mov r32, imm32
+void mov_reg_var(CodeBuffer& c, Reg r, int32_t offset);       // mov r32, [rbx + disp32]
+void mov_reg_abs(CodeBuffer& c, Reg r, uint32_t addr);        // mov r32, [disp32]
+void lea_reg_record(CodeBuffer& c, Reg r, int32_t offset);    // lea r32, [rbx + disp32]
+void neg_reg(CodeBuffer& c, Reg r);                           // neg r32
+void mov_var_eax(CodeBuffer& c, int32_t offset);              // mov [rbx + disp32], eax
+void mov_abs_eax(CodeBuffer& c, uint32_t addr);               // mov [disp32], eax
+void call_abs(CodeBuffer& c, uint32_t slot_addr);             // call qword [disp32]
+void ret(CodeBuffer& c);                                      // ret
+void test_eax_eax(CodeBuffer& c);                             // test eax, eax
+void test_ecx_ecx(CodeBuffer& c);                             // test ecx, ecx
+void cmp_ecx_imm8(CodeBuffer& c, int8_t v);                   // cmp ecx, imm8
+// Jumps return the offset of their displacement field for a later patch.
+uint32_t jz_rel32(CodeBuffer& c);                             // jz rel32
+uint32_t jmp_rel32(CodeBuffer& c);                            // jmp rel32
+uint32_t jcc_rel8(CodeBuffer& c, Cond cc);                    // jcc rel8
+uint32_t jmp_rel8(CodeBuffer& c);                             // jmp rel8
+// Points a displacement field at an offset of the code area.
+void patch_rel32(CodeBuffer& c, uint32_t field, uint32_t target);
+void patch_rel8(CodeBuffer& c, uint32_t field, uint32_t target);
+void alu_eax_imm(CodeBuffer& c, Alu op, int32_t v);           // op eax, imm32
+void alu_eax_var(CodeBuffer& c, Alu op, int32_t offset);      // op eax, [rbx + disp32]
+void alu_eax_abs(CodeBuffer& c, Alu op, uint32_t addr);       // op eax, [disp32]
+void alu_eax_ecx(CodeBuffer& c, Alu op);                      // op eax, ecx
+void imul_eax_imm(CodeBuffer& c, int32_t v);                  // imul eax, eax, imm32
+void imul_eax_var(CodeBuffer& c, int32_t offset);             // imul eax, [rbx + disp32]
+void imul_eax_abs(CodeBuffer& c, uint32_t addr);              // imul eax, [disp32]
+void imul_eax_ecx(CodeBuffer& c);                             // imul eax, ecx
+void setcc_al(CodeBuffer& c, Cond cc);                        // setcc al
+void movzx_eax_al(CodeBuffer& c);                             // movzx eax, al
+void cdq(CodeBuffer& c);                                      // cdq
+void idiv_ecx(CodeBuffer& c);                                 // idiv ecx
+
+// eax := eax / ecx as the instruction divide gives it: 2,147,483,647 for a
+// zero divisor, the wrapped negation for -1 (so INT_MIN / -1 cannot trap),
+// otherwise the quotient truncated towards zero.
+void divide_eax_by_ecx(CodeBuffer& c);
+
+// A comment line in the debug listing.
+void listing_note(CodeBuffer& c, const std::string& text);
+
+}  // namespace x64
