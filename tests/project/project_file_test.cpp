@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -51,9 +50,12 @@ class ProjectFile : public ProjectFixture {
     ASSERT_EQ(record_field_put(e, kFieldBrain, make_text(name)), 1);
   }
   void expect_working_copy_name(const std::string& name) {
-    static const std::regex pattern("brains/[0-9A-F]{8}\\.bra");
-    ASSERT_EQ(name.rfind(base, 0), 0u) << name;
-    EXPECT_TRUE(std::regex_match(name.substr(base.size()), pattern)) << name;
+    // base folder + "brains/" + 8 upper-case hex digits + ".bra"
+    ASSERT_EQ(name.rfind(base + "brains/", 0), 0u) << name;
+    const std::string rest = name.substr(base.size() + 7);
+    ASSERT_EQ(rest.size(), 12u) << name;
+    EXPECT_EQ(rest.substr(8), ".bra") << name;
+    EXPECT_EQ(rest.find_first_not_of("0123456789ABCDEF"), 8u) << name;
   }
 };
 

@@ -1,0 +1,90 @@
+// Fuzzes project_load on arbitrary project files: no crash, no text value
+// past its capacity, nothing written beside the element table, the pool left
+// as found; and a project saved and loaded again has the same records.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "fuzz_support.h"
+#include "project/project.h"
+
+namespace {
+
+std::string g_base;
+
+int quiet_message(const TextValue&, const TextValue&) { return 1; }
+
+void check_table() {
+  if (element_last < -1 || element_last > kMaxElements - 1) std::abort();
+  for (int i = 0; i < kElementTableSize; ++i)
+    if (element_table[i].len < 0 || element_table[i].len > kTextCapacity) std::abort();
+}
+
+std::string record_without_brain(int e) {
+  TextValue r;
+  text_copy(r, element_table[e]);
+  text_copy(r, field_set(r, kFieldBrain, make_text(""), '|'));
+  return text_string(r);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_init_once();
+  if (g_base.empty()) {
+    char tmpl[] = "/tmp/glimmer-fuzz-project-XXXXXX";
+    if (!mkdtemp(tmpl)) return 0;
+    g_base = std::string(tmpl) + "/";
+    mkdir((g_base + "brains").c_str(), 0755);
+    text_assign(base_folder, g_base);
+    text_assign(data_folder, g_base);
+    set_message_box_hook(quiet_message);
+  }
+  const std::string path = g_base + "fuzz.prj";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  // The values taken just before and just after the element table.
+  TextValue& before = list_array[kListArraySize - 1];
+  TextValue& after = work_values[0];
+  text_assign(before, "before the element table");
+  text_assign(after, "after the element table");
+  const int pool = text_pool_in_use();
+  working_copy_counter = 1;  // the same working-copy files every run
+
+  project_load(make_text(path));
+  check_table();
+  if (text_string(before) != "before the element table" || text_string(after) != "after the element table")
+    std::abort();
+  if (text_pool_in_use() != pool) std::abort();
+
+  // Save and load again: the records, apart from their working copies, and
+  // the settings line come back unchanged.
+  std::vector<std::string> records;
+  for (int e = 0; e <= element_last; ++e) records.push_back(record_without_brain(e));
+  const std::string image = text_string(scene_settings.background_image);
+  const std::string sync = text_string(scene_settings.network_sync_list);
+  const int32_t repetitions = scene_settings.background_repetitions;
+  const std::string again = g_base + "again.prj";
+  if (project_save(make_text(again)) == 1) {
+    project_load(make_text(again));
+    check_table();
+    if (element_last != int32_t(records.size()) - 1) std::abort();
+    for (int e = 0; e <= element_last; ++e)
+      if (record_without_brain(e) != records[e]) std::abort();
+    if (text_string(scene_settings.background_image) != image || text_string(scene_settings.network_sync_list) != sync ||
+        scene_settings.background_repetitions != repetitions)
+      std::abort();
+  }
+  if (text_pool_in_use() != pool) std::abort();
+  return 0;
+}
