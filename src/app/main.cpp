@@ -1,0 +1,23 @@
+// The engine's entry: fills the dispatcher's task table with the tasks that
+// exist and runs start-up. The engine takes no command line; its task comes
+// from runmode.ini in the working folder.
+// Depends on core (start-up and dispatcher) and the subsystems whose tasks it names.
+#include "core/dispatcher.h"
+#include "core/startup.h"
+
+namespace {
+
+// Each run mode's task, the loading and saving around it, and the start-up
+// steps of the subsystems above core go here as they are built. A slot left
+// empty makes the dispatcher say that the task is not available yet.
+void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
+  (void)tasks;
+  (void)hooks;
+}
+
+}  // namespace
+
+int main() {
+  fill_tasks(dispatcher_tasks, startup_hooks);
+  return engine_start();
+}

@@ -1,0 +1,38 @@
+// Automated runs, set up by host.ini: the tic count that drives the input
+// script, frames captured at listed tics, the tic limit (Escape typed), the
+// message log that records and answers every message box, and the
+// typed-key log.
+//
+// Tics: the run loop calls automation_step once at the start of every step,
+// so in a test run tic N is step N. Before the first step (and in tasks
+// without a run loop) every message pump of a headless engine is one tic,
+// and each try of a wait loop (for a release, a press, a restored window)
+// is one tic when nothing else advanced the count.
+// Depends on the host and display layers, user messages and config_files.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/config_files.h"
+
+// Takes the settings and installs the message-box and status-notice hooks:
+// the log hooks when a message log is set or the engine is headless, the
+// system message box otherwise.
+void automation_start(const HostIni& ini);
+// Writes a capture still due for the last tic and closes the logs.
+void automation_finish();
+
+// Called by the run loop at the start of each step, before pumping.
+void automation_step();
+// Called by pump_messages: one tic per pump until the run loop steps.
+void automation_pump();
+// One try of a wait loop. Returns false when waiting can change nothing any
+// more (a headless script that has ended), so the loop gives up.
+bool input_wait();
+
+int32_t automation_tic();
+// Called by take_key for every key taken: appended to the key log.
+void automation_key_taken(uint8_t character, uint8_t scancode);
+// The message-log line for a system message (engine_message).
+void automation_log(std::string_view line);
+bool automation_logging();

@@ -1,0 +1,52 @@
+// The dispatcher: reads runmode.ini and performs the one task of this
+// launch. The tasks are built above core, so the engine's main fills a
+// table of them; a task slot left empty tells the user, in a message box,
+// that the task is not available yet, and the launch ends normally.
+// Depends on config_files, host_input, files, text values and user messages.
+#pragma once
+#include <cstdint>
+
+#include "core/text_value.h"
+
+constexpr int kRunModes = 15;
+
+struct DispatcherTasks {
+  // One task per run mode (index = mode). Mode 1's task is the test run;
+  // modes 4 and 14 use none (mode 14 calls display_area_setup).
+  void (*task[kRunModes])();
+
+  // After a test run (mode 1).
+  void (*run_result_message)();
+  int32_t (*track_recorded_bytes)();           // bytes in the track recording buffer
+  void (*track_save)(const TextValue& path);   // saves the recording there
+  // Mode 14: edits the display area (x1, y1, x2, y2) of the current element.
+  void (*display_area_setup)(int32_t area[4]);
+
+  // Loading and saving for every mode but 0. Empty slots do nothing.
+  void (*configuration_load)();                // kelpo.ini, then curpaths.ini
+  void (*configuration_save)();                // kelpo.ini, then curpaths.ini
+  void (*project_load)(const TextValue& path);
+  void (*project_save)(const TextValue& path);
+
+  // The project's and the brains' state the dispatcher sets.
+  void (*brain_runtime_reset)();
+  void (*start_of_run_variation)(bool on);
+  int32_t (*last_element_index)();             // -1 when the project is empty
+  void (*current_element_set)(int32_t index);
+};
+extern DispatcherTasks dispatcher_tasks;
+
+// The current element as the dispatcher set it from parameter 1.
+extern int32_t dispatcher_current_element;
+// Set while the engine is the stand-alone multi-project player (mode 0).
+extern bool standalone_player;
+// Data folder + "error.bmp", set for every mode but 0.
+extern TextValue error_picture_path;
+
+// The name of a run mode's task as the user reads it ("visual editor").
+const char* run_mode_task_name(int32_t mode);
+// True for the modes that save the configuration and the project afterwards.
+bool run_mode_saves(int32_t mode);
+
+// Performs the task; returns 0.
+int dispatcher();

@@ -1,0 +1,128 @@
+// Window messages, input and timing as the engine's loops see them: the
+// message pump, the typed-key ring and key register, held keys and
+// modifiers, the mouse, two joysticks, the 4,500 Hz tick clock, the
+// clipboard text buffer and the calendar.
+// Depends on the host and display layers and on text values.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/text_value.h"
+#include "platform/host/host.h"
+
+// ---------------------------------------------------------------------------
+// Typed keys
+
+// The ring: 16 entries (bits 0-7 the character, 0 when the key gave none;
+// bits 16-23 the scancode) and two byte indices counting modulo 64. The
+// writer never checks for room: 16 unread entries read as an empty ring.
+constexpr int kKeyRingEntries = 16;
+extern uint32_t key_ring[kKeyRingEntries];
+extern uint32_t key_ring_write;
+extern uint32_t key_ring_read;
+void key_ring_put(uint8_t character, uint8_t scancode);
+
+// The key register: the last key taken. The character as a text of length
+// 1 (empty for character 0) and the scancode (0 when the ring was empty).
+extern TextValue key_character;
+extern int32_t key_scancode;
+void take_key();
+
+// The window's message handling for one event: close requests are ignored,
+// activation sets the re-activation flag, a key down enters the ring as a
+// bare scancode unless its character follows, and a character enters with
+// the scancode of its key (digits always with the main-row digit's).
+void window_message(const HostEvent& e, bool character_waiting);
+// Handles every pending message.
+void process_messages();
+// Handles every pending message, then reads the mouse (all zero while the
+// display is lost, else clamped to the display mode) and counts the pump.
+void pump_messages();
+extern bool reactivated;
+
+// The scancode of the first key held down, in virtual-key order (Backspace,
+// Tab, Clear, Enter, then Pause ... F24), or 0. A lost display is restored
+// first.
+int32_t held_key();
+// 3 with Shift held, plus 4 for Ctrl, plus 8 for Alt.
+int32_t modifiers();
+// Twenty times: handle pending messages, wait until nothing is held, empty
+// the ring.
+void flush_input();
+void wait_mouse_release();
+// Waits until no key, mouse button or joystick button is held, then until
+// one is.
+void wait_press();
+// True while any key, mouse button or joystick button is held.
+bool any_input_held();
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+extern int32_t mouse_x;
+extern int32_t mouse_y;
+extern uint32_t mouse_buttons;  // bit 0 left, bit 1 right
+// Clamps a position to the current display mode (639 x 479, 799 x 599 or
+// 1023 x 767 at most, 0 at least).
+void mouse_clamp(int32_t& x, int32_t& y);
+void mouse_set(int32_t x, int32_t y);
+
+// ---------------------------------------------------------------------------
+// Joysticks 1 and 2
+
+struct JoystickState {
+  int32_t x, y, z;     // -1000..1000
+  int32_t rx, ry, rz;  // as the device reports them
+  uint32_t pov[4];     // hundredths of a degree; low 16 bits all ones when centred
+  uint32_t buttons;
+};
+extern JoystickState joysticks[2];
+// Reads joystick n (1 or 2) into joysticks[n - 1].
+void joystick_poll(int32_t n);
+
+// ---------------------------------------------------------------------------
+// Time
+
+constexpr uint32_t kTicksPerSecond = 4500;
+// Start-up step 1: the divisor that turns counter readings into ticks.
+void tick_clock_init();
+uint64_t ticks64();
+// The low 32 bits of the tick count.
+uint32_t ticks();
+// Replaces the clock (tests, the virtual clock of automated runs); null
+// restores the real one.
+using TickSource = uint64_t (*)();
+void set_tick_source(TickSource source);
+void wait_vertical_blank();
+
+// ---------------------------------------------------------------------------
+// Clipboard text buffer: the text editor keeps its block text here.
+
+constexpr uint32_t kClipboardMarker = 0x54584554;  // "TEXT"
+constexpr uint32_t kClipboardCapacity = 65536;
+struct ClipboardBuffer {
+  uint32_t marker;  // kClipboardMarker when the buffer holds text
+  uint32_t length;
+  uint8_t text[kClipboardCapacity];
+};
+extern ClipboardBuffer clipboard_buffer;
+// Buffer text to clipboard text: an LF inserted after every CR.
+std::string clipboard_copy_text(const uint8_t* text, uint32_t length);
+// Clipboard text into the buffer: every LF and "|" dropped, at most 65,535
+// characters.
+void clipboard_paste_text(std::string_view text, ClipboardBuffer& buffer);
+void clipboard_copy();
+void clipboard_paste();
+
+// ---------------------------------------------------------------------------
+// Calendar and clock
+
+// 1900 + the two digits, plus 100 below 50 (1950..2049).
+int32_t year_from_two_digits(int32_t two_digits);
+int32_t year();
+int32_t month();
+int32_t day();
+int32_t hour();
+int32_t minute();
+int32_t second();
