@@ -20,8 +20,7 @@ bool is_digits(const uint8_t* p, size_t n) {
   return true;
 }
 
-// Deflate back-references reach at most 32 KiB, so that much history is
-// all a block can use of what came before it.
+// Deflate back-references reach at most 32 KiB back.
 constexpr size_t kHistoryBytes = 32768;
 
 }  // namespace
@@ -80,6 +79,7 @@ bool x_inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std:
     return false;
   }
   size_t pos = 4;
+  size_t previous = 0;   // where the output of the block before starts
   bool ok = true;
   while (ok && pos < size) {
     const std::string at = "compressed block at byte " + std::to_string(kXHeaderBytes + pos);
@@ -111,8 +111,11 @@ bool x_inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std:
       ok = false;
       break;
     }
-    if (start > 0) {
-      const size_t history = std::min(start, kHistoryBytes);
+    // The dictionary is the output of the block before (the writers' blocks
+    // are full 32 KiB windows); taking no more keeps the cost per block to
+    // what that block gave.
+    if (start > previous) {
+      const size_t history = std::min(start - previous, kHistoryBytes);
       if (inflateSetDictionary(&zs, out.data() + start - history, uInt(history)) != Z_OK) {
         reason = at + ": the history could not be set";
         ok = false;
@@ -133,6 +136,7 @@ bool x_inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std:
       break;
     }
     pos += 4 + stored;
+    previous = start;
   }
   inflateEnd(&zs);
   if (!ok) out.clear();

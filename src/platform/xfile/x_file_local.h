@@ -23,7 +23,7 @@ bool x_header_read(const uint8_t* data, size_t size, XHeader& header, std::strin
 // Inflates the MSZip blocks that follow the header of a "tzip"/"bzip" file
 // (a 32-bit total size, then blocks of: 16-bit inflated size, 16-bit stored
 // size counting the "CK" signature, "CK", raw deflate data whose dictionary
-// is what the blocks before it gave).
+// is the output of the block before it).
 bool x_inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& reason);
 
 enum class XTok : uint8_t {
