@@ -144,14 +144,6 @@ void apply_listener() {
   alDopplerFactor(l.doppler);
 }
 
-void apply_every_sound() {
-  for (const SoundSlot& s : audio.slots)
-    if (s.used) {
-      apply_placement(s);
-      apply_gain(s);
-    }
-}
-
 void batch_begin() {
   if (audio.defer_updates)
     audio.defer_updates();
@@ -220,7 +212,10 @@ bool audio_open(int32_t rate) {
     audio.defer_updates = reinterpret_cast<LPALDEFERUPDATESSOFT>(alGetProcAddress("alDeferUpdatesSOFT"));
     audio.process_updates =
         reinterpret_cast<LPALPROCESSUPDATESSOFT>(alGetProcAddress("alProcessUpdatesSOFT"));
-    if (!audio.defer_updates || !audio.process_updates) audio.defer_updates = nullptr, audio.process_updates = nullptr;
+    if (!audio.defer_updates || !audio.process_updates) {
+      audio.defer_updates = nullptr;
+      audio.process_updates = nullptr;
+    }
   }
   // The attenuation of the old 3D sound API: 6 dB per doubling of distance
   // times the rolloff factor, flat inside the minimum distance, held at the
@@ -328,25 +323,29 @@ void listener_rolloff_factor_set(float factor, SoundApply apply) {
 void audio_commit() {
   if (!audio.device) return;
   ListenerState& l = audio.listener;
+  const bool rolloff_changed = l.rolloff_pending;
   if (l.position_pending) l.position = l.position_next;
   if (l.orientation_pending) l.front = l.front_next, l.top = l.top_next;
   if (l.doppler_pending) l.doppler = l.doppler_next;
   if (l.rolloff_pending) l.rolloff = l.rolloff_next;
   l.position_pending = l.orientation_pending = l.doppler_pending = l.rolloff_pending = false;
+  // Everything reaches the mixer in one step, so that no mixed block sees
+  // half of a frame's changes. Gains are recomputed for every sound, since
+  // the listener may have moved across a maximum distance.
+  batch_begin();
+  apply_listener();
   for (SoundSlot& s : audio.slots) {
     if (!s.used) continue;
+    const bool moved = s.min_pending || s.max_pending || s.mode_pending || s.position_pending || s.velocity_pending;
     if (s.min_pending) s.min_distance = s.min_next;
     if (s.max_pending) s.max_distance = s.max_next;
     if (s.mode_pending) s.mode = s.mode_next;
     if (s.position_pending) s.position = s.position_next;
     if (s.velocity_pending) s.velocity = s.velocity_next;
     s.min_pending = s.max_pending = s.mode_pending = s.position_pending = s.velocity_pending = false;
+    if (moved || rolloff_changed) apply_placement(s);
+    apply_gain(s);
   }
-  // Everything reaches the mixer in one step, so no mixed block sees half
-  // of a frame's changes.
-  batch_begin();
-  apply_listener();
-  apply_every_sound();
   batch_end();
 }
 
