@@ -1,6 +1,6 @@
 // The audio layer against OpenAL Soft's wave-file backend: what the device
 // mixes is written to a file, read back and measured (levels per channel,
-// pitch by zero crossings). Phases of one session are told apart by the
+// pitch by zero crossings). Phases of one capture are told apart by the
 // silence between them, never by how long they lasted.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // OpenAL Soft reads its configuration once, at its first use in the process:
-// the wave backend writes every session to the same file, which a session
+// the wave backend writes every capture to the same file, which a capture
 // overwrites when it opens.
 struct CaptureSetup {
   std::string folder;  // holds the output file; removed to make the device fail
@@ -147,7 +147,7 @@ WaveSound tone(int32_t rate, int hz, double amplitude = 12000) {
 
 void hold(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// A session opens the capture device with the listener the engine's sound
+// A capture opens the device with the listener the engine's sound
 // start sets up (doppler 1.2, rolloff 0.7) and ends with the mix read back.
 class AudioCapture : public ::testing::Test {
  protected:
