@@ -1,6 +1,12 @@
 // The DirectX .x model file reader: text, binary and MSZip-compressed files
 // read into plain structs (frames, meshes, materials, animation sets) that the
 // retained-mode scene turns into its own objects. Depends on zlib only.
+//
+// How the scene library uses the result: a frame load hands each entry of
+// XFile::objects to the load callback (a frame with its hierarchy, a lone
+// mesh as a visual, an animation set); a mesh-builder load takes the meshes
+// of XFile::meshes. Texture names are in each XMaterial and, once each, in
+// XFile::texture_names for the texture callback.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -86,9 +86,10 @@ bool parse_guid_text(std::string_view s, XGuid& guid) {
   return at == s.size();
 }
 
+// Names may carry bytes above 127 (exporters write names in their own code page).
 bool word_char(uint8_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-' || c == '.' || c == '+';
+         c == '-' || c == '.' || c == '+' || c >= 128;
 }
 
 bool ieq(std::string_view a, const char* b) {
