@@ -1,0 +1,149 @@
+// The rasteriser against Mesa's llvmpipe (OSMesa, all work on the calling
+// thread) on the eight grid scenes: the image-difference gate first, then
+// frame times side by side, then frames per second and their ratio.
+// Depends on Google Benchmark, the peer and platform/display for PNG files.
+//
+//   bench_raster [--save=FOLDER] [--benchmark_repetitions=N] [...]
+// Run it pinned to one core (taskset -c N) in several fresh processes and
+// compare the ratios; absolute figures of shared machines are not stable.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/display/png_io.h"
+#include "raster_scenes.h"
+
+namespace {
+
+// Largest mean difference per channel (0..255) from the peer's image for a
+// ratio to count.
+constexpr double kGate = 4.0;
+
+struct Entry {
+  SceneSpec spec;
+  GlimmerScene ours;
+  PeerScene* peer = nullptr;
+  double difference[3] = {0, 0, 0};
+  bool gate = false;
+};
+
+void mean_difference(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, double out[3]) {
+  double sum[3] = {0, 0, 0};
+  for (size_t i = 0; i < a.size(); ++i) {
+    const uint32_t ca = raster_pixel_rgb(a[i]), cb = raster_pixel_rgb(b[i]);
+    for (int c = 0; c < 3; ++c) sum[c] += std::abs(int((ca >> (16 - 8 * c)) & 0xFF) - int((cb >> (16 - 8 * c)) & 0xFF));
+  }
+  for (int c = 0; c < 3; ++c) out[c] = sum[c] / double(a.size());
+}
+
+// Keeps the median of every benchmark's repetitions, by benchmark name.
+class MedianCollector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> median_ms;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        median_ms[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // All of llvmpipe's work on the calling thread.
+  setenv("LP_NUM_THREADS", "0", 1);
+  setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+
+  std::string save_folder;
+  std::vector<char*> args;
+  bool repetitions_given = false;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--save=", 7) == 0) {
+      save_folder = argv[i] + 7;
+      continue;
+    }
+    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitions_given = true;
+    args.push_back(argv[i]);
+  }
+  static char repetitions[] = "--benchmark_repetitions=5";
+  static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  if (!repetitions_given) args.push_back(repetitions);
+  args.push_back(aggregates);
+  int bench_argc = int(args.size());
+  benchmark::Initialize(&bench_argc, args.data());
+
+  const SceneMode modes[] = {SceneMode::gouraud, SceneMode::tex, SceneMode::fog, SceneMode::blend};
+  const int sizes[][2] = {{50, 30}, {150, 100}};
+  std::vector<Entry*> entries;
+  for (auto& size : sizes)
+    for (SceneMode mode : modes) {
+      auto* e = new Entry;
+      e->spec = SceneSpec{size[0], size[1], mode};
+      glimmer_scene_init(e->ours, e->spec);
+      std::string error;
+      e->peer = peer_scene_create(e->spec, error);
+      if (!e->peer) {
+        std::fprintf(stderr, "%s: the peer could not be set up: %s\n", e->spec.name().c_str(), error.c_str());
+        return 1;
+      }
+      // The gate: one frame of each, compared.
+      glimmer_scene_frame(e->ours);
+      peer_scene_bind(e->peer);
+      peer_scene_frame(e->peer);
+      mean_difference(e->ours.color, peer_scene_pixels(e->peer), e->difference);
+      e->gate = e->difference[0] <= kGate && e->difference[1] <= kGate && e->difference[2] <= kGate;
+      if (!save_folder.empty()) {
+        std::string base = save_folder + "/" + e->spec.name();
+        for (char& c : base)
+          if (c == ' ') c = '_';
+        png_write(base + "_glimmer.png", rgb565_to_image(e->ours.color.data(), kSceneWidth, kSceneHeight, kSceneWidth));
+        png_write(base + "_llvmpipe.png",
+                  rgb565_to_image(peer_scene_pixels(e->peer).data(), kSceneWidth, kSceneHeight, kSceneWidth));
+      }
+      entries.push_back(e);
+    }
+
+  for (Entry* e : entries) {
+    benchmark::RegisterBenchmark(("glimmer/" + e->spec.name()).c_str(),
+                                 [e](benchmark::State& st) {
+                                   for (auto _ : st) {
+                                     glimmer_scene_frame(e->ours);
+                                     benchmark::DoNotOptimize(e->ours.color.data());
+                                   }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("llvmpipe/" + e->spec.name()).c_str(),
+                                 [e](benchmark::State& st) {
+                                   peer_scene_bind(e->peer);
+                                   for (auto _ : st) peer_scene_frame(e->peer);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  MedianCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+
+  std::printf("\n%-12s %10s %10s %7s   %s\n", "scene", "glimmer", "llvmpipe", "ratio", "mean difference r g b (gate 4)");
+  for (Entry* e : entries) {
+    const std::string n = e->spec.name();
+    const auto ours = collector.median_ms.find("glimmer/" + n), peer = collector.median_ms.find("llvmpipe/" + n);
+    if (ours == collector.median_ms.end() || peer == collector.median_ms.end()) continue;
+    const double fps_ours = 1000.0 / ours->second, fps_peer = 1000.0 / peer->second;
+    std::printf("%-12s %8.1f/s %8.1f/s %6.2fx   %.2f %.2f %.2f %s\n", n.c_str(), fps_ours, fps_peer,
+                e->gate ? fps_ours / fps_peer : 0.0, e->difference[0], e->difference[1], e->difference[2],
+                e->gate ? "passed" : "FAILED: ratio does not count");
+  }
+  for (Entry* e : entries) {
+    peer_scene_destroy(e->peer);
+    delete e;
+  }
+  return 0;
+}
