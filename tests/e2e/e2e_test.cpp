@@ -1,0 +1,202 @@
+// End-to-end: the real engine and kit programs. In a window under Xvfb,
+// keys sent with xdotool reach the engine's key ring and a second engine on
+// the same display exits without a window; headless, a run set up through
+// host.ini logs and answers its message boxes and captures frames; kit
+// reports usage errors, missing projects and incomplete runs.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/display/png_io.h"
+#include "support/test_support.h"
+
+using test_support::file_present;
+using test_support::read_file;
+using test_support::temp_folder;
+using test_support::write_file;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string output;
+};
+
+// Runs a shell command with its output collected; the command itself is
+// wrapped in a timeout so that nothing can hang the suite.
+Result run(const std::string& command, int seconds) {
+  // Leaks of the window system's libraries at exit are not the engine's.
+  const std::string full = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout -k 5 " +
+                           std::to_string(seconds) + " bash -c '" + command + "' 2>&1";
+  FILE* p = ::popen(full.c_str(), "r");
+  if (!p) return {-1, ""};
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int st = ::pclose(p);
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+}
+
+bool have(const char* tool) { return run(std::string("command -v ") + tool, 10).status == 0; }
+
+#define REQUIRE_XVFB()                                                                                  \
+  do {                                                                                                 \
+    if (!have("xvfb-run") || !have("xdotool"))                                                         \
+      GTEST_SKIP() << "xvfb-run and xdotool are needed for the window tests (scripts/install-deps.sh)"; \
+  } while (0)
+
+std::string engine() { return test_support::kit_folder() + "glimmer"; }
+
+// A kit folder of its own for one test: the two programs beside each other.
+std::string private_kit() {
+  const std::string dir = temp_folder();
+  namespace fs = std::filesystem;
+  fs::copy_file(test_support::kit_folder() + "glimmer", dir + "glimmer");
+  fs::copy_file(test_support::kit_folder() + "kit", dir + "kit");
+  return dir;
+}
+
+// A shell script run under Xvfb with the engine's window system settings.
+Result under_xvfb(const std::string& folder, const std::string& script) {
+  write_file(folder + "drive.sh",
+             "set -u\n"
+             "export SDL_VIDEODRIVER=x11\n"
+             "wait_for() { for i in $(seq 400); do grep -q \"$2\" \"$1\" 2>/dev/null && return 0; sleep 0.05; done; "
+             "echo \"timed out waiting for $2 in $1\"; return 1; }\n"
+             "window() { xdotool search --name \"^Glimmer Demo 1.0$\" 2>/dev/null; }\n" +
+                 script);
+  // Parallel tests each start their own server; the search for a free server
+  // number starts at a number of this process's own, and a server that lost
+  // a race for its number is started again.
+  const std::string first = std::to_string(100 + ::getpid() % 5000);
+  Result r;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    r = run("xvfb-run -a -n " + first + " -s \"-screen 0 1024x768x24\" bash " + folder + "drive.sh", 120);
+    if (r.output.find("Xvfb failed to start") == std::string::npos &&
+        r.output.find("Server is already active") == std::string::npos)
+      break;
+  }
+  return r;
+}
+
+// An engine folder whose task is the visual editor (not available yet) and
+// whose message box is answered from the keyboard.
+std::string window_folder() {
+  const std::string dir = temp_folder();
+  write_file(dir + "runmode.ini", "projects\\none.prj\r\n7\r\n0\r\n0\r\n0\r\n");
+  write_file(dir + "host.ini",
+             "[display]\nmode = window\nscale = 1\n"
+             "[automation]\nmessages = messages.txt\nanswer = key\nkeys = keys.txt\n");
+  return dir;
+}
+
+}  // namespace
+
+TEST(WindowRun, KeysSentToTheWindowReachTheKeyRing) {
+  REQUIRE_XVFB();
+  const std::string dir = window_folder();
+  const Result r = under_xvfb(dir,
+                              "cd " + dir + "\n" + engine() +
+                                  " & pid=$!\n"
+                                  "wait_for messages.txt '^buttons:' || { kill $pid; exit 3; }\n"
+                                  "win=$(window | head -1)\n"
+                                  "[ -n \"$win\" ] || { echo no window; kill $pid; exit 4; }\n"
+                                  "xdotool key --window $win F1 a KP_7 Return\n"
+                                  "wait $pid; echo engine-exit=$?\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("engine-exit=0"), std::string::npos) << r.output;
+  const std::string keys = read_file(dir + "keys.txt");
+  for (const char* entry : {"character 0 scancode 0x3B",    // F1: no character
+                            "character 97 scancode 0x1E",   // a
+                            "character 55 scancode 0x08",   // keypad 7: the main row's 7
+                            "character 13 scancode 0x1C"})  // Enter answers the box
+    EXPECT_NE(keys.find(entry), std::string::npos) << entry << " missing from\n" << keys;
+  EXPECT_EQ(read_file(dir + "messages.txt"),
+            "message: This task is not available yet:|visual editor\r\nbuttons:  OK \r\nanswer: 1\r\n");
+}
+
+TEST(WindowRun, ASecondEngineExitsWithoutAWindow) {
+  REQUIRE_XVFB();
+  const std::string first = window_folder();
+  const std::string second = window_folder();
+  const Result r = under_xvfb(first,
+                              "cd " + first + "\n" + engine() +
+                                  " & pid=$!\n"
+                                  "wait_for messages.txt '^buttons:' || { kill $pid; exit 3; }\n"
+                                  "(cd " + second + " && " + engine() +
+                                  "); echo second-exit=$?\n"
+                                  "echo windows=$(window | wc -l)\n"
+                                  "xdotool key --window $(window | head -1) Return\n"
+                                  "wait $pid; echo first-exit=$?\n");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("second-exit=1"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Another engine is already running"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("windows=1"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("first-exit=0"), std::string::npos) << r.output;
+  EXPECT_EQ(read_file(second + "messages.txt"), "");  // no task, no box
+}
+
+TEST(HeadlessRun, HostIniSetsUpLogAnswersAndCaptures) {
+  const std::string kit = private_kit();
+  write_file(kit + "projects/p.prj", "");
+  write_file(kit + "in.txt", "1 key f1\nanswer 1\n");
+  const std::string user_settings = "[display]\r\nmode = window\r\n";
+  write_file(kit + "host.ini", user_settings);
+  const Result r = run(kit + "kit mode 7 projects/p.prj 3 --headless --input " + kit + "in.txt --messages " + kit +
+                           "log.txt --keys " + kit + "keys.txt --capture " + kit + "frames --capture-tics 1",
+                       60);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(read_file(kit + "log.txt"),
+            "message: This task is not available yet:|visual editor\r\nbuttons:  OK \r\nanswer: 1\r\n");
+  // The key typed at the first tic was taken, and dropped, before the task.
+  EXPECT_EQ(read_file(kit + "keys.txt"), "key: tic 1 character 0 scancode 0x3B\r\n");
+  RgbImage frame;
+  ASSERT_TRUE(png_read(kit + "frames/frame_00001.png", frame));
+  EXPECT_EQ(frame.width, 640);  // editors always use 640 x 480
+  EXPECT_EQ(frame.height, 480);
+  EXPECT_EQ(read_file(kit + "runmode.ini"), "projects/p.prj\r\n7\r\n3\r\n0\r\n0\r\n");
+  EXPECT_EQ(read_file(kit + "host.ini"), user_settings);  // the user's own settings are back
+  EXPECT_TRUE(file_present(kit + "quality.dat"));
+}
+
+TEST(HeadlessRun, TestRunWithoutCompletionFailsInKit) {
+  const std::string kit = private_kit();
+  write_file(kit + "projects/p.prj", "");
+  write_file(kit + "temp/wasok.dat", "wasok\r\n");  // left from an earlier run
+  const Result r = run(kit + "kit run projects/p.prj --headless --max-tics 30 --messages " + kit + "log.txt", 60);
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("the test run did not complete"), std::string::npos) << r.output;
+  EXPECT_NE(read_file(kit + "log.txt").find("test run"), std::string::npos);
+  EXPECT_FALSE(file_present(kit + "temp/wasok.dat"));
+  EXPECT_FALSE(file_present(kit + "host.ini"));
+}
+
+TEST(Kit, HelpUsageErrorsAndMissingProjects) {
+  const std::string kit = test_support::kit_folder() + "kit";
+  const struct {
+    std::string args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"--help", 0, "usage: kit COMMAND"},
+      {"run --help", 0, "  run PROJECT"},
+      {"", 2, "no command given"},
+      {"frobnicate", 2, "unknown command frobnicate"},
+      {"run", 2, "run takes one PROJECT"},
+      {"mode 15 x.prj", 2, "run mode is a number from 0 to 14"},
+      {"run x.prj --scale 0", 2, "--scale needs a valid value"},
+      {"run x.prj --colour", 2, "unknown option --colour"},
+      {"run no/such/project.prj", 1, "the project no/such/project.prj does not exist"},
+      {"run x.prj --input /no/such/script.txt", 1, "the input script /no/such/script.txt does not exist"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run(kit + " " + c.args, 30);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
