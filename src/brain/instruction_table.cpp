@@ -42,7 +42,7 @@ constexpr InstructionRow kRows[] = {
     {F::arithmetic, 0, "oscillate", 3, 1, routines::oscillate,
      "amplitude × cos_512(speed × tic counter + phase) / 512 (arguments amplitude, speed, phase)"},
     {F::arithmetic, 1, "random", 2, 1, routines::random,
-     "random integer between a and b (the smaller first)"},
+     "random integer from the smaller to the larger of a and b"},
     {F::arithmetic, 1, "sin_512", 1, 1, routines::sin_512,
      "sine of angle a (angle units), times 512, to the nearest integer"},
     {F::arithmetic, 1, "sqrt_512", 1, 1, routines::sqrt_512,
