@@ -27,11 +27,18 @@ void check_table() {
     if (element_table[i].len < 0 || element_table[i].len > kTextCapacity) std::abort();
 }
 
+// A record in its stored form (base folder as "./"; a record too long to
+// take the base folder keeps "./" in memory), without its working copy.
 std::string record_without_brain(int e) {
   TextValue r;
   text_copy(r, element_table[e]);
   text_copy(r, field_set(r, kFieldBrain, make_text(""), '|'));
+  text_copy(r, text_replace(r, base_folder, make_text("./")));
   return text_string(r);
+}
+
+std::string stored_form(const std::string& s) {
+  return text_string(text_replace(make_text(s), base_folder, make_text("./")));
 }
 
 }  // namespace
@@ -79,11 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     project_load(make_text(again));
     check_table();
     if (element_last != int32_t(records.size()) - 1) std::abort();
-    for (int e = 0; e <= element_last; ++e)
-      if (record_without_brain(e) != records[e]) std::abort();
-    if (text_string(scene_settings.background_image) != image || text_string(scene_settings.network_sync_list) != sync ||
-        scene_settings.background_repetitions != repetitions)
+    for (int e = 0; e <= element_last; ++e) {
+      if (record_without_brain(e) == records[e]) continue;
+      std::fprintf(stderr, "record %d changed: %zu -> %zu bytes\n", e, records[e].size(), record_without_brain(e).size());
       std::abort();
+    }
+    // A settings line longer than a line can hold is cut when it is written.
+    const size_t stored = stored_form(image).size() + stored_form(sync).size() + std::to_string(repetitions).size() + 2;
+    const bool fits = stored <= size_t(kTextCapacity);
+    if (fits && (text_string(scene_settings.background_image) != image ||
+                 text_string(scene_settings.network_sync_list) != sync ||
+                 scene_settings.background_repetitions != repetitions)) {
+      std::fprintf(stderr, "settings changed: %zu, %d, %zu bytes -> %d, %d, %d bytes\n", image.size(), repetitions,
+                   sync.size(), scene_settings.background_image.len, scene_settings.background_repetitions,
+                   scene_settings.network_sync_list.len);
+      std::abort();
+    }
   }
   if (text_pool_in_use() != pool) std::abort();
   return 0;

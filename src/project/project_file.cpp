@@ -275,11 +275,14 @@ int project_load(const TextValue& path_in) {
   g.network_sync_list.len = 0;
   g.background_repetitions = 1;
   if (settings_start != kNone) {
-    expand_stored_paths(*line);
+    // Each field is read in full form on its own, so a long line does not
+    // keep its "./" forms.
     text_copy(g.background_image, field_get(*line, 1, '|'));
+    expand_stored_paths(g.background_image);
     g.background_repetitions = text_to_int(field_get(*line, 2, '|'));
     if (g.background_repetitions <= 0) g.background_repetitions = 1;
     text_copy(g.network_sync_list, field_get(*line, 3, '|'));
+    expand_stored_paths(g.network_sync_list);
   }
 
   make_brn_copies(copied, *name, *brain);
@@ -399,7 +402,9 @@ int project_save(const TextValue& path_in) {
     text_append(*line, *aux);
     text_append(*line, int_to_text(g.background_repetitions));
     text_append(*line, *aux);
-    text_append(*line, g.network_sync_list);
+    text_copy(*aux, g.network_sync_list);
+    shorten_stored_paths(*aux);
+    text_append(*line, *aux);
     print_line(*line);
     for (int32_t k = 0; k <= last; ++k) {
       text_assign(*line, "@");
