@@ -164,6 +164,8 @@ void automation_step() {
   advance_tic();
 }
 
+void automation_tics_by_steps() { g.step_driven = true; }
+
 void automation_pump() {
   if (!g.step_driven && host_headless()) advance_tic();
 }

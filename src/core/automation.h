@@ -3,11 +3,11 @@
 // message log that records and answers every message box, and the
 // typed-key log.
 //
-// Tics: the run loop calls automation_step once at the start of every step,
-// so in a test run tic N is step N. Before the first step (and in tasks
-// without a run loop) every message pump of a headless engine is one tic,
-// and each try of a wait loop (for a release, a press, a restored window)
-// is one tic when nothing else advanced the count.
+// Tics: the run loop calls automation_step once at the start of every step.
+// In the tasks that run projects (test run, player) only those calls count,
+// so tic N is step N; in the other tasks every message pump of a headless
+// engine is one tic. Each try of a wait loop (for a release, a press, a
+// restored window) is one tic when nothing else advanced the count.
 // Depends on the host and display layers, user messages and config_files.
 #pragma once
 #include <cstdint>
@@ -24,6 +24,9 @@ void automation_finish();
 
 // Called by the run loop at the start of each step, before pumping.
 void automation_step();
+// From now on only automation_step counts tics (the dispatcher sets it for
+// the tasks that run projects).
+void automation_tics_by_steps();
 // Called by pump_messages: one tic per pump until the run loop steps.
 void automation_pump();
 // One try of a wait loop. Returns false when waiting can change nothing any

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "core/arena.h"
+#include "core/automation.h"
 #include "core/config_files.h"
 #include "core/files.h"
 #include "core/host_input.h"
@@ -137,6 +138,9 @@ int dispatcher() {
   host_cursor_show(false);
   runmode_read();
   const int32_t mode = runmode.mode;
+  // A test run and the player count tics by run-loop steps from the start,
+  // so that an input script's tic N is step N of the run.
+  if (mode == 0 || mode == 1) automation_tics_by_steps();
 
   // Keys typed while the front-end started the engine are dropped. The
   // bound only guards against a flood that never pauses.

@@ -342,6 +342,28 @@ TEST_F(Dispatcher, KeysTypedBeforeTheTaskAreDropped) {
   EXPECT_EQ(seen, 0);
 }
 
+TEST_F(Dispatcher, InATestRunTheScriptsTicsAreTheRunsSteps) {
+  // Nothing the dispatcher pumps before the run counts as a tic: the key of
+  // tic 1 arrives at the run's first step, not before it.
+  HeadlessSession scripted("1 key a\n3 key esc\n");
+  static std::vector<int32_t> keys;
+  keys.clear();
+  dispatcher_tasks.task[1] = [] {
+    flush_input();
+    wait_mouse_release();
+    for (int step = 1; step <= 3; ++step) {
+      automation_step();
+      pump_messages();
+      take_key();
+      keys.push_back(key_scancode);
+    }
+  };
+  write_file(scripted.folder + "runmode.ini", "p.prj\r\n1\r\n");
+  dispatcher();
+  EXPECT_EQ(keys, (std::vector<int32_t>{0x1E, 0, 0x01}));
+  EXPECT_EQ(read_file(scripted.folder + "temp/wasok.dat"), "wasok\r\n");
+}
+
 TEST(WindowCaption, ThirtyTwoCharactersWithTheBlanksDroppedForTheTitle) {
   EXPECT_EQ(std::string(kWindowCaption).size(), 32u);
   EXPECT_EQ(host_title(kWindowCaption), "Glimmer Demo 1.0");
