@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/arena.h"
+#include "core/config_files.h"
+#include "core/dispatcher.h"
 #include "core/files.h"
 #include "core/user_messages.h"
 #include "project/element_record.h"
@@ -20,8 +22,6 @@ using project_detail::field_put;
 using project_detail::shorten_stored_paths;
 
 SceneSettings scene_settings;
-uint32_t quality_word = 0;
-bool standalone_player = false;
 uint32_t working_copy_counter = 1;
 
 namespace {

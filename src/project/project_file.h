@@ -1,7 +1,7 @@
 // Project files (.prj: records, the settings line and the embedded brains),
 // collision files (.col: the channel table and the nine scene settings), the
 // brains' working copies, and the scene settings the project carries.
-// Depends on core files, text values and user messages.
+// Depends on core files, text values, user messages and configuration.
 #pragma once
 #include <cstdint>
 
@@ -28,13 +28,11 @@ struct SceneSettings {
 };
 extern SceneSettings scene_settings;
 
-// The display quality word (quality.dat): start-up reads and writes it, the
-// quality tool edits it, a project's collision file may replace it.
-extern uint32_t quality_word;
-
-// Set by the dispatcher when the engine is the stand-alone player: no status
-// panel while loading, working copies directly in the base folder.
-extern bool standalone_player;
+// The collision file also carries the display quality word (core's
+// quality_word, config_files.h): a non-zero word replaces it when a project
+// is loaded. In the stand-alone player (core's standalone_player,
+// dispatcher.h) loading shows no status panel and the working copies lie
+// directly in the base folder.
 
 // The 16-bit display pixel (RGB565) of a 0xFFRRGGBB colour.
 uint16_t colour_to_pixel(uint32_t colour);

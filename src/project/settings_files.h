@@ -1,11 +1,14 @@
 // The two configuration files shared with the front-end across launches:
 // curpaths.ini (current resource paths, base folder + "data/curpaths.ini")
-// and kelpo.ini (editor state values, in the data folder), and the two calls
-// the dispatcher makes around a task. Depends on core files and text values.
+// and kelpo.ini (editor state values, in the data folder), and the
+// dispatcher's loading and saving around a task. Depends on core files and
+// text values.
 #pragma once
 #include <cstdint>
 
 #include "core/text_value.h"
+
+struct DispatcherTasks;
 
 // curpaths.ini: 23 lines, line n at curpaths_lines[n - 1].
 constexpr int kCurpathsLines = 23;
@@ -55,12 +58,8 @@ void kelpo_ini_load();
 // Writes curpaths.ini, then kelpo.ini; 1 when both were written.
 int kelpo_ini_save();
 
-// The dispatcher's loading for a run mode (not the player, mode 0): clear the
-// collision table, read kelpo.ini and curpaths.ini, load the project, and make
-// parameter 1 the current element (modes 3 and 5 lower it to the last index).
-void project_task_load(const TextValue& project_path, int32_t mode, int32_t parameter1);
-// True for the run modes whose task ends with a save (2, 3, 5, 11-14).
-bool run_mode_saves(int32_t mode);
-// The dispatcher's save: kelpo.ini and curpaths.ini, then the project to its
-// path. Returns 1 when every file was written.
-int project_task_save(const TextValue& project_path);
+// Fills the dispatcher's slots for the loading and saving around a task:
+// kelpo.ini with curpaths.ini, the project, the start-of-run variation, the
+// last element index and the current element (kept inside 0..255, since
+// the editors index the element table with it).
+void project_tasks_fill(DispatcherTasks& tasks);

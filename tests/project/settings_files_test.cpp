@@ -97,40 +97,31 @@ TEST_F(SettingsFiles, AConfigurationFileThatCannotBeWrittenIsReported) {
   EXPECT_NE(read_file(base + "data/curpaths.ini"), "old\r\n") << "curpaths.ini was still written";
 }
 
-TEST_F(SettingsFiles, TaskLoadAndSaveAroundAnEditor) {
+TEST_F(SettingsFiles, TheDispatchersSlotsLoadAndSaveAroundATask) {
+  DispatcherTasks tasks{};
+  project_tasks_fill(tasks);
   const std::string path = base + "task.prj";
   write_file(path, read_file(fixtures_folder() + "projects/basic.prj"));
   write_file(base + "data/kelpo.ini", lines({"0", "256"}));
-  area_base(Area::collision_table)[5] = 1;
 
-  project_task_load(make_text(path), 3, 9);  // the virtual editor lowers it to the last element
-  EXPECT_EQ(element_last, 3);
-  EXPECT_EQ(element_current, 3);
+  tasks.configuration_load();
+  tasks.project_load(make_text(path));
   EXPECT_EQ(kelpo_ini.zoom_factor, 256);
   EXPECT_EQ(text_string(kelpo_ini.description), "Two cars and a light");
-  EXPECT_EQ(area_base(Area::collision_table)[5], 0);
-  project_task_load(make_text(path), 13, 2);
-  EXPECT_EQ(element_current, 2);
-  project_task_load(make_text(path), 13, 900);
-  EXPECT_EQ(element_current, 255) << "kept inside the element table";
-
-  for (int mode = 0; mode <= 14; ++mode) {
-    const bool saves = mode == 2 || mode == 3 || mode == 5 || (mode >= 11 && mode <= 14);
-    EXPECT_EQ(run_mode_saves(mode), saves) << mode;
+  EXPECT_EQ(tasks.last_element_index(), 3);
+  for (auto [given, kept] : {std::pair{2, 2}, {900, 255}, {-4, 0}}) {
+    tasks.current_element_set(given);
+    EXPECT_EQ(element_current, kept) << given;
   }
+  tasks.start_of_run_variation(true);
+  EXPECT_TRUE(start_of_run_variation);
+  tasks.start_of_run_variation(false);
 
   ASSERT_EQ(record_field_store(2, kFieldPositionX, 1024000), 1);
-  ASSERT_EQ(project_task_save(make_text(path)), 1);
+  tasks.configuration_save();
+  tasks.project_save(make_text(path));
   EXPECT_NE(read_file(path).find("\r\nBall|./visuals/ball.v3d|./sounds/null_.wav|-|2.000|"), std::string::npos);
   EXPECT_EQ(read_file(base + "data/kelpo.ini").substr(0, 8), "0\r\n256\r\n");
   EXPECT_TRUE(file_present(base + "data/curpaths.ini"));
   EXPECT_TRUE(file_present(base + "task.col"));
-}
-
-TEST_F(SettingsFiles, ThePlayerModeLoadsNothing) {
-  text_assign(element_table[0], "untouched");
-  element_last = 0;
-  project_task_load(make_text(base + "task.prj"), 0, 0);
-  EXPECT_EQ(record(0), "untouched");
-  EXPECT_FALSE(file_present(base + "data/kelpo.ini"));
 }
