@@ -258,3 +258,7 @@ int32_t bmp_picture_decode(const uint8_t* file, uint32_t size, uint8_t* destinat
 // ===========================================================================
 // (end of element resources, fonts and resource files)
 // ===========================================================================
+
+// Topic headers: 3DS model import and previews; visuals (.v3d, "d3v." frames, meshes).
+#include "scene/model_3ds.h"
+#include "scene/visual.h"
