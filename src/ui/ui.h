@@ -278,3 +278,6 @@ int32_t text_cursor_y();
 // Text colour 31, cursor (0, 0), the UI font selected, and print_text with no
 // output drawing on the canvas at the text cursor.
 void text_state_reset();
+
+// Windows, controls, the message box, the input box and the option menu.
+#include "ui/widgets.h"

@@ -1,0 +1,118 @@
+// Test helper of the widget tests: a headless engine with an input script,
+// the kit's panels.pcx and UI font, a 640 x 480 display wired to the 2D
+// layer, and the canvas as it was last presented; canvas pictures compared
+// with golden PNGs beside the tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/headless_session.h"
+#include "scene/scene.h"
+#include "support/golden.h"
+#include "ui/ui.h"
+#include "ui/widgets.h"
+
+namespace widget_test {
+
+// The last canvas shown on the front surface that was not blank: the screen
+// of a dialog as the user saw it, before the dialog cleared it.
+inline std::vector<uint8_t>& last_screen() {
+  static std::vector<uint8_t> screen;
+  return screen;
+}
+inline int& presents() {
+  static int n = 0;
+  return n;
+}
+
+inline bool test_lock(SurfaceKind which, Surface& s) {
+  int32_t pitch = 0;
+  uint16_t* p = display_lock(which == SurfaceKind::front ? DisplayBuffer::front : DisplayBuffer::back, pitch);
+  if (!p) return false;
+  s.pixels = reinterpret_cast<uint8_t*>(p);
+  s.pitch = pitch * 2;
+  s.width = display_width();
+  s.height = display_height();
+  if (which == SurfaceKind::front) {
+    const uint8_t* c = canvas_pixels();
+    if (std::any_of(c, c + kCanvasBytes, [](uint8_t b) { return b != 0; })) {
+      last_screen().assign(c, c + kCanvasBytes);
+      ++presents();
+    }
+  }
+  return true;
+}
+
+inline UiDisplay test_display() {
+  UiDisplay d;
+  d.surfaces_ready = [] { return display_ready() && !display_lost(); };
+  d.lock = test_lock;
+  d.unlock = [](SurfaceKind which) {
+    display_unlock(which == SurfaceKind::front ? DisplayBuffer::front : DisplayBuffer::back);
+  };
+  d.flip = [] { display_flip(); };
+  d.wait_vertical_blank = [] { host_wait_vertical_blank(); };
+  d.mouse_position = [](int32_t& x, int32_t& y) {
+    x = mouse_x;
+    y = mouse_y;
+  };
+  d.display_mode = [] { return display_mode_code; };
+  return d;
+}
+
+class WidgetSession : public HeadlessSession {
+ public:
+  explicit WidgetSession(const std::string& script = "", HostIni ini = HostIni{}) : HeadlessSession(script, ini) {
+    text_assign(data_folder, test_support::kit_folder() + "data/");
+    canvas_init();
+    panels_load();
+    fonts_forget();
+    text_state_reset();
+    display_create(640, 480);
+    ui_display_set(test_display());
+    controls_clear();
+    pointer_hidden = false;
+    last_screen().clear();
+    presents() = 0;
+  }
+  ~WidgetSession() {
+    widgets_remove_hooks();
+    ui_display_set(UiDisplay{});
+    fonts_forget();
+    pointer_hidden = false;
+  }
+};
+
+// The 8-bit canvas (or a saved copy of it) through the UI palette.
+inline RgbImage canvas_image(const uint8_t* canvas) {
+  RgbImage img;
+  img.width = kCanvasWidth;
+  img.height = kCanvasHeight;
+  img.rgb.resize(size_t(kCanvasBytes) * 3);
+  const uint8_t* pal = ui_palette();
+  for (uint32_t i = 0; i < kCanvasBytes; ++i)
+    for (int c = 0; c < 3; ++c) img.rgb[i * 3 + c] = pal[canvas[i] * 3 + c];
+  return img;
+}
+
+inline std::string golden_path(const std::string& name) {
+  return (std::filesystem::path(__FILE__).parent_path() / "golden" / (name + ".png")).string();
+}
+
+// Exact match: the canvas is made of palette indices, so any difference is a
+// difference in what was drawn.
+inline void expect_golden(const uint8_t* canvas, const std::string& name) {
+  const test_support::GoldenResult r = test_support::golden_compare(canvas_image(canvas), golden_path(name), 0, 0);
+  EXPECT_TRUE(r.ok) << name << ": " << r.message;
+}
+
+inline int32_t width_of(std::string_view s) {
+  const TextValue t = make_text(s);
+  return text_width(t);
+}
+
+}  // namespace widget_test
