@@ -165,9 +165,9 @@ TEST_F(FontTest, KitFontsHaveTheEditorsCharacters) {
   font_select(false);
   const FontHeader& ui = font_current();
   EXPECT_EQ(ui.width_mode, 0);
-  EXPECT_GE(ui.height, 10);
+  EXPECT_GE(int(ui.height), 10);
   EXPECT_EQ(letter_spacing(), 2);
-  EXPECT_EQ(line_height(), ui.height + 1);
+  EXPECT_EQ(line_height(), int(ui.height) + 1);
   for (int c = '!'; c <= '~'; ++c) EXPECT_GT(ui.glyph_width[c], 0) << char(c);
   EXPECT_GT(ui.glyph_width[0xF8], 0) << "the degree sign";
   EXPECT_GT(width("W"), width("i"));
@@ -180,7 +180,7 @@ TEST_F(FontTest, KitFontsHaveTheEditorsCharacters) {
   font_select(true);
   const FontHeader& fixed = font_current();
   EXPECT_EQ(fixed.width_mode, 255);
-  EXPECT_EQ(fixed.height, 12);
+  EXPECT_EQ(int(fixed.height), 12);
   EXPECT_EQ(width("AB"), 16);
   EXPECT_EQ(line_height(), 14);
   font_select(false);
