@@ -240,12 +240,14 @@ TEST(Calendar, TwoDigitYearsCoverNineteenFiftyToTwentyFortyNine) {
 
 TEST(TickClock, FourThousandFiveHundredPerSecondAndReplaceable) {
   tick_clock_init();
+  // The tick count is the counter divided by frequency / 4500, read between
+  // two readings of the counter.
+  const uint64_t divisor = kHostCounterFrequency / 4500;
+  const uint64_t before = host_counter();
   const uint64_t t = ticks64();
-  const uint64_t counter = host_counter();
-  // The same instant, read twice: the tick count is the counter divided by
-  // frequency / 4500 (a difference of one tick for the time between reads).
-  EXPECT_LE(t, counter / (kHostCounterFrequency / 4500));
-  EXPECT_GE(t + 4500, counter / (kHostCounterFrequency / 4500));
+  const uint64_t after = host_counter();
+  EXPECT_LE(before / divisor, t);
+  EXPECT_LE(t, after / divisor);
   set_tick_source([] { return uint64_t(0x123456789ull); });
   EXPECT_EQ(ticks(), 0x23456789u);  // readers get the low 32 bits
   set_tick_source(nullptr);
