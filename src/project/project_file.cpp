@@ -351,7 +351,8 @@ int project_save(const TextValue& path_in) {
   std::string bytes;
   for (int32_t k = 0; k <= last; ++k) {
     text_copy(*aux, field_get(element_table[k], kFieldBrain, '|'));
-    if (!read_whole_file(*aux, bytes, kMaxBrainBytes) || bytes.find('@') == std::string::npos) continue;
+    if (brain_is_none(*aux) || !read_whole_file(*aux, bytes, kMaxBrainBytes) || bytes.find('@') == std::string::npos)
+      continue;
     kept_brain_path(*line, *path, k);
     kept[k] = write_whole(1, *line, bytes.data(), bytes.size(), true);
     cut[k] = !kept[k];
@@ -412,7 +413,7 @@ int project_save(const TextValue& path_in) {
       print_line(*line);
       if (kept[k]) continue;
       text_copy(*aux, field_get(element_table[k], kFieldBrain, '|'));
-      if (!read_whole_file(*aux, bytes, kMaxBrainBytes)) continue;
+      if (brain_is_none(*aux) || !read_whole_file(*aux, bytes, kMaxBrainBytes)) continue;
       if (cut[k]) bytes.resize(bytes.find('@'));
       if (bytes.empty()) continue;
       write_bytes(bytes.data(), uint32_t(bytes.size()));
