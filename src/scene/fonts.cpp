@@ -156,9 +156,11 @@ void font_select(bool small) {
     text_copy(path, data_folder);
     TextValue name = make_text(small ? "font8.fnt" : "font.fnt");
     text_append(path, name);
-    font_load(path, small);
+    // A font that could not be read is tried again at the next selection
+    // (start-up may select before the data folder is known).
+    const bool ok = font_load(path, small);
     g_cached[k] = g_current;
-    g_cached_ready[k] = true;
+    g_cached_ready[k] = ok;
   }
   g_current = g_cached[k];
 }
