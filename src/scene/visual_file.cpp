@@ -81,9 +81,12 @@ VisualScan visual_scan(const TextValue& file, int32_t frame, int32_t part, TextV
   if (line) line->len = 0;
   if (!open_read(kVisualReadFile, file)) return scan;
   select_input(kVisualReadFile);
+  // The line leaves the shared result value before field access reuses it.
+  TextValue* text_slot = text_take();
+  TextValue& text = *text_slot;
   int32_t previous = 0;
   for (int32_t lines = 0; lines < kVisualMaxLines; ++lines) {
-    TextValue& text = line_input();
+    text_copy(text, line_input());
     if (text.len == 0) break;
     const bool last = end_of_file;
     const int32_t number = line_frame_number(text);
@@ -102,6 +105,7 @@ VisualScan visual_scan(const TextValue& file, int32_t frame, int32_t part, TextV
     }
     if (last) break;
   }
+  text_release(text_slot);
   deselect_input();
   file_close(kVisualReadFile);
   return scan;
