@@ -4,6 +4,7 @@
 // Depends on core (start-up and dispatcher) and the subsystems whose tasks it names.
 #include "core/dispatcher.h"
 #include "core/startup.h"
+#include "project/project.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ namespace {
 // steps of the subsystems above core go here as they are built. A slot left
 // empty makes the dispatcher say that the task is not available yet.
 void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
-  (void)tasks;
+  project_tasks_fill(tasks);
   (void)hooks;
 }
 
