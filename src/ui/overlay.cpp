@@ -46,39 +46,26 @@ bool glyph_inside(const CounterStrip& strip, int g) {
 
 }  // namespace
 
-int32_t draw_counter(const CounterState& c, const Surface& s) {
-  if (!c.strip || !surface_usable(s)) return 0;
-  const CounterStrip& strip = *c.strip;
-  if (c.x < 0 || c.x >= kCanvasWidth || c.y < 0 || c.y >= kCanvasHeight || int64_t(c.y) + strip.height >= kCanvasHeight)
-    return 0;
-  const uint16_t* table = global_pixel_table();
-  int64_t x = c.x;
-  auto draw_glyph = [&](int g) {
-    const int32_t gw = strip.glyph_width[g];
-    if (gw > 0 && x + gw < kCanvasWidth && glyph_inside(strip, g)) {
-      const uint8_t* pixels = arena_ptr<uint8_t>(strip.glyph[g]);
-      for (int32_t r = 0; r < strip.height; ++r) {
-        const int32_t sy = c.y + r;
-        if (sy >= s.height) break;
-        const uint8_t* src = pixels + int64_t(r) * strip.width;
-        uint16_t* out = surface_at(s, 0, sy);
-        for (int32_t i = 0; i < gw; ++i) {
-          const int64_t sx = x + i;
-          if (!src[i] || sx >= s.width) continue;
-          out[sx] = c.translucent ? average_pixels(table[src[i]], out[sx]) : table[src[i]];
-        }
-      }
-    }
-    x += gw;
-  };
+namespace {
 
+// Walks the counter's glyphs as they are laid out: the sign glyph when
+// shown, the digits, the decimal point. Each visit gets the glyph number and
+// its x; the result is the final x.
+template <class Visit>
+int64_t counter_layout(const CounterState& c, Visit visit) {
+  const CounterStrip& strip = *c.strip;
+  int64_t x = c.x;
+  auto glyph = [&](int g) {
+    visit(g, x);
+    x += strip.glyph_width[g];
+  };
   int64_t value = c.value;
   if (c.show_sign) {
     if (value < 0) {
-      draw_glyph(11);
+      glyph(11);
       value = -value;
     } else {
-      draw_glyph(10);
+      glyph(10);
     }
   }
   int64_t divisor = c.divisor, point = c.point_divisor;
@@ -86,15 +73,58 @@ int32_t draw_counter(const CounterState& c, const Surface& s) {
   while (divisor != 0) {
     const int64_t digit = value / divisor;
     // Glyph numbers above 12 (negative ones too, as unsigned numbers) draw glyph 9.
-    draw_glyph(digit >= 0 && digit <= 12 ? int(digit) : 9);
+    glyph(digit >= 0 && digit <= 12 ? int(digit) : 9);
     if (divisor == point) {
-      draw_glyph(12);
+      glyph(12);
       point = 0;
     }
     value -= digit * divisor;
     divisor /= 10;
   }
-  return int32_t(x - c.x);
+  return x;
+}
+
+bool counter_placed(const CounterState& c) {
+  return c.strip && c.x >= 0 && c.x < kCanvasWidth && c.y >= 0 && c.y < kCanvasHeight &&
+         int64_t(c.y) + c.strip->height < kCanvasHeight;
+}
+
+}  // namespace
+
+int32_t draw_counter(const CounterState& c, const Surface& s) {
+  if (!surface_usable(s) || !counter_placed(c)) return 0;
+  const CounterStrip& strip = *c.strip;
+  const uint16_t* table = global_pixel_table();
+  const int64_t end = counter_layout(c, [&](int g, int64_t x) {
+    const int32_t gw = strip.glyph_width[g];
+    // A glyph whose right end would reach x 640 is not drawn.
+    if (gw <= 0 || x + gw >= kCanvasWidth || !glyph_inside(strip, g)) return;
+    const uint8_t* pixels = arena_ptr<uint8_t>(strip.glyph[g]);
+    for (int32_t r = 0; r < strip.height; ++r) {
+      const int32_t sy = c.y + r;
+      if (sy >= s.height) break;
+      const uint8_t* src = pixels + int64_t(r) * strip.width;
+      uint16_t* out = surface_at(s, 0, sy);
+      for (int32_t i = 0; i < gw; ++i) {
+        const int64_t sx = x + i;
+        if (!src[i] || sx >= s.width) continue;
+        out[sx] = c.translucent ? average_pixels(table[src[i]], out[sx]) : table[src[i]];
+      }
+    }
+  });
+  return int32_t(end - c.x);
+}
+
+bool counter_pixel_at(const CounterState& c, int32_t px, int32_t py) {
+  if (!counter_placed(c) || py < c.y || py >= c.y + c.strip->height) return false;
+  const CounterStrip& strip = *c.strip;
+  bool hit = false;
+  counter_layout(c, [&](int g, int64_t x) {
+    const int32_t gw = strip.glyph_width[g];
+    if (hit || px < x || px >= x + gw || !glyph_inside(strip, g)) return;
+    hit = arena_ptr<uint8_t>(strip.glyph[g])[int64_t(py - c.y) * strip.width + (px - x)] != 0;
+  });
+  return hit;
 }
 
 bool counter_state_of(const ElementState& e, CounterState& out) {

@@ -241,6 +241,9 @@ struct CounterState {
 };
 // Draws the counter on the surface; returns the width drawn.
 int32_t draw_counter(const CounterState& c, const Surface& s);
+// True when (px, py) lies on a non-zero glyph pixel of the counter as
+// draw_counter lays it out (the hit test of picking a counter).
+bool counter_pixel_at(const CounterState& c, int32_t px, int32_t py);
 // The counter state of an element whose current resource is a counter;
 // false when it is not.
 bool counter_state_of(const ElementState& e, CounterState& out);

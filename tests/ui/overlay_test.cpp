@@ -113,6 +113,19 @@ TEST_F(OverlayTest, CounterPlacementRules) {
   EXPECT_EQ(draw_counter(c, s.surface()), 0);
 }
 
+TEST_F(OverlayTest, CounterPixelsUnderThePointer) {
+  // Glyph 5's second column is transparent.
+  uint8_t* five = arena_ptr<uint8_t>(fixture.strip->glyph[5]);
+  for (int y = 0; y < 3; ++y) five[y * fixture.strip->width + 1] = 0;
+  const CounterState c = counter(56, 10);  // glyphs 5 and 6 at x 100 and 102
+  EXPECT_TRUE(counter_pixel_at(c, 100, 50));
+  EXPECT_FALSE(counter_pixel_at(c, 101, 50));
+  EXPECT_TRUE(counter_pixel_at(c, 103, 52));
+  EXPECT_FALSE(counter_pixel_at(c, 104, 50));
+  EXPECT_FALSE(counter_pixel_at(c, 100, 53));
+  EXPECT_FALSE(counter_pixel_at(c, 99, 50));
+}
+
 TEST_F(OverlayTest, TranslucentCountersAverageEachChannel) {
   // Glyph 0 in white over pure red.
   uint8_t* first = arena_ptr<uint8_t>(fixture.strip->glyph[0]);
