@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/raster/raster.h"
 #include "platform/rm/rm.h"
 
 enum class RmKind : uint8_t {
@@ -65,6 +66,144 @@ struct RmTexture : RmObject {
   bool has_transparent_texels = false;   // alpha 0 (keyed or from the picture)
   bool has_translucent_texels = false;   // alpha strictly between 0 and 255
 };
+
+struct RmVisual {
+  RmMesh* mesh = nullptr;      // one of the two
+  RmTexture* decal = nullptr;
+};
+
+struct RmFrame : RmObject {
+  RmFrame() : RmObject(RmKind::frame) {}
+  ~RmFrame() override;
+  RmFrame* parent = nullptr;        // not counted: the parent holds the child
+  std::vector<RmFrame*> children;   // counted
+  std::vector<RmVisual> visuals;    // counted
+  std::vector<RmLight*> lights;     // counted
+  RmMatrix local;                   // relative to the parent
+  uint32_t traversal = kRmFrameRenderEnable | kRmFramePickEnable;
+  RmZbufferMode zbuffer = RmZbufferMode::from_parent;
+  RmSortMode sort = RmSortMode::from_parent;
+  RmMaterialMode material_mode = RmMaterialMode::from_parent;
+  RmColor color = 0xFFFFFFFFu;
+  // Scene settings, read from the root of what is rendered.
+  RmFogMode fog_mode = RmFogMode::linear;
+  float fog_start = 1, fog_end = 100, fog_density = 1;
+  RmColor fog_color = 0xFF000000u;
+  bool fog_enable = false;
+  RmColor background = 0xFF000000u;
+};
+
+struct RmFaceRecord {
+  uint32_t vertex[3] = {0, 0, 0};
+  uint32_t normal[3] = {kRmNoIndex, kRmNoIndex, kRmNoIndex};
+  RmColor color = 0xFFFFFFFFu;
+  RmTexture* texture = nullptr;    // counted
+  RmMaterial* material = nullptr;  // counted
+};
+
+struct RmMesh : RmObject {
+  RmMesh() : RmObject(RmKind::mesh) {}
+  ~RmMesh() override;
+  std::vector<RmVector> positions;
+  std::vector<float> tu, tv;             // per vertex
+  std::vector<RmColor> vertex_colors;    // per vertex when has_vertex_colors
+  std::vector<uint8_t> vertex_colored;
+  bool has_vertex_colors = false;
+  std::vector<RmVector> normals;
+  std::vector<RmFaceRecord> faces;
+  uint32_t quality = kRmRenderGouraud;
+  bool perspective = false;
+};
+
+struct RmFace : RmObject {
+  RmFace() : RmObject(RmKind::face) {}
+  ~RmFace() override;
+  RmMesh* mesh = nullptr;  // counted; with it the face stands for mesh face `index`
+  int index = -1;
+  // The face's own data until it is added to a mesh.
+  int count = 0;
+  RmVector position[3];
+  RmVector normal[3];
+  bool has_normal[3] = {false, false, false};
+  float u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+  RmColor color = 0xFFFFFFFFu;
+  RmTexture* texture = nullptr;    // counted
+  RmMaterial* material = nullptr;  // counted
+};
+
+struct RmWrap : RmObject {
+  RmWrap() : RmObject(RmKind::wrap) {}
+  RmWrapType type = RmWrapType::flat;
+  RmVector origin, axis_x, axis_y, axis_z;  // world coordinates
+  float ou = 0, ov = 0, su = 1, sv = 1;
+};
+
+struct RmLight : RmObject {
+  RmLight() : RmObject(RmKind::light) {}
+  RmLightType type = RmLightType::ambient;
+  float red = 1, green = 1, blue = 1;
+  float constant = 1, linear = 0, quadratic = 0;
+  float umbra = 0.4f, penumbra = 0.8f, range = 256;
+};
+
+struct RmMaterial : RmObject {
+  RmMaterial() : RmObject(RmKind::material) {}
+  float power = 0;
+  float specular[3] = {1, 1, 1};
+  float emissive[3] = {0, 0, 0};
+};
+
+struct RmDevice : RmObject {
+  RmDevice() : RmObject(RmKind::device) {}
+  int width = 0, height = 0;
+  uint16_t* color = nullptr;
+  int pitch = 0;
+  std::vector<uint16_t> depth;
+  bool dither = false;
+  RmTextureQuality texture_quality = RmTextureQuality::nearest;
+  uint32_t render_mode = kRmRenderModeBlendedTransparency | kRmRenderModeSortedTransparency;
+  uint32_t quality = kRmRenderGouraud;
+  int shades = 32;
+  int frames = 0;
+};
+
+struct RmViewport : RmObject {
+  RmViewport() : RmObject(RmKind::viewport) {}
+  ~RmViewport() override;
+  RmDevice* device = nullptr;  // counted
+  RmFrame* camera = nullptr;   // counted
+  int x = 0, y = 0, width = 0, height = 0;
+  float field = 0.5f, front = 1, back = 100;
+};
+
+struct RmPositionKey {
+  float time;
+  RmVector value;
+};
+struct RmRotateKey {
+  float time;
+  RmQuaternion value;
+};
+
+struct RmAnimation : RmObject {
+  RmAnimation() : RmObject(RmKind::animation) {}
+  ~RmAnimation() override;
+  uint32_t options = kRmAnimationClosed | kRmAnimationLinearPosition | kRmAnimationPosition;
+  RmFrame* frame = nullptr;  // counted
+  float time = 0;
+  std::vector<RmPositionKey> position_keys;  // sorted by time, one per time
+  std::vector<RmRotateKey> rotate_keys;
+  std::vector<RmPositionKey> scale_keys;
+};
+
+struct RmAnimationSet : RmObject {
+  RmAnimationSet() : RmObject(RmKind::animation_set) {}
+  ~RmAnimationSet() override;
+  std::vector<RmAnimation*> animations;  // counted
+};
+
+// From the frame's coordinates to the world (the identity for null).
+RmMatrix rm_frame_world(const RmFrame* frame);
 
 // Rebuilds the texture's rasteriser form when it is stale. False when the
 // picture cannot be drawn (no pixels, unknown depth).

@@ -107,7 +107,17 @@ int rm_live_objects() { return g_live_objects; }
     if (object && callback) object->destroy_callbacks.emplace_back(callback, argument);  \
   }
 RM_OBJECT_DEFINITIONS(RmContext)
+RM_OBJECT_DEFINITIONS(RmFrame)
+RM_OBJECT_DEFINITIONS(RmMesh)
+RM_OBJECT_DEFINITIONS(RmFace)
 RM_OBJECT_DEFINITIONS(RmTexture)
+RM_OBJECT_DEFINITIONS(RmWrap)
+RM_OBJECT_DEFINITIONS(RmLight)
+RM_OBJECT_DEFINITIONS(RmMaterial)
+RM_OBJECT_DEFINITIONS(RmDevice)
+RM_OBJECT_DEFINITIONS(RmViewport)
+RM_OBJECT_DEFINITIONS(RmAnimation)
+RM_OBJECT_DEFINITIONS(RmAnimationSet)
 #undef RM_OBJECT_DEFINITIONS
 
 RmColor rm_color_rgb(float red, float green, float blue) { return rm_color_rgba(red, green, blue, 1.0f); }

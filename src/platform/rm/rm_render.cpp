@@ -1,0 +1,729 @@
+// Devices, viewports and the render pass: the camera's projection, lights,
+// fog, shading of faces, decals, translucent faces sorted and blended last,
+// all handed to the rasteriser; and the screen transforms and ray picks.
+// Depends on rm_local.h and platform/raster.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "platform/rm/rm_local.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The camera of one render.
+
+struct View {
+  RmMatrix camera_world;  // camera to world
+  RmMatrix world_to_view;
+  float scale = 1;        // pixels per unit at distance 1
+  float cx = 0, cy = 0;   // the viewport's centre in device pixels
+  float front = 1, back = 100;
+  RasterRect clip;
+};
+
+bool make_view(const RmViewport* vp, View& v) {
+  if (!vp || !vp->camera || !vp->device) return false;
+  if (!(vp->field > 0) || !(vp->front > 0) || !(vp->back > vp->front)) return false;
+  v.camera_world = rm_frame_world(vp->camera);
+  v.world_to_view = rm_matrix_inverse(v.camera_world);
+  v.scale = float(vp->width) * 0.5f * vp->front / vp->field;
+  v.cx = float(vp->x) + float(vp->width) * 0.5f;
+  v.cy = float(vp->y) + float(vp->height) * 0.5f;
+  v.front = vp->front;
+  v.back = vp->back;
+  v.clip = RasterRect{std::max(vp->x, 0), std::max(vp->y, 0), std::min(vp->x + vp->width, vp->device->width),
+                      std::min(vp->y + vp->height, vp->device->height)};
+  return true;
+}
+
+// A view-space point as a homogeneous screen point.
+RasterVertex project(const View& v, RmVector p) {
+  RasterVertex r;
+  r.x = v.cx * p.z + p.x * v.scale;
+  r.y = v.cy * p.z - p.y * v.scale;
+  r.z = (p.z - v.front) * v.back / (v.back - v.front);
+  r.w = p.z;
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Lights and fog of one render.
+
+struct ViewLight {
+  const RmLight* light;
+  RmVector position;   // view space
+  RmVector direction;  // view space, unit, the way the light shines
+  float cos_umbra, cos_penumbra;
+};
+
+struct Fog {
+  bool on = false;
+  RmFogMode mode = RmFogMode::linear;
+  float start = 0, end = 1, density = 1;
+  uint32_t color = 0;
+};
+
+float fog_factor(const Fog& f, float depth) {
+  switch (f.mode) {
+    case RmFogMode::exponential:
+      return std::exp(-f.density * depth);
+    case RmFogMode::exponential_squared: {
+      const float d = f.density * depth;
+      return std::exp(-d * d);
+    }
+    case RmFogMode::linear:
+      break;
+  }
+  // A start beyond the end is the end: a sharp edge there, never inverted.
+  const float start = std::min(f.start, f.end);
+  if (!(f.end > start)) return depth < f.end ? 1.0f : 0.0f;
+  return std::clamp((f.end - depth) / (f.end - start), 0.0f, 1.0f);
+}
+
+struct Lighting {
+  std::vector<ViewLight> lights;
+  RmVector ambient;  // the sum of the ambient lights
+  bool view_dependent = false;
+};
+
+void collect_lights(const RmFrame* f, const RmMatrix& to_view_parent, Lighting& out) {
+  if (!(f->traversal & kRmFrameRenderEnable)) return;
+  const RmMatrix m = rm_matrix_multiply(f->local, to_view_parent);
+  for (const RmLight* l : f->lights) {
+    if (l->type == RmLightType::ambient) {
+      out.ambient = out.ambient + RmVector{l->red, l->green, l->blue};
+      continue;
+    }
+    ViewLight vl;
+    vl.light = l;
+    vl.position = rm_matrix_point(m, {0, 0, 0});
+    vl.direction = rm_normalize(rm_matrix_direction(m, {0, 0, 1}));
+    vl.cos_umbra = std::cos(std::clamp(l->umbra, 0.0f, 3.14159265f) * 0.5f);
+    vl.cos_penumbra = std::cos(std::clamp(l->penumbra, 0.0f, 3.14159265f) * 0.5f);
+    out.lights.push_back(vl);
+  }
+  for (const RmFrame* c : f->children) collect_lights(c, m, out);
+}
+
+// Light reaching a point with normal n (view space): the diffuse and specular
+// sums. `origin` is the visual's frame origin (parallel point lights).
+void light_point(const Lighting& lg, RmVector p, RmVector n, RmVector origin, float power, RmVector& diffuse,
+                 RmVector& specular) {
+  diffuse = lg.ambient;
+  specular = RmVector{};
+  const RmVector to_eye = lg.view_dependent ? rm_normalize(p * -1.0f) : RmVector{0, 0, -1};
+  for (const ViewLight& vl : lg.lights) {
+    const RmLight* l = vl.light;
+    RmVector to_light;
+    float attenuation = 1;
+    float spot = 1;
+    if (l->type == RmLightType::directional) {
+      to_light = vl.direction * -1.0f;
+    } else {
+      const RmVector from = l->type == RmLightType::parallel_point ? origin : p;
+      const RmVector d = vl.position - from;
+      const float dist = rm_length(d);
+      if (dist > l->range) continue;
+      to_light = dist > 0 ? d * (1.0f / dist) : RmVector{0, 0, -1};
+      const float denom = l->constant + l->linear * dist + l->quadratic * dist * dist;
+      attenuation = denom > 1 ? 1.0f / denom : 1.0f;
+      if (l->type == RmLightType::spot) {
+        const float c = rm_dot(to_light * -1.0f, vl.direction);
+        if (c >= vl.cos_umbra) spot = 1;
+        else if (c <= vl.cos_penumbra) spot = 0;
+        else spot = (c - vl.cos_penumbra) / (vl.cos_umbra - vl.cos_penumbra);
+        if (spot <= 0) continue;
+      }
+    }
+    const float ndl = rm_dot(n, to_light);
+    if (ndl <= 0) continue;
+    const float k = attenuation * spot;
+    const RmVector colour{l->red * k, l->green * k, l->blue * k};
+    diffuse = diffuse + colour * ndl;
+    if (power > 0) {
+      const float ndh = rm_dot(n, rm_normalize(to_light + to_eye));
+      if (ndh > 0) specular = specular + colour * std::pow(ndh, power);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What is drawn.
+
+struct Resolved {
+  bool depth = true;               // depth-buffered
+  bool frame_color = false;        // faces take `color`
+  RmColor color = 0xFFFFFFFFu;
+  RmSortMode sort = RmSortMode::none;
+};
+
+struct DrawKey {
+  const RmTexture* texture = nullptr;
+  bool depth = true, gouraud = true, perspective = false, specular = false, blend = false, alpha_test = false;
+  bool cull = true;
+};
+
+struct Translucent {
+  float depth;
+  int order;
+  DrawKey key;
+  RasterVertex v[3];
+};
+
+struct Pass {
+  RmDevice* device;
+  View view;
+  Fog fog;
+  Lighting lighting;
+  uint32_t quality_cap;
+  bool blended, sorted;
+  RasterFilter filter;
+  std::vector<Translucent> translucent;
+  std::vector<uint32_t> iota;
+};
+
+RasterTarget target_of(RmDevice* d) {
+  RasterTarget t;
+  t.color = d->color;
+  t.color_pitch = d->pitch;
+  t.depth = d->depth.data();
+  t.depth_pitch = d->width;
+  t.width = d->width;
+  t.height = d->height;
+  return t;
+}
+
+RasterTexture raster_texture(const RmTexture* t) {
+  RasterTexture r;
+  r.texels = t->texels.data();
+  r.width_log2 = t->width_log2;
+  r.height_log2 = t->height_log2;
+  return r;
+}
+
+RasterState state_of(const Pass& pass, const DrawKey& k, const RasterTexture* tex) {
+  RasterState s;
+  s.clip = pass.view.clip;
+  s.depth = !k.depth ? RasterDepthMode::none : (k.blend ? RasterDepthMode::test : RasterDepthMode::test_write);
+  s.gouraud = k.gouraud;
+  s.texture = tex;
+  s.filter = pass.filter;
+  s.perspective = k.perspective;
+  s.alpha_test = k.alpha_test;
+  s.alpha_reference = pass.filter == RasterFilter::linear && !k.blend ? 128 : 1;
+  s.blend = k.blend;
+  s.specular = k.specular;
+  s.fog = pass.fog.on;
+  s.fog_color = pass.fog.color & 0xFFFFFF;
+  s.dither = pass.device->dither;
+  s.cull = k.cull ? RasterCull::counter_clockwise : RasterCull::none;
+  return s;
+}
+
+const uint32_t* sequential_indices(Pass& pass, size_t n) {
+  if (pass.iota.size() < n) {
+    pass.iota.resize(n);
+    std::iota(pass.iota.begin(), pass.iota.end(), 0u);
+  }
+  return pass.iota.data();
+}
+
+void draw_batch(Pass& pass, const DrawKey& k, const std::vector<RasterVertex>& v, bool lines) {
+  if (v.empty()) return;
+  RasterTexture tex;
+  const RasterTexture* tp = nullptr;
+  if (k.texture) {
+    tex = raster_texture(k.texture);
+    tp = &tex;
+  }
+  const RasterState s = state_of(pass, k, tp);
+  const RasterTarget t = target_of(pass.device);
+  if (lines) {
+    // Every face's three edges.
+    static thread_local std::vector<uint32_t> idx;
+    idx.clear();
+    for (uint32_t f = 0; f + 2 < v.size(); f += 3) idx.insert(idx.end(), {f, f + 1, f + 1, f + 2, f + 2, f});
+    raster_draw_lines(t, s, v.data(), int(v.size()), idx.data(), int(idx.size() / 2));
+    return;
+  }
+  raster_draw_triangles(t, s, v.data(), int(v.size()), sequential_indices(pass, v.size()), int(v.size() / 3));
+}
+
+uint32_t limit_quality(uint32_t mesh, uint32_t cap) {
+  const uint32_t shade = std::min(mesh & kRmShadeMask, cap & kRmShadeMask);
+  const uint32_t light = (mesh & kRmLightMask) && (cap & kRmLightMask) ? kRmLightOn : kRmLightOff;
+  const uint32_t fill = std::min(mesh & kRmFillMask, cap & kRmFillMask);
+  return shade | light | fill;
+}
+
+void set_color(RasterVertex& v, RmVector diffuse_colour, float alpha, RmVector spec) {
+  v.r = diffuse_colour.x, v.g = diffuse_colour.y, v.b = diffuse_colour.z, v.a = alpha;
+  v.sr = spec.x, v.sg = spec.y, v.sb = spec.z;
+}
+
+RmVector rgb_of(RmColor c) {
+  return {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float(c & 0xFF) / 255.0f};
+}
+float alpha_of(RmColor c) { return float(c >> 24) / 255.0f; }
+
+void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Resolved& r, int& order) {
+  if (mesh->faces.empty()) return;
+  const uint32_t quality = limit_quality(mesh->quality, pass.quality_cap);
+  const uint32_t fill = quality & kRmFillMask;
+  if (fill == kRmFillPoints) return;  // points are not drawn
+  const bool lit = (quality & kRmLightMask) != 0;
+  const bool gouraud = (quality & kRmShadeMask) != 0;
+  const bool lines = fill == kRmFillWireframe;
+
+  static thread_local std::vector<RmVector> vp;
+  vp.resize(mesh->positions.size());
+  for (size_t i = 0; i < vp.size(); ++i) vp[i] = rm_matrix_point(to_view, mesh->positions[i]);
+  // Normals turn with the inverse transpose of the transform.
+  const RmMatrix inv = rm_matrix_inverse(to_view);
+  auto normal_to_view = [&](RmVector n) {
+    return rm_normalize({rm_dot(n, {inv.m[0][0], inv.m[0][1], inv.m[0][2]}),
+                         rm_dot(n, {inv.m[1][0], inv.m[1][1], inv.m[1][2]}),
+                         rm_dot(n, {inv.m[2][0], inv.m[2][1], inv.m[2][2]})});
+  };
+  const RmVector origin = rm_matrix_point(to_view, {0, 0, 0});
+
+  struct Bucket {
+    DrawKey key;
+    std::vector<RasterVertex> v;
+  };
+  std::vector<Bucket> buckets;
+
+  for (const RmFaceRecord& f : mesh->faces) {
+    const RmVector a = vp[f.vertex[0]], b = vp[f.vertex[1]], c = vp[f.vertex[2]];
+    // Faces turned away from the camera are not drawn; the rasteriser
+    // culls filled ones by their winding, wireframes are culled here.
+    if (lines && rm_dot(rm_cross(b - a, c - a), a) >= 0) continue;
+    const RmTexture* tex = f.texture && rm_texture_prepare(f.texture) ? f.texture : nullptr;
+    const RmMaterial* mat = f.material;
+    const float power = mat ? mat->power : 0;
+    const RmColor face_color = r.frame_color ? r.color : f.color;
+    RasterVertex out[3];
+    float alpha_max = 0, alpha_min = 1;
+    bool any_spec = false;
+    // Flat faces are shaded once, with the face normal at their centre.
+    RmVector flat_diffuse, flat_spec;
+    const RmVector face_n = rm_normalize(rm_cross(b - a, c - a));
+    if (lit && !gouraud) light_point(pass.lighting, (a + b + c) * (1.0f / 3), face_n, origin, power, flat_diffuse, flat_spec);
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t vi = f.vertex[k];
+      RmColor vc = face_color;
+      if (!r.frame_color && mesh->has_vertex_colors && mesh->vertex_colored[vi]) vc = mesh->vertex_colors[vi];
+      const RmVector base = rgb_of(vc);
+      const float alpha = alpha_of(vc);
+      RmVector colour = base, spec{};
+      if (lit) {
+        RmVector diffuse, specular;
+        if (gouraud) {
+          const RmVector n = f.normal[k] != kRmNoIndex ? normal_to_view(mesh->normals[f.normal[k]]) : face_n;
+          light_point(pass.lighting, vp[vi], n, origin, power, diffuse, specular);
+        } else {
+          diffuse = flat_diffuse;
+          specular = flat_spec;
+        }
+        colour = {base.x * diffuse.x, base.y * diffuse.y, base.z * diffuse.z};
+        if (mat) {
+          colour = colour + RmVector{mat->emissive[0], mat->emissive[1], mat->emissive[2]};
+          spec = {mat->specular[0] * specular.x, mat->specular[1] * specular.y, mat->specular[2] * specular.z};
+          any_spec = any_spec || spec.x > 0 || spec.y > 0 || spec.z > 0;
+        }
+      }
+      RasterVertex& o = out[k];
+      o = project(pass.view, vp[vi]);
+      set_color(o, colour, alpha, spec);
+      o.fog = pass.fog.on ? fog_factor(pass.fog, vp[vi].z) : 1.0f;
+      o.u = mesh->tu[vi];
+      o.v = mesh->tv[vi];
+      alpha_max = std::max(alpha_max, alpha);
+      alpha_min = std::min(alpha_min, alpha);
+    }
+    if (alpha_max <= 0) continue;  // wholly transparent
+    DrawKey key;
+    key.texture = tex;
+    key.depth = r.depth;
+    key.gouraud = gouraud;
+    key.perspective = mesh->perspective;
+    key.specular = any_spec;
+    key.alpha_test = tex && tex->has_transparent_texels;
+    const bool translucent = alpha_min < 1 || (tex && tex->has_translucent_texels);
+    if (translucent && pass.blended) {
+      key.blend = true;
+      key.alpha_test = true;
+      if (pass.sorted && !lines) {
+        Translucent t;
+        t.depth = std::max({a.z, b.z, c.z});
+        t.order = order++;
+        t.key = key;
+        std::copy(out, out + 3, t.v);
+        pass.translucent.push_back(t);
+        continue;
+      }
+    }
+    Bucket* bucket = nullptr;
+    for (Bucket& bk : buckets)
+      if (bk.key.texture == key.texture && bk.key.blend == key.blend && bk.key.specular == key.specular &&
+          bk.key.alpha_test == key.alpha_test) {
+        bucket = &bk;
+        break;
+      }
+    if (!bucket) {
+      buckets.push_back(Bucket{key, {}});
+      bucket = &buckets.back();
+    }
+    bucket->v.insert(bucket->v.end(), out, out + 3);
+  }
+  for (const Bucket& bk : buckets) draw_batch(pass, bk.key, bk.v, lines);
+}
+
+void draw_decal(Pass& pass, RmTexture* t, const RmMatrix& to_view, const Resolved& r, int& order) {
+  if (!rm_texture_prepare(t)) return;
+  const RmVector o = rm_matrix_point(to_view, {0, 0, 0});
+  const View& v = pass.view;
+  if (!(o.z >= v.front && o.z <= v.back)) return;
+  const float sx = v.cx + o.x * v.scale / o.z, sy = v.cy - o.y * v.scale / o.z;
+  const float iw = float(t->image.width), ih = float(t->image.height);
+  float pw, ph;
+  if (t->decal_scale) {
+    pw = t->decal_width * v.scale / o.z;
+    ph = t->decal_height * v.scale / o.z;
+  } else {
+    pw = iw;
+    ph = ih;
+  }
+  if (!(pw > 0) || !(ph > 0) || !std::isfinite(pw) || !std::isfinite(ph)) return;
+  const float left = sx - float(t->decal_origin_x) * pw / iw, top = sy - float(t->decal_origin_y) * ph / ih;
+  const float depth = (o.z - v.front) * v.back / (v.back - v.front) / o.z;
+  const float fog = pass.fog.on ? fog_factor(pass.fog, o.z) : 1.0f;
+  RasterVertex q[4];
+  const float xs[4] = {left, left + pw, left + pw, left}, ys[4] = {top, top, top + ph, top + ph};
+  const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+  for (int i = 0; i < 4; ++i) {
+    q[i].x = xs[i];
+    q[i].y = ys[i];
+    q[i].z = depth;
+    q[i].w = 1;
+    q[i].fog = fog;
+    q[i].u = us[i];
+    q[i].v = vs[i];
+  }
+  DrawKey key;
+  key.texture = t;
+  key.depth = r.depth;
+  key.gouraud = false;
+  key.cull = false;
+  key.alpha_test = t->has_transparent_texels;
+  const RasterVertex tri[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
+  if (t->has_translucent_texels && pass.blended) {
+    key.blend = true;
+    key.alpha_test = true;
+    if (pass.sorted) {
+      for (int k = 0; k < 2; ++k) {
+        Translucent tr;
+        tr.depth = o.z;
+        tr.order = order++;
+        tr.key = key;
+        std::copy(tri + 3 * k, tri + 3 * k + 3, tr.v);
+        pass.translucent.push_back(tr);
+      }
+      return;
+    }
+  }
+  draw_batch(pass, key, std::vector<RasterVertex>(tri, tri + 6), false);
+}
+
+void draw_frame(Pass& pass, const RmFrame* f, const RmMatrix& parent_to_view, Resolved r, int& order) {
+  if (!(f->traversal & kRmFrameRenderEnable)) return;
+  const RmMatrix to_view = rm_matrix_multiply(f->local, parent_to_view);
+  if (f->zbuffer == RmZbufferMode::enable) r.depth = true;
+  if (f->zbuffer == RmZbufferMode::disable) r.depth = false;
+  if (f->material_mode == RmMaterialMode::from_frame) {
+    r.frame_color = true;
+    r.color = f->color;
+  } else if (f->material_mode == RmMaterialMode::from_mesh) {
+    r.frame_color = false;
+  }
+  if (f->sort != RmSortMode::from_parent) r.sort = f->sort;
+  for (const RmVisual& v : f->visuals) {
+    if (v.mesh) draw_mesh(pass, v.mesh, to_view, r, order);
+    if (v.decal) draw_decal(pass, v.decal, to_view, r, order);
+  }
+  if (f->children.empty()) return;
+  if (r.sort == RmSortMode::none || f->children.size() == 1) {
+    for (const RmFrame* c : f->children) draw_frame(pass, c, to_view, r, order);
+    return;
+  }
+  std::vector<std::pair<float, const RmFrame*>> sorted;
+  sorted.reserve(f->children.size());
+  for (const RmFrame* c : f->children)
+    sorted.emplace_back(rm_matrix_point(rm_matrix_multiply(c->local, to_view), {0, 0, 0}).z, c);
+  const bool back_to_front = r.sort == RmSortMode::back_to_front;
+  std::stable_sort(sorted.begin(), sorted.end(), [back_to_front](const auto& a, const auto& b) {
+    return back_to_front ? a.first > b.first : a.first < b.first;
+  });
+  for (const auto& [depth, c] : sorted) draw_frame(pass, c, to_view, r, order);
+}
+
+// ---------------------------------------------------------------------------
+// Picking.
+
+bool ray_triangle(RmVector o, RmVector d, RmVector a, RmVector b, RmVector c, float& t) {
+  const RmVector e1 = b - a, e2 = c - a;
+  const RmVector p = rm_cross(d, e2);
+  const float det = rm_dot(e1, p);
+  if (std::fabs(det) < 1e-12f) return false;
+  const float inv = 1.0f / det;
+  const RmVector s = o - a;
+  const float u = rm_dot(s, p) * inv;
+  if (u < 0 || u > 1) return false;
+  const RmVector q = rm_cross(s, e1);
+  const float v = rm_dot(d, q) * inv;
+  if (v < 0 || u + v > 1) return false;
+  t = rm_dot(e2, q) * inv;
+  return t >= 0;
+}
+
+void pick_frame(RmFrame* f, const RmMatrix& to_world, RmVector o, RmVector d, std::vector<RmFrame*>& path,
+                std::vector<RmPick>& out) {
+  if (!(f->traversal & kRmFramePickEnable)) return;
+  path.push_back(f);
+  for (const RmVisual& v : f->visuals) {
+    if (!v.mesh) continue;
+    const RmMesh* m = v.mesh;
+    const size_t first = out.size();
+    for (size_t i = 0; i < m->faces.size(); ++i) {
+      const uint32_t* vi = m->faces[i].vertex;
+      float t;
+      if (ray_triangle(o, d, rm_matrix_point(to_world, m->positions[vi[0]]), rm_matrix_point(to_world, m->positions[vi[1]]),
+                       rm_matrix_point(to_world, m->positions[vi[2]]), t)) {
+        RmPick p;
+        p.frames = path;
+        p.mesh = v.mesh;
+        p.face = int(i);
+        p.distance = t;
+        p.position = o + d * t;
+        out.push_back(std::move(p));
+      }
+    }
+    // A ray through an edge meets both faces beside it at one point: that
+    // point is one pick, given by the first of them.
+    std::stable_sort(out.begin() + long(first), out.end(),
+                     [](const RmPick& a, const RmPick& b) { return a.distance < b.distance; });
+    size_t keep = first;
+    for (size_t i = first; i < out.size(); ++i) {
+      if (keep > first && std::fabs(out[i].distance - out[keep - 1].distance) <= 1e-5f * (1 + out[i].distance)) {
+        if (out[i].face < out[keep - 1].face) out[keep - 1] = std::move(out[i]);
+        continue;
+      }
+      if (keep != i) out[keep] = std::move(out[i]);
+      ++keep;
+    }
+    out.resize(keep);
+  }
+  for (RmFrame* c : f->children) pick_frame(c, rm_matrix_multiply(c->local, to_world), o, d, path, out);
+  path.pop_back();
+}
+
+}  // namespace
+
+RmViewport::~RmViewport() {
+  rm_object_release(camera);
+  rm_object_release(device);
+}
+
+RmDevice* rm_device_create(int width, int height) {
+  if (width < 1 || height < 1 || width > kRasterMaxSide || height > kRasterMaxSide) return nullptr;
+  auto* d = new RmDevice;
+  d->width = width;
+  d->height = height;
+  d->depth.assign(size_t(width) * size_t(height), 0xFFFF);
+  return d;
+}
+void rm_device_set_target(RmDevice* device, uint16_t* color, int pitch) {
+  if (!device) return;
+  const bool ok = color && pitch >= device->width;
+  device->color = ok ? color : nullptr;
+  device->pitch = ok ? pitch : 0;
+}
+int rm_device_width(const RmDevice* device) { return device ? device->width : 0; }
+int rm_device_height(const RmDevice* device) { return device ? device->height : 0; }
+void rm_device_set_dither(RmDevice* device, bool dither) {
+  if (device) device->dither = dither;
+}
+bool rm_device_dither(const RmDevice* device) { return device && device->dither; }
+void rm_device_set_texture_quality(RmDevice* device, RmTextureQuality quality) {
+  if (device) device->texture_quality = quality;
+}
+RmTextureQuality rm_device_texture_quality(const RmDevice* device) {
+  return device ? device->texture_quality : RmTextureQuality::nearest;
+}
+void rm_device_set_render_mode(RmDevice* device, uint32_t flags) {
+  if (device) device->render_mode = flags;
+}
+uint32_t rm_device_render_mode(const RmDevice* device) { return device ? device->render_mode : 0; }
+void rm_device_set_quality(RmDevice* device, uint32_t quality) {
+  if (device) device->quality = quality & (kRmShadeMask | kRmLightMask | kRmFillMask);
+}
+uint32_t rm_device_quality(const RmDevice* device) { return device ? device->quality : 0; }
+void rm_device_set_shades(RmDevice* device, int shades) {
+  if (device) device->shades = shades;
+}
+int rm_device_shades(const RmDevice* device) { return device ? device->shades : 0; }
+void rm_device_update(RmDevice* device) {
+  if (device) ++device->frames;
+}
+int rm_device_frames(const RmDevice* device) { return device ? device->frames : 0; }
+
+RmViewport* rm_viewport_create(RmDevice* device, RmFrame* camera, int x, int y, int width, int height) {
+  if (!device || width <= 0 || height <= 0) return nullptr;
+  auto* v = new RmViewport;
+  rm_object_add_ref(device);
+  v->device = device;
+  rm_viewport_set_camera(v, camera);
+  v->x = x, v->y = y, v->width = width, v->height = height;
+  return v;
+}
+void rm_viewport_set_camera(RmViewport* viewport, RmFrame* camera) {
+  if (!viewport) return;
+  rm_object_add_ref(camera);
+  rm_object_release(viewport->camera);
+  viewport->camera = camera;
+}
+RmFrame* rm_viewport_camera(const RmViewport* viewport) { return viewport ? viewport->camera : nullptr; }
+void rm_viewport_set_field(RmViewport* viewport, float field) {
+  if (viewport && field > 0 && std::isfinite(field)) viewport->field = field;
+}
+float rm_viewport_field(const RmViewport* viewport) { return viewport ? viewport->field : 0; }
+void rm_viewport_set_front(RmViewport* viewport, float front) {
+  if (viewport && front > 0 && std::isfinite(front)) viewport->front = front;
+}
+float rm_viewport_front(const RmViewport* viewport) { return viewport ? viewport->front : 0; }
+void rm_viewport_set_back(RmViewport* viewport, float back) {
+  if (viewport && back > 0 && std::isfinite(back)) viewport->back = back;
+}
+float rm_viewport_back(const RmViewport* viewport) { return viewport ? viewport->back : 0; }
+void rm_viewport_rect(const RmViewport* viewport, int* x, int* y, int* width, int* height) {
+  if (x) *x = viewport ? viewport->x : 0;
+  if (y) *y = viewport ? viewport->y : 0;
+  if (width) *width = viewport ? viewport->width : 0;
+  if (height) *height = viewport ? viewport->height : 0;
+}
+
+void rm_viewport_clear(RmViewport* vp, uint32_t flags) {
+  if (!vp || !vp->device) return;
+  RmDevice* d = vp->device;
+  const RasterRect r{vp->x, vp->y, vp->x + vp->width, vp->y + vp->height};
+  RasterTarget t = target_of(d);
+  const bool colour = (flags & kRmClearTarget) && d->color;
+  uint16_t pixel = 0;
+  if (colour) {
+    const RmColor bg = rm_frame_scene_background(rm_frame_scene(vp->camera));
+    pixel = raster_pixel((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF);
+  } else {
+    t.color = nullptr;
+  }
+  raster_clear(t, r, colour, pixel, (flags & kRmClearZbuffer) != 0, 0xFFFF);
+}
+
+void rm_viewport_render(RmViewport* vp, RmFrame* frame) {
+  if (!vp || !frame || !vp->device || !vp->device->color) return;
+  Pass pass;
+  pass.device = vp->device;
+  if (!make_view(vp, pass.view)) return;
+  if (pass.view.clip.x0 >= pass.view.clip.x1 || pass.view.clip.y0 >= pass.view.clip.y1) return;
+  const RmFrame* scene = rm_frame_scene(frame);
+  pass.fog.on = scene->fog_enable;
+  pass.fog.mode = scene->fog_mode;
+  pass.fog.start = scene->fog_start;
+  pass.fog.end = scene->fog_end;
+  pass.fog.density = scene->fog_density;
+  pass.fog.color = scene->fog_color;
+  pass.quality_cap = vp->device->quality;
+  pass.blended = (vp->device->render_mode & kRmRenderModeBlendedTransparency) != 0;
+  pass.sorted = (vp->device->render_mode & kRmRenderModeSortedTransparency) != 0;
+  pass.lighting.view_dependent = (vp->device->render_mode & kRmRenderModeViewDependentSpecular) != 0;
+  pass.filter = vp->device->texture_quality == RmTextureQuality::linear ? RasterFilter::linear : RasterFilter::nearest;
+
+  // Everything relative to the camera: the frame's parent chain first.
+  const RmMatrix parent_to_view = rm_matrix_multiply(rm_frame_world(frame->parent), pass.view.world_to_view);
+  collect_lights(frame, parent_to_view, pass.lighting);
+  Resolved r;
+  for (const RmFrame* p = frame->parent; p; p = p->parent) {
+    // Modes a subtree inherits from the frames above it, nearest first.
+    if (p->zbuffer == RmZbufferMode::disable) {
+      r.depth = false;
+      break;
+    }
+    if (p->zbuffer == RmZbufferMode::enable) break;
+  }
+  int order = 0;
+  draw_frame(pass, frame, parent_to_view, r, order);
+
+  // Translucent faces last, the furthest first (equal depths in drawing order).
+  std::stable_sort(pass.translucent.begin(), pass.translucent.end(),
+                   [](const Translucent& a, const Translucent& b) { return a.depth > b.depth; });
+  std::vector<RasterVertex> one(3);
+  for (const Translucent& t : pass.translucent) {
+    one.assign(t.v, t.v + 3);
+    draw_batch(pass, t.key, one, false);
+  }
+}
+
+RmVector4 rm_viewport_transform(const RmViewport* vp, RmVector world) {
+  View v;
+  if (!make_view(vp, v)) return {};
+  const RmVector p = rm_matrix_point(v.world_to_view, world);
+  const RasterVertex r = project(v, p);
+  return RmVector4{r.x, r.y, r.z, r.w};
+}
+
+bool rm_viewport_inverse_transform(const RmViewport* vp, RmVector4 s, RmVector* world) {
+  View v;
+  if (!make_view(vp, v) || s.w == 0 || !std::isfinite(s.w)) return false;
+  const float sx = s.x / s.w, sy = s.y / s.w, depth = s.z / s.w;
+  const float denom = v.back - depth * (v.back - v.front);
+  if (denom == 0) return false;
+  const float z = v.back * v.front / denom;
+  const RmVector p{(sx - v.cx) * z / v.scale, -(sy - v.cy) * z / v.scale, z};
+  if (world) *world = rm_matrix_point(v.camera_world, p);
+  return true;
+}
+
+std::vector<RmPick> rm_frame_ray_pick(RmFrame* frame, const RmFrame* reference, RmVector origin, RmVector direction) {
+  std::vector<RmPick> out;
+  if (!frame) return out;
+  const RmMatrix ref = rm_frame_world(reference);
+  const RmVector o = rm_matrix_point(ref, origin);
+  const RmVector d = rm_normalize(rm_matrix_direction(ref, direction));
+  if (rm_length(d) == 0) return out;
+  std::vector<RmFrame*> path;
+  pick_frame(frame, rm_frame_world(frame), o, d, path, out);
+  std::stable_sort(out.begin(), out.end(), [](const RmPick& a, const RmPick& b) { return a.distance < b.distance; });
+  // Back into the reference's coordinates.
+  const RmMatrix to_ref = rm_matrix_inverse(ref);
+  const RmVector o_ref = origin;
+  for (RmPick& p : out) {
+    p.position = rm_matrix_point(to_ref, p.position);
+    p.distance = rm_length(p.position - o_ref);
+  }
+  return out;
+}
+
+std::vector<RmPick> rm_viewport_pick(const RmViewport* vp, int x, int y) {
+  RmVector near_point, far_point;
+  const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+  if (!rm_viewport_inverse_transform(vp, {px, py, 0, 1}, &near_point) ||
+      !rm_viewport_inverse_transform(vp, {px, py, 1, 1}, &far_point))
+    return {};
+  std::vector<RmPick> picks =
+      rm_frame_ray_pick(rm_frame_scene(vp->camera), nullptr, near_point, far_point - near_point);
+  // Only what lies between the front and back planes.
+  const float length = rm_length(far_point - near_point);
+  picks.erase(std::remove_if(picks.begin(), picks.end(), [length](const RmPick& p) { return p.distance > length; }),
+              picks.end());
+  return picks;
+}
