@@ -83,7 +83,8 @@ void minimise_application();
 constexpr int32_t kWrapWidth = 560;
 // The text rebuilt word by word, every word followed by one blank, with "|"
 // inserted before the first word that makes a line wider than 560 pixels.
-// A "|" already in the text stays and starts a new line. Result in R.
+// A "|" already in the text stays and starts a new line; the pieces on both
+// sides of it count toward their lines. Result in R.
 TextValue& wrap_text(const TextValue& text);
 
 // ---------------------------------------------------------------------------

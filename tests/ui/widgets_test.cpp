@@ -427,6 +427,17 @@ TEST(WrapText, LongWordsStandAloneAndBarsOfTheCallerStay) {
   EXPECT_EQ(wrapped, text + " ");
   // Without the bar the same words do break.
   EXPECT_GE(lines_of(wrap(first + "end start " + std::string(20, 'b'))).size(), 2u);
+
+  // The pieces beside a "|" count: the line after it breaks when it grows
+  // too wide, and a piece that does not fit the line before it moves down.
+  std::string words;
+  for (int i = 0; i < 12; ++i) words += " wordy" + std::to_string(i);
+  const std::string after = wrap("Title|./visuals/myvisual/" + words);
+  ASSERT_EQ(lines_of(after).size(), 3u) << after;
+  EXPECT_EQ(lines_of(after)[0], "Title");
+  for (const std::string& l : lines_of(after)) EXPECT_LE(width_of(l), kWrapWidth) << l;
+  const std::string before = wrap(first + "overflowing|next");
+  EXPECT_EQ(before, first + "|overflowing|next ");
 }
 
 TEST(WrapText, ResultIsCutAtTheTextCapacity) {
