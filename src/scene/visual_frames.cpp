@@ -181,11 +181,15 @@ void load_visual_frame(const TextValue& file, int32_t slot, int32_t element, int
   ResourceEntry& raw = resource_entry(slot);
   VisualFrameEntry& entry = *reinterpret_cast<VisualFrameEntry*>(&raw);
 
-  // Slots of the same file and frame share the first one's data.
+  // Slots of the same file, frame and part filter share the first one's data.
   TextValue* key = text_take();
   text_copy(*key, file);
   text_append(*key, make_text("|"));
   text_append(*key, int_to_text(frame));
+  if (part_filter != 0) {
+    text_append(*key, make_text("|"));
+    text_append(*key, int_to_text(part_filter));
+  }
   const int32_t owner = resource_slot_claim(*key, slot);
   text_release(key);
   if (owner != slot && valid_slot(owner) && resource_has_tag(resource_entry(owner), "d3v.")) {
