@@ -159,12 +159,19 @@ TextValue& map_resource_name(const TextValue& name);
 
 // --- Loaders ----------------------------------------------------------------
 
-// Each fills resource entry slot. Missing or unusable files are replaced by
-// the kit's defaults ("cameras/default_.03d", "data/error.pcx",
-// "counters/default_.pcx" under the base folder); every retry is bounded.
+// Each fills resource entry slot. A missing camera file, a flat-shape
+// picture that is missing or whose sides are not powers of two, and a
+// counter picture without exactly 13 glyphs are replaced by the kit's
+// "cameras/default_.03d", "data/error.pcx" and "counters/default_.pcx" under
+// the base folder; when those are unusable too, a built-in full-screen camera,
+// one transparent pixel or thirteen empty glyphs. A missing sprite or frame
+// picture is the 1 x 1 picture of index 0. Entries hold arena addresses.
 void load_camera(const TextValue& file, int32_t slot);
 // mode: bit 2 of field 33 (1: black transparent, every other colour opaque;
-// 0: alpha grows with brightness).
+// 0: alpha grows with brightness). Flat shapes and sprites first look for an
+// earlier slot with the same file (resource_slot_claim) and copy its entry;
+// while resources are packed the caller claims the stored name before
+// loading the extraction file, as the *_frames loaders do.
 void load_flat_shape(const TextValue& file, int32_t slot, int32_t mode);
 void load_sprite(const TextValue& file, int32_t slot);
 void load_frame(const TextValue& file, int32_t slot);
