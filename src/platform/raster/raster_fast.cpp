@@ -116,8 +116,15 @@ void draw_triangle(const Context& c, const Triangle& t) {
     uint16_t* cp = c.color + size_t(y) * size_t(c.color_pitch) + x0;
     uint16_t* zp = kDepthTest ? c.depth + size_t(y) * size_t(c.depth_pitch) + x0 : nullptr;
 
-    int32_t z = 0, dz = 0;
-    if constexpr (kDepthTest) span_fixed(t.z.at(px, py) * kZScale, t.z.dx * kZScale, n, kZMax, z, dz);
+    // Depth is stepped in unsigned arithmetic: the step after the last
+    // pixel may leave the range, and that value is never used.
+    uint32_t z = 0, dz = 0;
+    if constexpr (kDepthTest) {
+      int32_t zs, zd;
+      span_fixed(t.z.at(px, py) * kZScale, t.z.dx * kZScale, n, kZMax, zs, zd);
+      z = uint32_t(zs);
+      dz = uint32_t(zd);
+    }
     int32_t r, dr, g, dg, b, db, a, da;
     span_fixed(t.r.at(px, py) * kColorScale + 32768.0f, t.r.dx * kColorScale, n, kColorMax, r, dr);
     span_fixed(t.g.at(px, py) * kColorScale + 32768.0f, t.g.dx * kColorScale, n, kColorMax, g, dg);
@@ -155,7 +162,7 @@ void draw_triangle(const Context& c, const Triangle& t) {
       uint32_t zv = 0;
       bool draw = true;
       if constexpr (kDepthTest) {
-        zv = uint32_t(z) >> 15;
+        zv = z >> 15;
         draw = zv < zp[i];
       }
       if (draw) {
