@@ -910,6 +910,23 @@ bool resolve_gotos() {
   return true;
 }
 
+// Puts the line's context in front of the error text: the normalised line,
+// " (", its number, ")|". A line too long to leave room for the message (and
+// for the element's name in the message box) is shortened, so that the
+// message itself is always shown.
+void add_line_context(const TextValue& line) {
+  TextValue msg;
+  text_copy(msg, brain_error_text);
+  char num[16];
+  const string_view number = decimal(g.line_number, num);
+  const int32_t tail = int32_t(number.size()) + 3 + msg.len;
+  constexpr int32_t kBudget = kTextCapacity - 80;
+  string_view shown = view(line);
+  const bool cut = int32_t(shown.size()) + tail > kBudget;
+  if (cut) shown = shown.substr(0, size_t(std::max<int32_t>(kBudget - tail - 3, 40)));
+  fail(shown, cut ? "..." : "", " (", number, ")|", view(msg));
+}
+
 // Compiles one brain at the emit position. On return the error text is empty
 // when the brain compiled, otherwise it holds the message.
 bool compile_brain(const TextValue& path, int32_t element) {
@@ -943,12 +960,7 @@ bool compile_brain(const TextValue& path, int32_t element) {
       ok = compile_line(line);
       if (ok && g.code.full) ok = fail(kCodeAreaFull);
       if (!ok) {
-        if (text_view(brain_error_text) != "If...endif nesting error!") {
-          TextValue msg;
-          text_copy(msg, brain_error_text);
-          char num[16];
-          fail(view(line), " (", decimal(g.line_number, num), ")|", view(msg));
-        }
+        if (text_view(brain_error_text) != "If...endif nesting error!") add_line_context(line);
         break;
       }
     }
@@ -957,9 +969,9 @@ bool compile_brain(const TextValue& path, int32_t element) {
   deselect_input();
   file_close(kBrainFile);
   if (!ok) return false;
-  int32_t open;
-  if (!pop_block(open)) return false;
-  if (g.control_top != 0) return fail("If...endif nesting error!");
+  // Every block is closed when the top of the control stack is the sentinel.
+  if (g.control_top != 1 || g.control[0] != kSentinel) return fail("If...endif nesting error!");
+  g.control_top = 0;
   x64::ret(g.code);
   if (g.code.full) return fail(kCodeAreaFull);
   return resolve_gotos();
@@ -1048,7 +1060,9 @@ void compile_all_brains(int32_t element_count) {
           if (msg.len < kTextCapacity) msg.bytes[msg.len++] = uint8_t(c);
       };
       add("'");
-      add(view(name));
+      // A long name gives way to the error text, but 64 bytes of it always show.
+      const int32_t room = std::max<int32_t>(kTextCapacity - 18 - brain_error_text.len, 64);
+      add(view(name).substr(0, size_t(std::min<int32_t>(room, name.len))));
       add("' brain ERROR!|");
       add(view(brain_error_text));
       // The brain runs as a single return; the reserve at the end of the code

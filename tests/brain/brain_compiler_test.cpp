@@ -382,6 +382,22 @@ TEST(BrainCompilerDeathTest, AFullStringPoolIsACompileErrorOfThatBrain) {
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST(BrainCompiler, ALongLineIsShortenedInItsMessageSoTheMessageShows) {
+  std::string line = "x = 1";
+  while (line.size() < 990) line += " + 1";
+  line += " + nowhere";
+  Project p;
+  p.brains = {write_brain("var x\n" + line + "\n")};
+  p.compile();
+  ASSERT_EQ(p.messages.size(), 1u);
+  const std::string& m = p.messages[0];
+  EXPECT_LE(m.size(), 1020u);
+  EXPECT_EQ(m.substr(0, 27), "'E0' brain ERROR!|x = 1 + 1");
+  const std::string tail = "... (2)|Unknown symbol 'nowhere'!";
+  EXPECT_EQ(m.substr(m.size() - tail.size()), tail);
+  brain_error_flag = false;
+}
+
 TEST(BrainCompiler, TheCodeListingShowsSourceLinesAndInstructions) {
   std::string listing;
   set_brain_code_dump(&listing);

@@ -1,0 +1,114 @@
+// Fuzzes the brain compiler on arbitrary brain text: every brain either
+// compiles or fails with one of the compiler's messages, the code that was
+// compiled runs on the records without faulting, and nothing outside the
+// code area, the string pool, the temporaries, the symbol table and the
+// records is written. The first byte selects editor mode.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "brain/brain.h"
+#include "core/arena.h"
+#include "core/element_state.h"
+#include "core/files.h"
+#include "core/text_value.h"
+#include "core/user_messages.h"
+#include "fuzz_support.h"
+
+namespace {
+
+constexpr const char* kMessages[] = {
+    "Brain not found (", "Too many variables defined!", "Unknown instruction!", "File not found!",
+    "Labels can't be longer than 16 characters", "Label already defined", "Brackets nesting error!",
+    "If...endif nesting error!", "Unknown symbol '", "Unknown parameter '", "Unknown function/instruction '",
+    "Square brackets '[' exected but round brackets '(' found instead!", "' requires ",
+    "Variable 'element' must be left operand", "Variable (or value, or function) expected: ",
+    "is not defined in this brain!", "is not a variable and cannot be assigned!", "lies outside the 256 elements!",
+    "Too many labels", "Too many nested if blocks!", "Too many goto statements", "The code area is full",
+    "The string pool is full!", "Expression too long"};
+
+int g_boxes = 0;
+bool g_bad_box = false;
+
+int check_box(const TextValue& text, const TextValue& buttons) {
+  ++g_boxes;
+  const std::string_view t = text_view(text);
+  bool known = t.rfind("'E0' brain ERROR!|", 0) == 0;
+  bool message = false;
+  for (const char* m : kMessages) message = message || t.find(m) != std::string_view::npos;
+  if (!known || !message || text_view(buttons) != " OK ") {
+    std::fprintf(stderr, "unexpected message box: %.*s\n", int(t.size()), t.data());
+    g_bad_box = true;
+  }
+  return 1;
+}
+
+// Copies of the areas that neither the compiler nor brain code may write.
+constexpr Area kGuarded[] = {Area::resource_table, Area::brain_globals, Area::collision_table, Area::sinusbig,
+                             Area::atan};
+
+void snapshot(std::string& s) {
+  s.clear();
+  for (Area a : kGuarded) s.append(reinterpret_cast<const char*>(area_base(a)), area_size(a));
+  for (int i = 0; i < kElementTableSize; ++i) s.append(text_view(element_table[i]));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_init_once();
+  static std::string folder = [] {
+    char tmpl[] = "/tmp/glimmer-brain-fuzz-XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    return std::string(d ? d : "/tmp") + "/";
+  }();
+  static bool once = [] {
+    text_assign(base_folder, folder);
+    set_message_box_hook(check_box);
+    return true;
+  }();
+  (void)once;
+  if (size == 0) return 0;
+  const bool editor = data[0] & 1;
+  const std::string path = folder + "fuzz.brn";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data + 1, 1, size - 1, f);
+  std::fclose(f);
+
+  const int pool = text_pool_in_use();
+  std::memset(element_states(), 0, sizeof(ElementState) * kElements);
+  for (int i = 0; i < 2; ++i) {
+    text_assign(element_table[i], "E0|a|s|" + path + "|0");
+    element_state(i).flags = kFlagOn;
+  }
+  static std::string before, after;
+  snapshot(before);
+  g_boxes = 0;
+  g_bad_box = false;
+  editor_mode_flag = editor;
+  compile_all_brains(2);
+  editor_mode_flag = false;
+  if (g_bad_box || g_boxes > 1) std::abort();
+  if (brain_entry_of(0) != brain_entry_of(1) || !brain_entry_valid(brain_entry_of(0))) std::abort();
+  if (brain_code_used() > kCodeAreaLimit) std::abort();
+  if (text_pool_in_use() != pool) std::abort();
+  if (g_boxes == 1 && brain_error_text.len == 0) std::abort();
+
+  // A goto may loop for ever; brains with one are compiled but not run.
+  std::string lower(reinterpret_cast<const char*>(data + 1), size - 1);
+  for (char& c : lower) c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (lower.find("goto") == std::string::npos) {
+    for (int pass = 0; pass < 2; ++pass)
+      for (int i = 0; i < 2; ++i) brain_call(&element_state(i), element_state(i).brain_entry);
+  }
+  snapshot(after);
+  if (after != before) std::abort();
+  brain_error_flag = false;
+  return 0;
+}
