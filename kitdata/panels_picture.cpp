@@ -22,7 +22,6 @@ constexpr uint8_t kLight = 255;       // highlights
 constexpr uint8_t kShadow = 131;      // (144, 144, 144)
 constexpr uint8_t kFill = 210;        // (208, 208, 208) button and field fill
 constexpr uint8_t kStrip = 211;       // (208, 208, 240) path strip of the file list
-constexpr uint8_t kRed = 218;         // close button
 
 constexpr int kWidth = 128;
 constexpr int kHeight = 56;
