@@ -44,6 +44,9 @@ void caret_row_clear(const InputField& f) { draw_line(f.x + 16, f.t, f.x2 - 16, 
 }  // namespace
 
 TextValue& input_box(int32_t width, const TextValue& text, const TextValue& prompt_text) {
+  // Callers ask for 400 or 500 pixels; a width beyond any screen is kept
+  // small enough for the arithmetic below.
+  width = std::clamp(width, 0, 1 << 16);
   flush_input();
   wait_mouse_release();
   TextValue prompt;

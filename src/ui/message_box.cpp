@@ -75,8 +75,8 @@ int32_t question(const TextValue& text, const TextValue& wrapped, const TextValu
   canvas_present_plain();
 
   if (answer_through_log) {
-    // Headless: the engine's message hook logs the box and gives the input
-    // script's answer (or the default one) without waiting.
+    // An automated run: the engine's message hook logs the box and gives
+    // the input script's answer (or the default one) without waiting.
     const int32_t answer = std::clamp(user_message(text_view(text), buttons_text(c1, c2)), 1, 2);
     dialog_close();
     return answer;
@@ -105,9 +105,6 @@ int32_t question(const TextValue& text, const TextValue& wrapped, const TextValu
     // No more input can come: the first button, as an automated run answers.
     if (!dialog_wait()) break;
   }
-  log_line("message: ", text_view(text));
-  log_line("buttons: ", buttons_text(c1, c2));
-  log_line("answer: ", std::to_string(answer));
   dialog_close();
   return answer;
 }
@@ -139,7 +136,6 @@ void notice(const TextValue& text, const TextValue& wrapped) {
   }
   canvas_present_plain();
   if (answer_through_log) status_notice(text_view(text));
-  else log_line("notice: ", text_view(text));
 }
 
 void notice_close() {
@@ -147,7 +143,6 @@ void notice_close() {
   canvas_clear();
   screen_clear();
   if (answer_through_log) status_notice_close();
-  else log_line("notice closed", "");
 }
 
 }  // namespace
@@ -198,8 +193,10 @@ int32_t message_box(std::string_view text, std::string_view caption1, std::strin
 }
 
 void widgets_install_hooks() {
-  answer_through_log = host_headless();
-  if (answer_through_log) return;  // the automation's log hooks answer headless runs
+  // A headless or logged run keeps the automation's hooks: its boxes are
+  // logged and answered without waiting for a person.
+  answer_through_log = host_headless() || automation_logging();
+  if (answer_through_log) return;
   set_message_box_hook(widget_message_hook);
   set_status_notice_hook(widget_notice_hook);
   g_hooks_installed = true;

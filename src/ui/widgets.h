@@ -120,12 +120,13 @@ int widget_message_hook(const TextValue& text, const TextValue& buttons);
 // A status notice as a widget notice; an empty text closes it.
 void widget_notice_hook(const TextValue& text);
 
-// Call once after the automation settings are taken (host.ini). With a
-// window, the engine's message boxes become widget questions and its status
-// notices widget notices. Headless, the automation's log hooks stay in
+// Call once after the automation settings are taken (host.ini) and the 2D
+// layer's display hooks are set. In a window, the engine's message boxes
+// become widget questions and its status notices widget notices. In a
+// headless run or one with a message log, the automation's hooks stay in
 // place and the widget boxes answer through them: a question is drawn,
 // logged and answered by the input script (or the default answer) without
-// waiting, a notice is drawn and logged.
+// waiting for a person, a notice is drawn and logged.
 void widgets_install_hooks();
 // Undoes widgets_install_hooks: the boxes wait for input again and hooks it
 // installed are removed.

@@ -44,12 +44,12 @@ int32_t bytes_width(std::string_view s);
 // Writes the line trimmed of blanks, centred on (cx, cy).
 void write_line_centred(std::string_view line, int32_t cx, int32_t cy);
 
-// Set by widgets_install_hooks in a headless engine: questions are answered
-// through the engine's message hook (the automation's log) instead of a
-// loop, notices are logged through the status-notice hook.
+// Set by widgets_install_hooks in a headless or logged run: questions are
+// answered through the engine's message hook (the automation's log)
+// instead of a loop, notices are logged through the status-notice hook.
 extern bool answer_through_log;
 // Lines of the automation's message log for the dialogs without a hook of
-// their own (input box, option menu, and questions in a logged window).
+// their own: the input box and the option menu.
 void log_line(std::string_view label, std::string_view text);
 
 }  // namespace widgets_detail

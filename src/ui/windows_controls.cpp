@@ -131,9 +131,20 @@ constexpr int32_t kMinimiseShift = 18;
 
 int16_t to16(int32_t v) { return int16_t(std::clamp(v, -32768, 32767)); }
 
+// Coordinates far off the canvas are drawn as if at this distance: the
+// arithmetic below stays inside 32 bits and nothing of them would show.
+constexpr int32_t kFarOff = 1 << 16;
+void clamp_far(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+  x1 = std::clamp(x1, -kFarOff, kFarOff);
+  y1 = std::clamp(y1, -kFarOff, kFarOff);
+  x2 = std::clamp(x2, -kFarOff, kFarOff);
+  y2 = std::clamp(y2, -kFarOff, kFarOff);
+}
+
 // The window frame of draw_window and draw_panel: align, fill, tiles. The
 // aligned corners are returned for the title bar.
 void window_body(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+  clamp_far(x1, y1, x2, y2);
   // Rounded down (toward minus infinity) to a multiple of 4; x2 and y2 then
   // one tile further in, so the frame's last tile ends inside the request.
   x1 &= ~3;
@@ -156,6 +167,7 @@ void window_body(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
 }
 
 void control_frame(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const FrameTiles& t) {
+  clamp_far(x1, y1, x2, y2);
   // At least one tile of each edge, however small the control.
   int32_t x = x1;
   do {
@@ -224,6 +236,7 @@ void draw_control_frame(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
 }
 
 int32_t add_control(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t style) {
+  clamp_far(x1, y1, x2, y2);
   const bool field = style == kStyleField;
   fill_clipped(x1, y1, x2 - 4, y2 - 4, field ? panel_colour(88, 0) : panel_colour(52, 0));
   draw_control_frame(x1, y1, x2, y2, style);

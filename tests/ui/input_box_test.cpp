@@ -3,6 +3,7 @@
 // typing limit, and the width grown for long prompt lines.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "ui/widget_session.h"
@@ -42,6 +43,23 @@ TEST(InputBox, EditingKeysAndEveryEndingGiveTheEditedText) {
       {"Esc in the middle ends it", "6 type ab\n8 key esc\n10 type cd\n12 key enter\n", "Helloab"},
   };
   for (const Case& c : cases) EXPECT_EQ(ask(c.script), c.answer) << c.what;
+}
+
+TEST(InputBox, LastScancodeTellsEscFromEnter) {
+  struct Case {
+    const char* script;
+    int32_t scancode;
+  } cases[] = {{"6 type ab\n8 key esc\n", 1}, {"6 type ab\n8 key enter\n", 28}};
+  for (const Case& c : cases) {
+    WidgetSession s(c.script);
+    EXPECT_EQ(text_string(input_box(400, "", "Name")), "ab");
+    EXPECT_EQ(key_scancode, c.scancode) << c.script;
+  }
+  // Widths no screen has are survived.
+  for (int32_t width : {INT32_MIN, -5, 0, INT32_MAX}) {
+    WidgetSession s("6 type a\n8 key enter\n");
+    input_box(width, "x", "Name");
+  }
 }
 
 TEST(InputBox, MouseMovesTheCaretAndTheCloseBoxEndsIt) {

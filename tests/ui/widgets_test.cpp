@@ -3,6 +3,7 @@
 // field text, in-place field editing, and word wrapping.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -86,6 +87,13 @@ TEST(Windows, WindowsPartlyOffTheCanvasAreClipped) {
   canvas_clear();
   add_control(-30, 470, 700, 520, kStyleField);
   EXPECT_EQ(read_pixel(5, 475), panel_colour(88, 0));
+  // Coordinates at the ends of the 32-bit range draw what shows and no more.
+  controls_clear();
+  draw_window(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 1);
+  EXPECT_EQ(read_pixel(320, 240), panel_colour(0, 0));
+  draw_panel(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+  EXPECT_EQ(add_control(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, kStyleButton), 0);
+  draw_control_frame(INT32_MAX, 0, INT32_MIN, 0, kStyleField);
 }
 
 TEST(Controls, HitTestIncludesEdgesAndReadsXWithoutTheFieldBit) {
