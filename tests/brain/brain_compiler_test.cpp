@@ -430,9 +430,13 @@ TEST(BrainCompiler, ConstantValues) {
 TEST(BrainCompiler, AProjectOf256DifferentBrains) {
   Project p;
   for (int i = 0; i < kElements; ++i)
-    p.brains.push_back(write_brain("var x\nvar y\nx = " + std::to_string(i) +
+    p.brains.push_back(write_brain("; a brain of fifteen lines\nvar x\nvar y\nuserint limit_x = 100\nx = " +
+                                   std::to_string(i) +
                                    "\nif position_x(element) > -1mt and x <> 7\n  position_x_add(element, 1ms * x)\n"
-                                   "else\n  y = velocity_x(element) / [x - 7]\nendif\n"));
+                                   "else\n  y = velocity_x(element) / [x - 7]\nendif\n"
+                                   "velocity_y_add(element, -[1 + y / 4])\nif position_y(element) < 0\n"
+                                   "  position_y_set(element, 0)\n  velocity_y_set(element, 0)\nendif\n"
+                                   "velocity_update(element)\n"));
   const auto t0 = std::chrono::steady_clock::now();
   p.compile();
   const auto t1 = std::chrono::steady_clock::now();
@@ -447,6 +451,10 @@ TEST(BrainCompiler, AProjectOf256DifferentBrains) {
   for (int i = 0; i < kElements; ++i) {
     EXPECT_EQ(p.variable(i, "x"), i);
     EXPECT_EQ(element_state(i).position[0], i == 7 ? 0 : 17067 * i);
+    // y is 0, or 2,147,483,647 where the brain divides by zero.
+    const int32_t fall = i == 7 ? -(1 + INT32_MAX / 4) : -1;
+    EXPECT_EQ(element_state(i).velocity[1], fall);
+    EXPECT_EQ(element_state(i).position[1], fall);
   }
   std::printf("[ measure  ] 256 brains: %u bytes of code (%u per brain), compiled in %.1f ms\n", brain_code_used(),
               brain_code_used() / kElements, std::chrono::duration<double, std::milli>(t1 - t0).count());
