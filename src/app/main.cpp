@@ -2,9 +2,9 @@
 // exist and runs start-up. The engine takes no command line; its task comes
 // from runmode.ini in the working folder.
 // Depends on core (start-up and dispatcher) and the subsystems whose tasks it names.
-#include "core/dispatcher.h"
-#include "core/startup.h"
+#include "app/wiring.h"
 #include "project/project.h"
+#include "simulation/simulation.h"
 
 namespace {
 
@@ -13,6 +13,7 @@ namespace {
 // empty makes the dispatcher say that the task is not available yet.
 void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   project_tasks_fill(tasks);
+  track_tasks_fill(tasks);
   (void)hooks;
 }
 
