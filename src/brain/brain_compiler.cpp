@@ -85,7 +85,6 @@ struct GotoSite {
 
 struct Compiler {
   x64::CodeBuffer code;
-  uint32_t brain_start = 0;
   int32_t element = 0;     // index of the element whose brain is compiled
   int32_t line_number = 0;
   bool failed = false;
@@ -1043,7 +1042,6 @@ void compile_all_brains(int32_t element_count) {
     }
     text_copy(path, field_get(element_table[i], 4, '|'));
     const uint32_t start = g.code.pos;
-    g.brain_start = start;
     if (g.dump) {
       text_copy(name, field_get(element_table[i], 1, '|'));
       char head[64];
