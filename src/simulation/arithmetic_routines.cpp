@@ -22,10 +22,10 @@ int32_t arctan_lookup(int32_t r) {
   }
 }
 
-int32_t direction_angle(int32_t n, int32_t d) {
+int32_t direction_angle(int64_t n, int64_t d) {
   int32_t base = 720;
   if (d != 0) {
-    const int64_t q = int64_t(n) / d;  // 64-bit: INT_MIN / -1 does not trap
+    const int64_t q = n / d;  // callers' operands stay far inside 64 bits
     const int64_t aq = q < 0 ? -q : q;
     if (aq < 512000) base = arctan_lookup(int32_t(aq));
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "brain/instruction_table.h"
+#include "simulation/motion.h"  // motion instructions, shared turns and measures
 #include "simulation/races.h"  // races, recorded tracks and splines
 
 namespace routines {

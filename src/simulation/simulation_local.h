@@ -18,7 +18,8 @@ int32_t arctan_lookup(int32_t r);
 
 // Direction of the vector with numerator n and denominator d, in 1/8 degree
 // (0 .. 2879 before any offset): the base angle from the ratio n / d, the
-// quadrant from the sign bits of d and n.
-int32_t direction_angle(int32_t n, int32_t d);
+// quadrant from the sign bits of d and n. 64-bit operands, so that callers
+// may double a 32-bit coordinate difference without wrapping.
+int32_t direction_angle(int64_t n, int64_t d);
 
 }  // namespace simulation_detail
