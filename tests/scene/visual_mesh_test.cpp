@@ -451,8 +451,8 @@ std::map<int, std::string> textured(std::map<int, std::string> f) {
   return f;
 }
 
-TEST_F(VisualGolden, ColourOnly) {
-  expect_golden(part_line(1, {{3, "./models/cube.3ds"}, {4, "0"}, {25, "255"}, {26, "160"}, {27, "64"}}),
+TEST_F(VisualGolden, ColourOnlyInMetal) {
+  expect_golden(part_line(1, {{3, "./models/cube.3ds"}, {4, "0"}, {6, "1"}, {25, "255"}, {26, "160"}, {27, "64"}}),
                 "colour_only");
 }
 
@@ -468,9 +468,9 @@ TEST_F(VisualGolden, CylindricalWrap) {
 
 TEST_F(VisualGolden, TranslucentWireframeAndMetal) {
   // Part 1 translucent, so the whole slot frame is in the flat scene; part 2
-  // a metal cylinder drawn as a wireframe inside the half-transparent cube.
+  // a cylinder drawn as a wireframe inside the half-transparent cube.
   expect_golden(part_line(1, textured({{3, "./models/cube.3ds"}, {4, "1"}, {10, "1"}})) +
-                    part_line(1, {{3, "./models/cylinder.3ds"}, {4, "0"}, {5, "0"}, {6, "1"}}),
+                    part_line(1, {{3, "./models/cylinder.3ds"}, {4, "0"}, {5, "0"}}),
                 "translucent_wireframe");
 }
 
