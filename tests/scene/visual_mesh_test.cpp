@@ -438,7 +438,9 @@ class VisualGolden : public VisualMeshes {
     const RgbImage image = render(turn);
     const std::string here = __FILE__;
     const std::string golden = here.substr(0, here.rfind('/')) + "/golden/visual_" + name + ".png";
-    const auto result = test_support::golden_compare(image, golden);
+    // A small tolerance for the rasteriser's own rounding; a wrong view, wrap
+    // or colour changes thousands of pixels.
+    const auto result = test_support::golden_compare(image, golden, 12, 200);
     EXPECT_TRUE(result.ok) << result.message;
   }
 };
