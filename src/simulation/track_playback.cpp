@@ -93,19 +93,19 @@ int32_t track_play_back(int32_t e, int32_t t, int32_t, int32_t, int32_t) {
   uint32_t& p = track.state->track_position;
   int32_t result = 0;
   const TrackStep* step = nullptr;
-  if (p <= track.start) {
-    result = -1;
-  } else {
-    // A position at the end (after forward play) or off the steps starts
-    // from the last step rather than reading past the data.
-    step = step_at(track, p);
-  }
+  if (p <= track.start) result = -1;
+  else step = step_at(track, p);
   if (!step) {
+    // Again from the last step. A position at the end (after forward play)
+    // or off the steps also starts there rather than reading past the data.
+    // Step 0 holds absolute values and is never played backwards, so a track
+    // of that step only has nothing to play.
     const uint32_t size = track.end - track.start;
-    if (size == 0) return result;
-    p = track.start + (size - 1) / kStep * kStep;
+    const uint32_t last = size == 0 ? 0 : (size - 1) / kStep * kStep;
+    if (last == 0) return -1;
+    p = track.start + last;
     step = step_at(track, p);
-    if (!step) return result;
+    if (!step) return -1;
   }
   play_step(s, *step, true);
   p -= kStep;
