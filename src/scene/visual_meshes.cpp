@@ -252,6 +252,7 @@ int32_t visual_build_slot_meshes(const VisualMeshScene& scene, int32_t slot, int
   if (slot_count > kResourceEntries) slot_count = kResourceEntries;
   const int32_t element = entry->element;
   const bool first_frame = entry->frame == 1;
+  bool box_widened = false;
   int32_t built = 0;
   for (int32_t part_number = 1; part_number <= kVisualMaxLines; ++part_number) {
     VisualPart part;
@@ -302,6 +303,7 @@ int32_t visual_build_slot_meshes(const VisualMeshScene& scene, int32_t slot, int
           if (maxima[a] > box[a]) box[a] = maxima[a];
           if (minima[a] < box[3 + a]) box[3 + a] = minima[a];
         }
+        box_widened = true;
       }
     }
     for (int32_t s = slot; s < slot_count; ++s) {
@@ -317,6 +319,17 @@ int32_t visual_build_slot_meshes(const VisualMeshScene& scene, int32_t slot, int
     rm_release(mesh);
     visual_part_release(part);
     ++built;
+  }
+  // Parts without a vertex leave the reset box inverted (maxima below minima),
+  // which would overflow every size taken from it: such a frame has an empty
+  // box at the origin.
+  if (first_frame && built > 0 && !box_widened && valid_element(element)) {
+    std::memset(element_state(element).dimension, 0, sizeof element_state(element).dimension);
+    for (int32_t s = slot + 1; s < slot_count; ++s) {
+      if (!shares_owner(s, slot)) continue;
+      const int32_t other = visual_frame_entry(s)->element;
+      if (valid_element(other)) std::memset(element_state(other).dimension, 0, sizeof element_state(other).dimension);
+    }
   }
   return built;
 }

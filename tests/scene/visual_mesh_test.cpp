@@ -381,6 +381,18 @@ TEST_F(VisualMeshes, FrameOneGivesTheBoxAndLaterSlotsShareTheMeshes) {
   EXPECT_EQ(element_state(2).dimension[0], 12345);
 }
 
+TEST_F(VisualMeshes, AFrameWithoutVerticesHasAnEmptyBox) {
+  // Five chunks, but the face names a vertex that is not there: no triangle
+  // in the float form that meshes are built from.
+  put("models/none.3ds", model(object("n", {{0, 0, 0}}, {{0, 0, 1}})));
+  put("none.v3d", part_line(1, {{3, "./models/none.3ds"}}));
+  element(0, "none.v3d", 0);
+  for (int32_t& d : element_state(0).dimension) d = 777;
+  visual_build_meshes(scene(), 1);
+  ASSERT_NE(slots_[0], nullptr);
+  for (int32_t d : element_state(0).dimension) EXPECT_EQ(d, 0);
+}
+
 // --- Golden frames ------------------------------------------------------------
 
 class VisualGolden : public VisualMeshes {
