@@ -114,7 +114,14 @@ int32_t subtract(int32_t a, int32_t b, int32_t, int32_t, int32_t) { return wrapp
 
 int32_t sum(int32_t a, int32_t b, int32_t, int32_t, int32_t) { return wrapping_add(a, b); }
 
-int32_t tan_512(int32_t a, int32_t, int32_t, int32_t, int32_t) { return round_to_int(std::tan(radians_of(a)) * 512.0); }
+// At a quarter and three quarters of a turn the tangent has no value; the
+// result is the largest integer with the sign of the sine there.
+int32_t tan_512(int32_t a, int32_t, int32_t, int32_t, int32_t) {
+  const int32_t n = angle_normalise(a);
+  if (n == kFullTurn / 4) return INT32_MAX;
+  if (n == kFullTurn / 4 * 3) return INT32_MIN;
+  return round_to_int(std::tan(radians_of(n)) * 512.0);
+}
 
 int32_t wrap(int32_t x, int32_t min, int32_t max, int32_t, int32_t) { return ::wrap(x, min, max); }
 

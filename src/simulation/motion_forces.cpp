@@ -21,16 +21,16 @@ using simulation_detail::record_of;
 namespace {
 
 // The whole-degree sine and cosine bytes of sinus.bin for the element's
-// heading. The x factor is the negated sine: a heading turns +z towards -x,
-// exactly as to_world and the scene turn the element, so that the x-z
-// instructions move the element the way it faces.
+// heading. The sine's share is taken off x, as turn_vector takes it: a
+// heading turns +z towards -x, exactly as to_world and the scene turn the
+// element, so that the x-z instructions move the element the way it faces.
 struct HeadingBytes {
-  int32_t x, z;
+  int32_t sin, cos;
 };
 HeadingBytes heading_bytes(const ElementState& s) {
   const int32_t d = angle_normalise(s.rotation[1]) >> 9;
   const int8_t* h = sinus_table();
-  return {-int32_t(h[256 * d + 1]), h[256 * (d + 90) + 255]};
+  return {h[256 * d + 1], h[256 * (d + 90) + 255]};
 }
 
 // One component of drag: the push d = s^2 k / 8192 + 10 against the sign of
@@ -141,8 +141,8 @@ int32_t thrust_xz(int32_t e, int32_t f, int32_t, int32_t, int32_t) {
   ElementState* s = record_of(e);
   if (!s) return 0;
   const HeadingBytes h = heading_bytes(*s);
-  s->velocity[0] = wrapping_add(s->velocity[0], wrapping_mul(h.x, f) >> 7);
-  s->velocity[2] = wrapping_add(s->velocity[2], wrapping_mul(h.z, f) >> 7);
+  s->velocity[0] = wrapping_sub(s->velocity[0], wrapping_mul(h.sin, f) >> 7);
+  s->velocity[2] = wrapping_add(s->velocity[2], wrapping_mul(h.cos, f) >> 7);
   return 0;
 }
 
@@ -151,8 +151,8 @@ int32_t speed_xz_set(int32_t e, int32_t v, int32_t, int32_t, int32_t) {
   ElementState* s = record_of(e);
   if (!s) return 0;
   const HeadingBytes h = heading_bytes(*s);
-  s->velocity[0] = low_word((int64_t(h.x) * v) >> 7);
-  s->velocity[2] = low_word((int64_t(h.z) * v) >> 7);
+  s->velocity[0] = wrapping_neg(low_word((int64_t(h.sin) * v) >> 7));
+  s->velocity[2] = low_word((int64_t(h.cos) * v) >> 7);
   return 0;
 }
 

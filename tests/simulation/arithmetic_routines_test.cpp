@@ -89,8 +89,12 @@ TEST(ArithmeticRoutines, TrigonometryInFiveHundredTwelfths) {
       {sqrt_512, INT32_MAX, 0, 0, 0, 0, 23726566, "sqrt of the largest integer"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.routine(c.a, c.b, c.c, c.d, c.e), c.want) << c.what;
-  // At a quarter turn the tangent is large but a defined 32-bit value.
-  for (int32_t a : {46080, 138240, 46079, 46081}) {
+  // At a quarter and three quarters of a turn the largest integer with the
+  // sign of the sine; next to them the tangent is large but a 32-bit value.
+  EXPECT_EQ(tan_512(46080, 0, 0, 0, 0), INT32_MAX);
+  EXPECT_EQ(tan_512(46080 - 184320, 0, 0, 0, 0), INT32_MAX);
+  EXPECT_EQ(tan_512(138240, 0, 0, 0, 0), INT32_MIN);
+  for (int32_t a : {46079, 46081, 138239, 138241}) {
     const int32_t t = tan_512(a, 0, 0, 0, 0);
     EXPECT_EQ(t, int32_t(std::lround(std::tan(a / 29335.0) * 512))) << a;
   }
