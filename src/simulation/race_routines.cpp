@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/math_tables.h"
+#include "simulation/motion.h"
 #include "simulation/races.h"
 #include "simulation/simulation_local.h"
 
@@ -30,19 +31,6 @@ Racer* racer_of(int32_t e) {
   for (int i = 0; i < g_race.racer_count; ++i)
     if (g_race.racers[i].element == uint32_t(e)) return &g_race.racers[i];
   return nullptr;
-}
-
-// Turns the pair (a, b) by an angle with the sinusbig table; each product is
-// taken in 64 bits and shifted back, the results keep their low 32 bits. The
-// 1/8-degree step 0 leaves the pair as it is.
-void turn_pair(int32_t angle, int32_t& a, int32_t& b) {
-  const int32_t i = angle_normalise(angle) >> 6;
-  if (i == 0) return;
-  const SinCos sc = sin_cos_big(angle);
-  const int32_t a2 = int32_t(uint32_t(mul_big(a, sc.cos)) - uint32_t(mul_big(b, sc.sin)));
-  const int32_t b2 = int32_t(uint32_t(mul_big(a, sc.sin)) + uint32_t(mul_big(b, sc.cos)));
-  a = a2;
-  b = b2;
 }
 
 // The nearest integer to the square root of v (v >= 0).
@@ -114,12 +102,10 @@ int32_t checkpoint_passed(int32_t e, int32_t n) {
   }
   const int32_t theta = atan2(int32_t(az), int32_t(ax));
   const int32_t angle = angle_normalise(-theta);
-  int32_t lx = int32_t(gx), lz = int32_t(gz);
-  turn_pair(angle, lx, lz);
-  int32_t rx = int32_t((ex - p1x) >> 9), rz = int32_t((ez - p1z) >> 9);
-  turn_pair(angle, rx, rz);
-  const int64_t length = int64_t(lx) * 512;
-  const int64_t along = int64_t(rx) * 512, across = int64_t(rz) * 512;
+  const motion::MotionPair gate = motion::turn_vector(angle, int32_t(gx), int32_t(gz));
+  const motion::MotionPair rel = motion::turn_vector(angle, int32_t((ex - p1x) >> 9), int32_t((ez - p1z) >> 9));
+  const int64_t length = int64_t(gate.a) * 512;
+  const int64_t along = int64_t(rel.a) * 512, across = int64_t(rel.b) * 512;
   return along >= 0 && along <= length && std::llabs(across) <= r ? -1 : 0;
 }
 
