@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "ui/widget_session.h"
 
@@ -96,6 +97,7 @@ TEST(InputBox, MouseMovesTheCaretAndTheCloseBoxEndsIt) {
 }
 
 TEST(InputBox, TypingAtTheFieldLimitChangesNothing) {
+  ASSERT_GT(width_of("W"), 0);
   // Typing is taken while width(left + right) < width - 32 - avg.
   const int32_t limit = 400 - 32 - width_of("Mm0wW") / 5;
   std::string full;
@@ -128,7 +130,8 @@ void window_span(int32_t& left, int32_t& right) {
     }
 }
 
-// A word of "a" and "i" whose width with its trailing blank is exactly w.
+// A word of "a" and "i" whose width with its trailing blank is exactly w
+// (in the font of the running session).
 std::string line_of_width(int32_t w) {
   for (int a = 0; a < 80; ++a)
     for (int i = 0; i < 80; ++i) {
@@ -145,14 +148,19 @@ TEST(InputBox, LongPromptLinesWidenTheBox) {
     std::string prompt;
     int32_t width;  // asked
     int32_t drawn;  // the window's columns
-  } cases[] = {
-      {"a short prompt", "Name", 400, 400},
-      {"a 500-pixel line", line_of_width(500), 400, 564},
-      {"a 500-pixel line in a wider box", line_of_width(500), 520, 520},
-      // Lines in order, the last widening wins: 450 gives 514, then 470 is
-      // no longer wider.
-      {"two long lines", line_of_width(450) + " |" + line_of_width(470), 400, 514},
   };
+  std::vector<Case> cases;
+  {
+    WidgetSession measuring;  // for the many widths line_of_width tries
+    cases = {
+        {"a short prompt", "Name", 400, 400},
+        {"a 500-pixel line", line_of_width(500), 400, 564},
+        {"a 500-pixel line in a wider box", line_of_width(500), 520, 520},
+        // Lines in order, the last widening wins: 450 gives 514, then 470 is
+        // no longer wider.
+        {"two long lines", line_of_width(450) + " |" + line_of_width(470), 400, 514},
+    };
+  }
   for (const Case& c : cases) {
     WidgetSession s;
     input_box(c.width, "", c.prompt);

@@ -64,9 +64,16 @@ inline UiDisplay test_display() {
   return d;
 }
 
+// Sessions alive: text is measured in the kit's UI font only inside one.
+inline int& sessions_alive() {
+  static int n = 0;
+  return n;
+}
+
 class WidgetSession : public HeadlessSession {
  public:
   explicit WidgetSession(const std::string& script = "", HostIni ini = HostIni{}) : HeadlessSession(script, ini) {
+    ++sessions_alive();
     text_assign(data_folder, test_support::kit_folder() + "data/");
     canvas_init();
     panels_load();
@@ -80,6 +87,7 @@ class WidgetSession : public HeadlessSession {
     presents() = 0;
   }
   ~WidgetSession() {
+    --sessions_alive();
     widgets_remove_hooks();
     ui_display_set(UiDisplay{});
     fonts_forget();
@@ -110,7 +118,12 @@ inline void expect_golden(const uint8_t* canvas, const std::string& name) {
   EXPECT_TRUE(r.ok) << name << ": " << r.message;
 }
 
+// The width of a text in the kit's UI font, as the widgets measure it.
 inline int32_t width_of(std::string_view s) {
+  if (sessions_alive() == 0) {
+    WidgetSession measuring;
+    return width_of(s);
+  }
   const TextValue t = make_text(s);
   return text_width(t);
 }

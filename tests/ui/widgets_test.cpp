@@ -297,6 +297,7 @@ TEST_F(FieldEditing, EditingKeysAndTyping) {
 
 TEST_F(FieldEditing, TypingStopsAtTheUsableWidth) {
   // Usable width: (x2 - 4) - (x1 + 4) + 1 = 193 for the field 100..300.
+  ASSERT_GT(width_of("W"), 0);
   std::string left;
   while (width_of(left + "W") <= 193) left += "W";
   const std::string full = left + "|";
@@ -381,6 +382,12 @@ TEST(FieldEditingModifiers, CtrlOrAltHeldDoesNothingNotEvenARedraw) {
 
 std::string wrap(const std::string& s) { return text_string(wrap_text(make_text(s))); }
 
+// Wrapping measures with the UI font.
+class WrapText : public ::testing::Test {
+ protected:
+  WidgetSession session;
+};
+
 // The lines of a wrapped text, each with its trailing blank.
 std::vector<std::string> lines_of(const std::string& s) {
   std::vector<std::string> out(1);
@@ -391,14 +398,14 @@ std::vector<std::string> lines_of(const std::string& s) {
   return out;
 }
 
-TEST(WrapText, EveryWordIsFollowedByOneBlank) {
+TEST_F(WrapText, EveryWordIsFollowedByOneBlank) {
   EXPECT_EQ(wrap("a b"), "a b ");
   EXPECT_EQ(wrap("Loading data, please wait..."), "Loading data, please wait... ");
   EXPECT_EQ(wrap("a  b"), "a  b ") << "an empty word between two blanks keeps its blank";
   EXPECT_EQ(wrap("one|two"), "one|two ");
 }
 
-TEST(WrapText, LongTextsBreakBeforeTheFirstWordThatDoesNotFit) {
+TEST_F(WrapText, LongTextsBreakBeforeTheFirstWordThatDoesNotFit) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += (i ? " " : "") + std::string("word") + std::to_string(i);
   const std::string wrapped = wrap(text);
@@ -417,7 +424,7 @@ TEST(WrapText, LongTextsBreakBeforeTheFirstWordThatDoesNotFit) {
   EXPECT_EQ(joined, text + " ");
 }
 
-TEST(WrapText, LongWordsStandAloneAndBarsOfTheCallerStay) {
+TEST_F(WrapText, LongWordsStandAloneAndBarsOfTheCallerStay) {
   const std::string long_word(90, 'W');  // far wider than 560 pixels
   ASSERT_GT(width_of(long_word), kWrapWidth);
   EXPECT_EQ(wrap(long_word), "|" + long_word + " ") << "even the first word breaks";
@@ -425,6 +432,7 @@ TEST(WrapText, LongWordsStandAloneAndBarsOfTheCallerStay) {
 
   // A "|" of the caller ends the line: the words after it count from an
   // empty line, so a line that was nearly full does not push them down.
+  ASSERT_GT(width_of("aaaa "), 0);
   std::string first;
   while (width_of(first + "aaaa ") <= 540) first += "aaaa ";
   ASSERT_GT(width_of(first + "end|start "), kWrapWidth);
@@ -448,7 +456,7 @@ TEST(WrapText, LongWordsStandAloneAndBarsOfTheCallerStay) {
   EXPECT_EQ(before, first + "|overflowing|next ");
 }
 
-TEST(WrapText, ResultIsCutAtTheTextCapacity) {
+TEST_F(WrapText, ResultIsCutAtTheTextCapacity) {
   std::string text;
   while (text.size() < 1010) text += "ab ";
   text.resize(1019);
