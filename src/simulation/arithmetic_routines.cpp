@@ -62,8 +62,10 @@ namespace routines {
 
 int32_t abs(int32_t a, int32_t, int32_t, int32_t, int32_t) { return a < 0 ? int32_t(0u - uint32_t(a)) : a; }
 
+// b x 512 is formed in 64 bits: a and b are often coordinate differences,
+// and b x 512 passes 32 bits from about 8 metres on.
 int32_t angle(int32_t a, int32_t b, int32_t, int32_t, int32_t) {
-  return (simulation_detail::direction_angle(wrapping_mul(b, 512), a) - 720) * 64;
+  return (simulation_detail::direction_angle(int64_t(b) * 512, a) - 720) * 64;
 }
 
 int32_t atan_512(int32_t a, int32_t, int32_t, int32_t, int32_t) {

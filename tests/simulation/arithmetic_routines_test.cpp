@@ -112,6 +112,7 @@ TEST(ArithmeticRoutines, AngleFromTheArcTangentTable) {
       {angle, -1, -4194304, 0, 0, 0, 92160, "a ratio past the table, both negative"},
       {angle, 1, 2, 0, 0, 0, -23040, "tangent ratio 1024"},
       {angle, 1, -2, 0, 0, 0, 115200, "tangent ratio -1024"},
+      {angle, -5120000, 5120000, 0, 0, 0, 32512, "ten metres each way: b x 512 passes 32 bits, ratio -512 is step 212"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.routine(c.a, c.b, c.c, c.d, c.e), c.want) << c.what;
   // The ratio b x 512 / a is looked up against tangents x 1024.
