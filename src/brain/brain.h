@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "brain/brain_runtime.h"  // the brain pass, engine-wide brain state, run-control routines
 #include "brain/instruction_table.h"
 #include "core/element_state.h"
 #include "core/text_value.h"

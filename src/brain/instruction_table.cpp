@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "brain/brain_runtime.h"
 #include "brain/pending_routines.h"
 #include "core/arena.h"
 #include "simulation/simulation.h"

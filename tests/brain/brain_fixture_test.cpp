@@ -10,6 +10,16 @@
 //   [k:] word N = V   32-bit word N of element k's record
 //   result = V        the value element 0's last run left
 //   error = TEXT      a message box, in order; without one none may appear
+//
+// Every NAME.brn below tests/fixtures/brain_runtime/ runs the same way, except
+// that its passes are the engine's brain pass (flags, run counts, the tic
+// counter) after a reset of the brain runtime, and that its base folder is a
+// fresh folder (so "./" in a string statement names it). These may also say:
+//   global N = V      global N after the passes
+//   exit = V          the exit code; tics = V the tic counter; stack = V entries on the state stack
+//   given NAME = A|B  a file of the base folder written before the compile, one CR LF line per part
+//   file NAME = A|B   a file of the base folder after the passes: exactly these CR LF lines
+//   file NAME = none  no such file
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +28,7 @@
 
 #include "brain/brain.h"
 #include "brain_harness.h"
+#include "core/files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -36,7 +47,20 @@ struct Expectation {
   int64_t result = 0;
   std::vector<std::string> errors;
   std::vector<std::pair<int, std::string>> other_brains;
+  std::vector<std::pair<std::string, std::string>> given_files, expected_files;
 };
+
+// "A|B" as the file text "A" CR LF "B" CR LF; "none" as no file.
+std::string crlf_lines(const std::string& parts) {
+  std::string text;
+  size_t start = 0;
+  while (start <= parts.size()) {
+    const size_t bar = std::min(parts.find('|', start), parts.size());
+    text += parts.substr(start, bar - start) + "\r\n";
+    start = bar + 1;
+  }
+  return text;
+}
 
 std::string trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r");
@@ -59,6 +83,11 @@ Expectation read_expectation(const std::string& path) {
     }
     std::string key = trim(line.substr(0, line.find('=')));
     const std::string value = trim(line.substr(line.find('=') + 1));
+    if (key.rfind("given ", 0) == 0 || key.rfind("file ", 0) == 0) {
+      const bool given = key[0] == 'g';
+      (given ? e.given_files : e.expected_files).push_back({trim(key.substr(key.find(' '))), value});
+      continue;
+    }
     if (line.find('=') == std::string::npos) {
       std::istringstream ss(line);
       std::string word, file;
@@ -86,9 +115,9 @@ Expectation read_expectation(const std::string& path) {
   return e;
 }
 
-std::vector<std::string> fixture_names() {
+std::vector<std::string> fixture_names(const std::string& folder = "brain") {
   std::vector<std::string> names;
-  const std::string dir = test_support::fixtures_folder() + "brain";
+  const std::string dir = test_support::fixtures_folder() + folder;
   for (const auto& f : std::filesystem::recursive_directory_iterator(dir))
     if (f.path().extension() == ".brn" && f.path().parent_path().filename() != "helpers") {
       std::string rel = std::filesystem::relative(f.path(), dir).string();
@@ -96,6 +125,28 @@ std::vector<std::string> fixture_names() {
     }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The variables, record words and engine values an expectation names.
+void check_values(const Expectation& e, const brain_test::Project& p, const std::string& name) {
+  for (const auto& v : e.values) {
+    int32_t got;
+    if (v.what.rfind("word ", 0) == 0) {
+      const int w = std::stoi(v.what.substr(5));
+      got = reinterpret_cast<const int32_t*>(&element_state(v.element))[w];
+    } else if (v.what.rfind("global ", 0) == 0) {
+      got = brain_runtime().globals[std::stoi(v.what.substr(7)) & 2047];
+    } else if (v.what == "exit") {
+      got = brain_runtime().exit_code;
+    } else if (v.what == "tics") {
+      got = int32_t(tic_counter);
+    } else if (v.what == "stack") {
+      got = int32_t(brain_runtime().stack_count);
+    } else {
+      got = p.variable(v.element, v.what);
+    }
+    EXPECT_EQ(got, int32_t(v.value)) << name << ".expect:" << v.line << ": " << v.element << ": " << v.what;
+  }
 }
 
 class BrainFixture : public ::testing::TestWithParam<std::string> {};
@@ -120,19 +171,50 @@ TEST_P(BrainFixture, MatchesItsExpectation) {
   if (e.has_result) {
     EXPECT_EQ(result, int32_t(e.result)) << "result";
   }
-  for (const auto& v : e.values) {
-    int32_t got;
-    if (v.what.rfind("word ", 0) == 0) {
-      const int w = std::stoi(v.what.substr(5));
-      got = reinterpret_cast<const int32_t*>(&element_state(v.element))[w];
-    } else {
-      got = p.variable(v.element, v.what);
-    }
-    EXPECT_EQ(got, int32_t(v.value)) << GetParam() << ".expect:" << v.line << ": " << v.element << ": " << v.what;
-  }
+  check_values(e, p, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BrainFixture, ::testing::ValuesIn(fixture_names()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string n = info.param;
+                           for (char& c : n)
+                             if (!isalnum(uint8_t(c))) c = '_';
+                           return n;
+                         });
+
+class RuntimeFixture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RuntimeFixture, MatchesItsExpectation) {
+  const std::string fixtures = test_support::fixtures_folder() + "brain_runtime/";
+  const std::string base = fixtures + GetParam();
+  ASSERT_TRUE(test_support::file_present(base + ".expect")) << "no expectation for " << base << ".brn";
+  const Expectation e = read_expectation(base + ".expect");
+  brain_test::prepare_engine();
+  const std::string folder = test_support::temp_folder();
+  const TextValue engine_base = base_folder;
+  text_assign(base_folder, folder);
+  for (const auto& [file, parts] : e.given_files) test_support::write_file(folder + file, crlf_lines(parts));
+  brain_runtime_reset();
+  brain_test::Project p;
+  p.brains.assign(size_t(e.elements), base + ".brn");
+  for (const auto& [k, file] : e.other_brains) p.brains.at(size_t(k)) = fixtures + "helpers/" + file;
+  p.compile();
+  EXPECT_EQ(p.messages, e.errors);
+  for (int k = 0; k < e.passes; ++k) brain_pass();
+  text_copy(base_folder, engine_base);
+  check_values(e, p, GetParam());
+  for (const auto& [file, parts] : e.expected_files) {
+    const bool present = test_support::file_present(folder + file);
+    if (parts == "none") {
+      EXPECT_FALSE(present) << GetParam() << ": " << file;
+    } else {
+      EXPECT_TRUE(present) << GetParam() << ": " << file;
+      EXPECT_EQ(test_support::read_file(folder + file), crlf_lines(parts)) << GetParam() << ": " << file;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runtime, RuntimeFixture, ::testing::ValuesIn(fixture_names("brain_runtime")),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param;
                            for (char& c : n)

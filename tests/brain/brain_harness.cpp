@@ -10,6 +10,7 @@
 #include "core/math_tables.h"
 #include "core/text_value.h"
 #include "core/user_messages.h"
+#include "project/project.h"
 #include "support/test_support.h"
 
 namespace brain_test {
@@ -127,6 +128,7 @@ int32_t& variable_word(ElementState& s, int k) {
 void Project::compile(bool editor_mode) {
   prepare_engine();
   std::memset(element_states(), 0, sizeof(ElementState) * kElements);
+  element_last = int32_t(brains.size()) - 1;  // the brain pass runs elements 0 .. element_last
   for (size_t i = 0; i < brains.size(); ++i) {
     text_assign(element_table[i], "E" + std::to_string(i) + "|a|s|" + brains[i] + "|0");
     element_state(int(i)).flags = kFlagOn | kFlagVisible | kFlagCollisions;

@@ -1,0 +1,81 @@
+// The brain pass and the engine-wide brain state: every element's brain once
+// per tic in index order, and the reset at the start of a run.
+// Depends on core (arena, element records, quality word) and brain_call.
+#include <cstring>
+
+#include "brain/brain.h"
+#include "brain_runtime_local.h"
+#include "core/arena.h"
+#include "core/config_files.h"
+#include "project/project.h"
+
+static_assert(sizeof(BrainRuntime) <= 737280, "the brain state must fit the brain_globals area");
+
+BrainRuntimeHooks brain_runtime_hooks{};
+
+BrainRuntime& brain_runtime() { return *reinterpret_cast<BrainRuntime*>(area_base(Area::brain_globals)); }
+
+namespace {
+
+constexpr uint32_t kRuns = kFlagOn | kFlagDisabled;
+
+// The last element the pass runs: the project's last, kept inside the records.
+int32_t pass_last() { return element_last < kElements ? element_last : kElements - 1; }
+
+bool network_hooks_set() {
+  const BrainRuntimeHooks& h = brain_runtime_hooks;
+  return h.net_apply_received || h.net_before_brain || h.net_after_brain || h.net_after_pass;
+}
+
+void run_element(ElementState& s) {
+  brain_call(&s, s.brain_entry);
+  ++s.run_count;
+}
+
+// The pass of a network game: the same order with the synchronisation
+// around each element's brain.
+void networked_pass(int32_t last) {
+  const BrainRuntimeHooks& h = brain_runtime_hooks;
+  ElementState* records = element_states();
+  for (int32_t i = 0; i <= last; ++i) {
+    if (h.net_before_brain) h.net_before_brain(i);
+    if ((records[i].flags & kRuns) == kFlagOn) run_element(records[i]);
+    if (h.net_after_brain) h.net_after_brain(i);
+  }
+}
+
+}  // namespace
+
+void brain_pass() {
+  const BrainRuntimeHooks& h = brain_runtime_hooks;
+  const bool networked = network_hooks_set();
+  if (networked && h.net_apply_received) h.net_apply_received();
+  if (picking_flag && h.visual_picked_get) {
+    const uint32_t picked = h.visual_picked_get();
+    if (picked != 0 && element_index_of(picked) >= 0) brain_runtime().picked_element = picked;
+  }
+  const int32_t last = pass_last();
+  ElementState* records = element_states();
+  for (int32_t i = 0; i <= last; ++i) records[i].flags &= ~kFlagChildRotation;
+  if (networked) {
+    networked_pass(last);
+  } else {
+    // An element that is off or disabled costs one flag test.
+    for (int32_t i = 0; i <= last; ++i)
+      if ((records[i].flags & kRuns) == kFlagOn) run_element(records[i]);
+  }
+  ++tic_counter;
+  if (networked && h.net_after_pass) h.net_after_pass();
+  if (brain_runtime_local::tasks_running()) brain_runtime_local::tasks_reap();
+}
+
+void video_window_defaults() { brain_runtime().video = VideoWindow{0, 0, 640, 480, 1}; }
+
+void brain_runtime_reset() {
+  BrainRuntime& rt = brain_runtime();
+  std::memset(&rt, 0, sizeof rt);
+  rt.exit_code = kExitContinue;
+  rt.engine_flags = quality_word;
+  video_window_defaults();
+  brain_runtime_local::tasks_reap();
+}
