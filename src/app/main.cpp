@@ -3,6 +3,7 @@
 // from runmode.ini in the working folder.
 // Depends on core (start-up and dispatcher) and the subsystems whose tasks it names.
 #include "app/wiring.h"
+#include "brain/brain.h"
 #include "project/project.h"
 #include "simulation/simulation.h"
 
@@ -13,6 +14,7 @@ namespace {
 // empty makes the dispatcher say that the task is not available yet.
 void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   project_tasks_fill(tasks);
+  tasks.brain_runtime_reset = brain_runtime_reset;
   track_tasks_fill(tasks);
   (void)hooks;
 }
