@@ -32,6 +32,9 @@ void log_line(std::string_view label, std::string_view text) {
 namespace {
 
 bool g_hooks_installed = false;
+// Set while a box is handed to the engine's hooks: should those hooks be
+// the widgets' own, the box is not handed on again.
+bool g_handing_on = false;
 
 int32_t round4(int32_t v) { return v & ~3; }
 
@@ -77,7 +80,12 @@ int32_t question(const TextValue& text, const TextValue& wrapped, const TextValu
   if (answer_through_log) {
     // An automated run: the engine's message hook logs the box and gives
     // the input script's answer (or the default one) without waiting.
-    const int32_t answer = std::clamp(user_message(text_view(text), buttons_text(c1, c2)), 1, 2);
+    int32_t answer = 1;
+    if (!g_handing_on) {
+      g_handing_on = true;
+      answer = std::clamp(user_message(text_view(text), buttons_text(c1, c2)), 1, 2);
+      g_handing_on = false;
+    }
     dialog_close();
     return answer;
   }
@@ -135,14 +143,22 @@ void notice(const TextValue& text, const TextValue& wrapped) {
     write_text_box(wrapped, x + 8, y + 24, x + w - 8, y + 134);
   }
   canvas_present_plain();
-  if (answer_through_log) status_notice(text_view(text));
+  if (answer_through_log && !g_handing_on) {
+    g_handing_on = true;
+    status_notice(text_view(text));
+    g_handing_on = false;
+  }
 }
 
 void notice_close() {
   pointer_hidden = false;
   canvas_clear();
   screen_clear();
-  if (answer_through_log) status_notice_close();
+  if (answer_through_log && !g_handing_on) {
+    g_handing_on = true;
+    status_notice_close();
+    g_handing_on = false;
+  }
 }
 
 }  // namespace

@@ -241,6 +241,18 @@ TEST(MessageHooks, HeadlessBoxesAreLoggedAndAnsweredByTheScript) {
             "notice: Loading data, please wait...\r\nnotice closed\r\n");
 }
 
+TEST(MessageHooks, WidgetHooksUnderAnAutomatedRunDoNotCallThemselves) {
+  WidgetSession s;
+  widgets_install_hooks();
+  set_message_box_hook(widget_message_hook);
+  set_status_notice_hook(widget_notice_hook);
+  EXPECT_EQ(user_message("Continue?", "CONTINUE|ABORT"), 1);
+  status_notice("Loading data, please wait...");
+  EXPECT_TRUE(pointer_hidden);
+  status_notice_close();
+  EXPECT_FALSE(pointer_hidden);
+}
+
 TEST(MessageHooks, InputBoxAndMenuAreLoggedToo) {
   HostIni ini;
   ini.messages = test_support::temp_folder() + "messages.txt";
