@@ -7,6 +7,7 @@
 #include "core/host_input.h"
 #include "platform/display/display.h"
 #include "ui/ui.h"
+#include "ui/widgets.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ void display_2d_init() {
     display_pitch_set(s.pitch);
     unlock_surface(SurfaceKind::back);
   }
+  // The kit's own boxes replace the plain ones once they can be drawn.
+  widgets_install_hooks();
 }
 
 }  // namespace
