@@ -1,13 +1,15 @@
 // Short brains of tests/fixtures/motion/, one per family of motion
 // instructions, compiled by the engine's compiler and run tic by tic on the
-// runtime records: the positions and rotations they reach.
+// runtime records by the brain pass: the positions and rotations they reach.
 #include <string>
 #include <vector>
 
 #include "brain/brain.h"
+#include "brain/brain_runtime.h"
 #include "core/text_value.h"
 #include "core/user_messages.h"
 #include "motion_test_fixture.h"
+#include "project/element_record.h"
 
 namespace {
 
@@ -35,19 +37,10 @@ class MotionBrains : public MotionTest {
     g_messages = nullptr;
     ASSERT_TRUE(messages.empty()) << messages.front();
   }
-  // Tics as the brain pass runs them: child rotations cleared, then every
-  // element that is on and not disabled runs once, in element order.
+  // Tics of the engine's brain pass over elements 0 .. count - 1.
   void run(int tics) {
-    for (int t = 0; t < tics; ++t) {
-      for (int i = 0; i < kElements; ++i) rec(i).flags &= ~kFlagChildRotation;
-      for (int i = 0; i < count_; ++i) {
-        ElementState& s = rec(i);
-        if ((s.flags & (kFlagOn | kFlagDisabled)) != kFlagOn) continue;
-        brain_call(&s, s.brain_entry);
-        ++s.run_count;
-      }
-      ++tic_counter;
-    }
+    element_last = count_ - 1;
+    for (int t = 0; t < tics; ++t) brain_pass();
   }
   // The k-th declared variable (0 = first) of element i.
   static int32_t variable(int i, int k) {
