@@ -269,3 +269,4 @@ int32_t bmp_picture_decode(const uint8_t* file, uint32_t size, uint8_t* destinat
 // Topic headers: 3DS model import and previews; visuals (.v3d, "d3v." frames, meshes).
 #include "scene/model_3ds.h"
 #include "scene/visual.h"
+#include "scene/sound.h"  // element sounds: start, load, frame update, commit, stop

@@ -9,6 +9,7 @@
 #include "brain/instruction_table.h"
 #include "simulation/motion.h"  // motion instructions, shared turns and measures
 #include "simulation/races.h"  // races, recorded tracks and splines
+#include "simulation/sound_routines.h"  // the sound instructions
 
 namespace routines {
 
