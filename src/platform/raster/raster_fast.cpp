@@ -1,16 +1,22 @@
 // The fast triangle rasteriser: exact integer edge walking per row, then one
 // span loop per combination of depth mode, texturing, blending, alpha test,
 // fog and extras, chosen once per draw. Depends on raster_local.h.
+#include <algorithm>
 #include <array>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define GLIMMER_RASTER_SSE2 1
+#endif
 
 #include "platform/raster/raster_local.h"
 
 namespace raster {
 namespace {
 
-// An attribute as a plane over the screen: value(x, y) = c + dx·x + dy·y,
-// with x and y in pixels.
+// An attribute as a plane over the screen: the value at the centre of pixel
+// (x, y) is c + dx·x + dy·y.
 struct Plane {
   float c = 0, dx = 0, dy = 0;
   float at(float x, float y) const { return c + dx * x + dy * y; }
@@ -42,35 +48,53 @@ struct Context {
   const PixelTables* tables;
 };
 
-struct Triangle {
-  int row0, row1;
-  int edge_count;
-  Edge edges[3];
-  Plane z, r, g, b, a, sr, sg, sb, fog, u, v, iw;
+// Texel coordinates in 32.32 fixed point over pixel centres, all arithmetic
+// modulo 2^64: that is modulo 2^32 texels, a multiple of every texture side,
+// so wrapping round keeps the repetition exact.
+struct WidePlane {
+  uint64_t c = 0, dx = 0, dy = 0;
+  uint64_t at(int x, int y) const { return c + dx * uint64_t(int64_t(x)) + dy * uint64_t(int64_t(y)); }
 };
 
-constexpr int64_t kZMax = int64_t(65535) << 15;
+// An attribute in fixed point over pixel positions: the value at the centre
+// of pixel (x, y) is c + dx·x + dy·y. Gradients are held to 2^40 and the
+// base to 2^52, so that every product stays inside 64 bits.
+struct FixedPlane {
+  int64_t c = 0, dx = 0, dy = 0;
+  int64_t at(int64_t x, int64_t y) const { return c + dx * x + dy * y; }
+};
+
+// Rows between two vertex heights, bounded by one lower and one upper edge.
+struct Section {
+  int row0, row1;
+  Edge lower, upper;
+};
+
+struct Triangle {
+  Section sections[2];
+  int section_count;
+  bool checked;  // some plane was held to its limits: spans must clamp
+  FixedPlane z, r, g, b, a, sr, sg, sb, fog;  // affine attributes
+  WidePlane u, v;                             // affine texturing, texels in 32.32
+  Plane uw, vw, iw;                           // perspective texturing
+};
+
+constexpr int64_t kZMax = (int64_t(1) << 31) - 1;  // z >> 15 stays a 16-bit depth
 constexpr int64_t kColorMax = (int64_t(255) << 16) + 0xFFFF;
-constexpr float kZScale = 65535.0f * 32768.0f;
-constexpr float kColorScale = 255.0f * 65536.0f;
 
-inline int32_t div255(int32_t x) { return (x + 1 + (x >> 8)) >> 8; }
-
-// Float to integer without leaving the range of int64 (planes of slivers
-// can have enormous gradients).
-inline int64_t to_i64(float v) {
-  if (!(v == v)) return 0;
-  if (v > 4e18f) return int64_t(4e18);
-  if (v < -4e18f) return -int64_t(4e18);
-  return int64_t(v);
+// x / 255 rounded to nearest (halves up), exact for 0 <= x <= 255 · 255.
+inline int32_t div255(int32_t x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
 }
+inline uint32_t modulate(uint32_t a, uint32_t b) { return uint32_t(div255(int32_t(a * b))); }
 
-// Start and step of a fixed-point attribute over a span of n pixels, kept
-// inside [0, hi] at both ends (the plane may stray by rounding at the edges).
-inline void span_fixed(float start, float step, int n, int64_t hi, int32_t& value, int32_t& delta) {
-  int64_t s = to_i64(start);
-  int64_t d = to_i64(step);
-  if (d > (int64_t(1) << 40) || d < -(int64_t(1) << 40)) d = d > 0 ? (int64_t(1) << 40) : -(int64_t(1) << 40);
+// Start and step of a fixed-point attribute over a span of n pixels from
+// pixel (x, y), kept inside [0, hi] at both ends (the plane may stray by
+// rounding at the edges).
+inline void span_fixed(const FixedPlane& p, int x, int y, int n, int64_t hi, int32_t& value, int32_t& delta) {
+  int64_t s = p.at(x, y);
+  int64_t d = p.dx;
   int64_t e = s + d * (n - 1);
   if (s < 0 || s > hi || e < 0 || e > hi || d != int32_t(d)) {
     s = s < 0 ? 0 : (s > hi ? hi : s);
@@ -81,6 +105,43 @@ inline void span_fixed(float start, float step, int n, int64_t hi, int32_t& valu
   delta = int32_t(d);
 }
 
+#if GLIMMER_RASTER_SSE2
+// The colour stages four channels at a time: 16-bit lanes in the byte order
+// of a texel (blue, green, red, alpha), with the same rounding as the
+// one-channel forms above.
+namespace lanes {
+inline __m128i div255(__m128i x) {
+  x = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+inline __m128i broadcast(uint32_t v) { return _mm_set1_epi16(short(v)); }
+inline __m128i texel(uint32_t argb) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(argb)), _mm_setzero_si128()); }
+// A 16-bit pixel as 8-bit channels, high bits repeated into the low ones.
+inline __m128i expand(uint16_t pixel) {
+  const __m128i top = _mm_mullo_epi16(broadcast(pixel), _mm_setr_epi16(2048, 32, 1, 0, 0, 0, 0, 0));
+  const __m128i x = _mm_mulhi_epu16(top, _mm_setr_epi16(32, 64, 32, 0, 0, 0, 0, 0));
+  return _mm_or_si128(_mm_mullo_epi16(x, _mm_setr_epi16(8, 4, 8, 0, 0, 0, 0, 0)),
+                      _mm_mulhi_epu16(x, _mm_setr_epi16(16384, 4096, 16384, 0, 0, 0, 0, 0)));
+}
+// Each channel rounded to 5 or 6 bits ((c · 31 + 127) / 255 and
+// (c · 63 + 127) / 255, computed as (c · 249 + 1014) >> 11 and
+// (c · 253 + 505) >> 10), then put together.
+inline uint16_t pack(__m128i c) {
+  const __m128i v = _mm_add_epi16(_mm_mullo_epi16(c, _mm_setr_epi16(249, 253, 249, 0, 0, 0, 0, 0)),
+                                  _mm_setr_epi16(1014, 505, 1014, 0, 0, 0, 0, 0));
+  const __m128i q = _mm_mulhi_epu16(v, _mm_setr_epi16(32, 64, 32, 0, 0, 0, 0, 0));
+  const __m128i m = _mm_madd_epi16(q, _mm_setr_epi16(1, 32, 2048, 0, 0, 0, 0, 0));
+  return uint16_t(_mm_cvtsi128_si32(m) + _mm_cvtsi128_si32(_mm_srli_si128(m, 4)));
+}
+}  // namespace lanes
+#endif
+
+// The start and step of a span when the plane is known to stay in range.
+inline void span_direct(const FixedPlane& p, int x, int y, int32_t& value, int32_t& delta) {
+  value = int32_t(p.at(x, y));
+  delta = int32_t(p.dx);
+}
+
 template <int kDepth, int kTex, bool kBlend, bool kAlphaTest, bool kFog, bool kExtra>
 void draw_triangle(const Context& c, const Triangle& t) {
   constexpr bool kTextured = kTex != kTexNone;
@@ -89,72 +150,75 @@ void draw_triangle(const Context& c, const Triangle& t) {
   constexpr bool kDepthTest = kDepth != int(RasterDepthMode::none);
   constexpr bool kDepthWrite = kDepth == int(RasterDepthMode::test_write);
   const PixelTables& tables = *c.tables;
+#if GLIMMER_RASTER_SSE2
+  // Texturing, fog and blending work on four channels at once; the extras
+  // (specular, dither) and plain colour stay one channel at a time.
+  constexpr bool kLanes = (kTextured || kFog || kBlend) && !kExtra;
+  const __m128i fog_lanes = _mm_setr_epi16(short(c.fog_b), short(c.fog_g), short(c.fog_r), 0, 0, 0, 0, 0);
+#endif
 
-  int64_t K[3];
-  for (int e = 0; e < t.edge_count; ++e) K[e] = t.edges[e].K;
-
-  for (int y = t.row0; y < t.row1; ++y) {
-    int64_t xl = c.clip.x0, xr = c.clip.x1;
-    for (int e = 0; e < t.edge_count; ++e) {
-      const Edge& ed = t.edges[e];
-      const int64_t k = K[e];
-      int64_t q = int64_t(double(k) * ed.inv_d);
-      if (q * ed.D > k) --q;
-      else if ((q + 1) * ed.D <= k) ++q;
-      if (ed.lower) {
-        if (-q > xl) xl = -q;
-      } else {
-        if (q + 1 < xr) xr = q + 1;
-      }
-      K[e] = k + ed.dK;
-    }
-    if (xl >= xr) continue;
-    const int x0 = int(xl);
-    const int n = int(xr - xl);
-    const float px = float(x0) + 0.5f, py = float(y) + 0.5f;
-
+  auto bound = [](const Edge& e, int64_t k) {
+    int64_t q = int64_t(double(k) * e.inv_d);
+    if (q * e.D > k) --q;
+    else if ((q + 1) * e.D <= k) ++q;
+    return q;  // floor(k / D)
+  };
+  auto span = [&](int y, int x0, int n) {
     uint16_t* cp = c.color + size_t(y) * size_t(c.color_pitch) + x0;
     uint16_t* zp = kDepthTest ? c.depth + size_t(y) * size_t(c.depth_pitch) + x0 : nullptr;
 
     // Depth is stepped in unsigned arithmetic: the step after the last
     // pixel may leave the range, and that value is never used.
+    // Planes whose corners lie inside their range stay inside it at every
+    // covered pixel centre, rounding included (see the margins in the
+    // set-up); only planes held to their limits need clamping.
+    auto start = [&](const FixedPlane& p, int64_t hi, int32_t& value, int32_t& delta) {
+      if (t.checked) span_fixed(p, x0, y, n, hi, value, delta);
+      else span_direct(p, x0, y, value, delta);
+    };
     uint32_t z = 0, dz = 0;
     if constexpr (kDepthTest) {
       int32_t zs, zd;
-      span_fixed(t.z.at(px, py) * kZScale, t.z.dx * kZScale, n, kZMax, zs, zd);
+      start(t.z, kZMax, zs, zd);
       z = uint32_t(zs);
       dz = uint32_t(zd);
     }
-    int32_t r, dr, g, dg, b, db, a, da;
-    span_fixed(t.r.at(px, py) * kColorScale + 32768.0f, t.r.dx * kColorScale, n, kColorMax, r, dr);
-    span_fixed(t.g.at(px, py) * kColorScale + 32768.0f, t.g.dx * kColorScale, n, kColorMax, g, dg);
-    span_fixed(t.b.at(px, py) * kColorScale + 32768.0f, t.b.dx * kColorScale, n, kColorMax, b, db);
-    span_fixed(t.a.at(px, py) * kColorScale + 32768.0f, t.a.dx * kColorScale, n, kColorMax, a, da);
+    constexpr bool kAlpha = kBlend || kAlphaTest;
+    int32_t r, dr, g, dg, b, db, a = 255 << 16, da = 0;
+    start(t.r, kColorMax, r, dr);
+    start(t.g, kColorMax, g, dg);
+    start(t.b, kColorMax, b, db);
+    if constexpr (kAlpha) start(t.a, kColorMax, a, da);
     int32_t sr = 0, dsr = 0, sg = 0, dsg = 0, sb = 0, dsb = 0;
     if constexpr (kExtra) {
       if (c.specular) {
-        span_fixed(t.sr.at(px, py) * kColorScale + 32768.0f, t.sr.dx * kColorScale, n, kColorMax, sr, dsr);
-        span_fixed(t.sg.at(px, py) * kColorScale + 32768.0f, t.sg.dx * kColorScale, n, kColorMax, sg, dsg);
-        span_fixed(t.sb.at(px, py) * kColorScale + 32768.0f, t.sb.dx * kColorScale, n, kColorMax, sb, dsb);
+        start(t.sr, kColorMax, sr, dsr);
+        start(t.sg, kColorMax, sg, dsg);
+        start(t.sb, kColorMax, sb, dsb);
       }
     }
     int32_t f = 0, df = 0;
-    if constexpr (kFog) span_fixed(t.fog.at(px, py) * kColorScale + 32768.0f, t.fog.dx * kColorScale, n, kColorMax, f, df);
-    uint32_t u = 0, v = 0;
-    int32_t du = 0, dv = 0;
-    float uw = 0, vw = 0, iw = 0, duw = 0, dvw = 0, diw = 0;
+    if constexpr (kFog) start(t.fog, kColorMax, f, df);
+#if GLIMMER_RASTER_SSE2
+    __m128i acc = _mm_setr_epi32(b, g, r, a), dacc = _mm_setr_epi32(db, dg, dr, da);
+#endif
+    // Texel coordinates in 32.32, wrapping modulo 2^32 texels (a multiple
+    // of every side).
+    uint64_t u = 0, v = 0, du = 0, dv = 0;
     if constexpr (kTextured && !kPersp) {
-      u = texel_coord(clamp_coord(t.u.at(px, py)), c.tex_w_log2);
-      v = texel_coord(clamp_coord(t.v.at(px, py)), c.tex_h_log2);
-      du = int32_t(texel_coord(clamp_coord(t.u.dx), c.tex_w_log2));
-      dv = int32_t(texel_coord(clamp_coord(t.v.dx), c.tex_h_log2));
+      u = t.u.at(x0, y);
+      v = t.v.at(x0, y);
+      du = t.u.dx;
+      dv = t.v.dx;
     }
+    float uw = 0, vw = 0, iw = 0, duw = 0, dvw = 0, diw = 0;
     if constexpr (kPersp) {
-      uw = t.u.at(px, py);
-      vw = t.v.at(px, py);
+      const float px = float(x0), py = float(y);
+      uw = t.uw.at(px, py);
+      vw = t.vw.at(px, py);
       iw = t.iw.at(px, py);
-      duw = t.u.dx;
-      dvw = t.v.dx;
+      duw = t.uw.dx;
+      dvw = t.vw.dx;
       diw = t.iw.dx;
     }
 
@@ -166,19 +230,49 @@ void draw_triangle(const Context& c, const Triangle& t) {
         draw = zv < zp[i];
       }
       if (draw) {
+#if GLIMMER_RASTER_SSE2
+        if constexpr (kLanes) {
+          __m128i col = _mm_packs_epi32(_mm_srli_epi32(acc, 16), _mm_setzero_si128());
+          if constexpr (kTextured) {
+            uint32_t tu = uint32_t(u >> 16), tv = uint32_t(v >> 16);
+            if constexpr (kPersp) {
+              const float inv = 1.0f / iw;
+              tu = texel_coord(clamp_coord(uw * inv), c.tex_w_log2);
+              tv = texel_coord(clamp_coord(vw * inv), c.tex_h_log2);
+            }
+            const uint32_t tx = kLinear ? texel_linear(c.tex, tu, tv) : texel_nearest(c.tex, tu, tv);
+            col = lanes::div255(_mm_mullo_epi16(col, lanes::texel(tx)));
+          }
+          const uint32_t ca = uint32_t(_mm_extract_epi16(col, 3));
+          if (!kAlphaTest || ca >= c.alpha_ref) {
+            if constexpr (kFog) {
+              const uint32_t ff = uint32_t(f) >> 16;
+              col = lanes::div255(_mm_add_epi16(_mm_mullo_epi16(col, lanes::broadcast(ff)),
+                                                _mm_mullo_epi16(fog_lanes, lanes::broadcast(255 - ff))));
+            }
+            if constexpr (kBlend) {
+              col = lanes::div255(_mm_add_epi16(_mm_mullo_epi16(col, lanes::broadcast(ca)),
+                                                _mm_mullo_epi16(lanes::expand(cp[i]), lanes::broadcast(255 - ca))));
+            }
+            cp[i] = lanes::pack(col);
+            if constexpr (kDepthWrite) zp[i] = uint16_t(zv);
+          }
+        } else
+#endif
+        {
         uint32_t cr = uint32_t(r) >> 16, cg = uint32_t(g) >> 16, cb = uint32_t(b) >> 16, ca = uint32_t(a) >> 16;
         if constexpr (kTextured) {
-          uint32_t tu = u, tv = v;
+          uint32_t tu = uint32_t(u >> 16), tv = uint32_t(v >> 16);
           if constexpr (kPersp) {
             const float inv = 1.0f / iw;
             tu = texel_coord(clamp_coord(uw * inv), c.tex_w_log2);
             tv = texel_coord(clamp_coord(vw * inv), c.tex_h_log2);
           }
           const uint32_t tx = kLinear ? texel_linear(c.tex, tu, tv) : texel_nearest(c.tex, tu, tv);
-          cr = mul8(cr, (tx >> 16) & 0xFF);
-          cg = mul8(cg, (tx >> 8) & 0xFF);
-          cb = mul8(cb, tx & 0xFF);
-          ca = mul8(ca, tx >> 24);
+          cr = modulate(cr, (tx >> 16) & 0xFF);
+          cg = modulate(cg, (tx >> 8) & 0xFF);
+          cb = modulate(cb, tx & 0xFF);
+          ca = modulate(ca, tx >> 24);
         }
         if (!kAlphaTest || ca >= c.alpha_ref) {
           if constexpr (kExtra) {
@@ -215,12 +309,20 @@ void draw_triangle(const Context& c, const Triangle& t) {
           cp[i] = pixel;
           if constexpr (kDepthWrite) zp[i] = uint16_t(zv);
         }
+        }
       }
       if constexpr (kDepthTest) z += dz;
-      r += dr;
-      g += dg;
-      b += db;
-      a += da;
+#if GLIMMER_RASTER_SSE2
+      if constexpr (kLanes) {
+        acc = _mm_add_epi32(acc, dacc);
+      } else
+#endif
+      {
+        r += dr;
+        g += dg;
+        b += db;
+        if constexpr (kAlpha) a += da;
+      }
       if constexpr (kExtra) {
         sr += dsr;
         sg += dsg;
@@ -228,14 +330,27 @@ void draw_triangle(const Context& c, const Triangle& t) {
       }
       if constexpr (kFog) f += df;
       if constexpr (kTextured && !kPersp) {
-        u += uint32_t(du);
-        v += uint32_t(dv);
+        u += du;
+        v += dv;
       }
       if constexpr (kPersp) {
         uw += duw;
         vw += dvw;
         iw += diw;
       }
+    }
+  };
+
+  for (int si = 0; si < t.section_count; ++si) {
+    const Section& sec = t.sections[si];
+    int64_t kl = sec.lower.K, kr = sec.upper.K;
+    for (int y = sec.row0; y < sec.row1; ++y) {
+      int64_t xl = -bound(sec.lower, kl), xr = bound(sec.upper, kr) + 1;
+      kl += sec.lower.dK;
+      kr += sec.upper.dK;
+      if (xl < c.clip.x0) xl = c.clip.x0;
+      if (xr > c.clip.x1) xr = c.clip.x1;
+      if (xl < xr) span(y, int(xl), int(xr - xl));
     }
   }
 }
@@ -255,22 +370,70 @@ constexpr std::array<TriangleFn, sizeof...(I)> make_variants(std::index_sequence
 }
 constexpr std::array<TriangleFn, kVariants> kTriangleFns = make_variants(std::make_index_sequence<kVariants>{});
 
-inline Plane make_plane(float a0, float a1, float a2, float fx0, float fy0, float dx1, float dy1, float dx2,
-                        float dy2, float inv_area) {
-  Plane p;
-  const float d1 = a1 - a0, d2 = a2 - a0;
-  p.dx = (d1 * dy2 - d2 * dy1) * inv_area;
-  p.dy = (d2 * dx1 - d1 * dx2) * inv_area;
-  p.c = a0 - p.dx * fx0 - p.dy * fy0;
-  return p;
-}
-
 struct Setup {
   Context ctx;
   TriangleFn fn;
   RasterCull cull;
-  bool gouraud, textured, persp, specular, fog;
+  bool depth, gouraud, alpha, textured, persp, specular, fog;
 };
+
+// The screen gradients of attributes over one triangle.
+struct Gradients {
+  double dx1, dy1, dx2, dy2, inv;  // edges from the first corner, 1 / twice the area
+  double cx, cy;                   // from the first corner to the centre of pixel (0, 0)
+  [[gnu::always_inline]] void plane(double a0, double a1, double a2, double& dx, double& dy, double& c) const {
+    const double d1 = a1 - a0, d2 = a2 - a0;
+    dx = (d1 * dy2 - d2 * dy1) * inv;
+    dy = (d2 * dx1 - d1 * dx2) * inv;
+    c = a0 + dx * cx + dy * cy;
+  }
+};
+
+// A plane in fixed point, `scale` units per 1.0 plus `bias`, at pixel
+// centres. Truncating c, dx and dy puts a pixel of the target (x, y < 4096)
+// at most 1 + 4096 + 4096 units off; every attribute's range keeps a wider
+// margin than that around the values its corners can take, so spans need no
+// clamping unless a gradient does not fit a 32-bit step, which `checked`
+// then records.
+[[gnu::always_inline]] inline FixedPlane fixed_plane(const Gradients& g, double a0, double a1, double a2,
+                                                     double scale, double bias, bool& checked) {
+  constexpr double kStepLimit = 2147483647.0;
+  constexpr double kGradientLimit = 1099511627776.0;  // 2^40: products stay inside 64 bits
+  constexpr double kBaseLimit = 4503599627370496.0;   // 2^52
+  double dx, dy, c;
+  g.plane(a0, a1, a2, dx, dy, c);
+  dx *= scale;
+  dy *= scale;
+  c = c * scale + bias;
+  if (!(dx > -kStepLimit && dx < kStepLimit && dy > -kStepLimit && dy < kStepLimit)) {
+    checked = true;
+    dx = std::clamp(dx, -kGradientLimit, kGradientLimit);
+    dy = std::clamp(dy, -kGradientLimit, kGradientLimit);
+  }
+  FixedPlane f;
+  f.dx = int64_t(dx);
+  f.dy = int64_t(dy);
+  f.c = int64_t(std::clamp(c, -kBaseLimit, kBaseLimit));
+  return f;
+}
+// A texel-coordinate plane (in texels) in 32.32; steps beyond 2^20 texels a
+// pixel are held there.
+inline WidePlane wide_plane(double dx, double dy, double c) {
+  constexpr double kScale = 4294967296.0, kStepLimit = 1048576.0 * kScale, kPeriod = 4294967296.0;
+  WidePlane w;
+  w.dx = uint64_t(int64_t(std::clamp(dx * kScale, -kStepLimit, kStepLimit)));
+  w.dy = uint64_t(int64_t(std::clamp(dy * kScale, -kStepLimit, kStepLimit)));
+  c -= std::floor(c / kPeriod) * kPeriod;  // into [0, 2^32) texels
+  if (!(c >= 0 && c < kPeriod)) c = 0;     // rounding at the very end of the period
+  w.c = uint64_t(c * kScale);
+  return w;
+}
+
+[[gnu::always_inline]] inline FixedPlane flat_plane(double value, double scale, double bias) {
+  FixedPlane f;
+  f.c = int64_t(value * scale + bias);
+  return f;
+}
 
 void setup_and_draw(const Setup& s, const ScreenVertex& v0, const ScreenVertex& v1in, const ScreenVertex& v2in) {
   int64_t area = int64_t(v1in.X - v0.X) * (v2in.Y - v0.Y) - int64_t(v2in.X - v0.X) * (v1in.Y - v0.Y);
@@ -284,13 +447,8 @@ void setup_and_draw(const Setup& s, const ScreenVertex& v0, const ScreenVertex& 
     area = -area;
   }
   const RasterRect& clip = s.ctx.clip;
-  int32_t ymin = p[0]->Y, ymax = p[0]->Y, xmin = p[0]->X, xmax = p[0]->X;
-  for (int i = 1; i < 3; ++i) {
-    ymin = p[i]->Y < ymin ? p[i]->Y : ymin;
-    ymax = p[i]->Y > ymax ? p[i]->Y : ymax;
-    xmin = p[i]->X < xmin ? p[i]->X : xmin;
-    xmax = p[i]->X > xmax ? p[i]->X : xmax;
-  }
+  const int32_t ymin = std::min({p[0]->Y, p[1]->Y, p[2]->Y}), ymax = std::max({p[0]->Y, p[1]->Y, p[2]->Y});
+  const int32_t xmin = std::min({p[0]->X, p[1]->X, p[2]->X}), xmax = std::max({p[0]->X, p[1]->X, p[2]->X});
   // Rows whose centres lie in [ymin, ymax).
   const int64_t half = kSubPixel / 2;
   int64_t row0 = -floor_div(-(int64_t(ymin) - half), kSubPixel);
@@ -301,68 +459,88 @@ void setup_and_draw(const Setup& s, const ScreenVertex& v0, const ScreenVertex& 
   if (xmax < int64_t(clip.x0) * kSubPixel || xmin > int64_t(clip.x1) * kSubPixel) return;
 
   Triangle t;
-  t.row0 = int(row0);
-  t.row1 = int(row1);
-  t.edge_count = 0;
+  t.checked = false;
+  // The middle height splits the rows: above it the two edges from the top
+  // vertex bound each row, below it the two edges to the bottom vertex.
+  const int32_t ymid = p[0]->Y + p[1]->Y + p[2]->Y - ymin - ymax;
+  int64_t rowmid = -floor_div(-(int64_t(ymid) - half), kSubPixel);
+  rowmid = rowmid < row0 ? row0 : (rowmid > row1 ? row1 : rowmid);
+  Section top{int(row0), int(rowmid), {}, {}}, bottom{int(rowmid), int(row1), {}, {}};
   for (int i = 0; i < 3; ++i) {
     const ScreenVertex& a = *p[i];
-    const ScreenVertex& b = *p[(i + 1) % 3];
+    const ScreenVertex& b = *p[i == 2 ? 0 : i + 1];
     const int64_t A = int64_t(a.Y) - b.Y, B = int64_t(b.X) - a.X;
     if (A == 0) continue;  // horizontal edges are kept by the row range
-    Edge& e = t.edges[t.edge_count++];
-    const int64_t bias = A > 0 ? 0 : -1;
-    e.K = A * (half - a.X) + B * (row0 * kSubPixel + half - a.Y) + bias;
+    Edge e;
+    e.K = A * (half - a.X) + B * (row0 * kSubPixel + half - a.Y) + (A > 0 ? 0 : -1);
     e.dK = B * kSubPixel;
     e.D = (A > 0 ? A : -A) * kSubPixel;
     e.inv_d = 1.0 / double(e.D);
     e.lower = A > 0;
+    if (std::min(a.Y, b.Y) == ymin) (e.lower ? top.lower : top.upper) = e;
+    if (std::max(a.Y, b.Y) == ymax) {
+      e.K += (rowmid - row0) * e.dK;
+      (e.lower ? bottom.lower : bottom.upper) = e;
+    }
   }
+  t.section_count = 0;
+  if (top.row0 < top.row1) t.sections[t.section_count++] = top;
+  if (bottom.row0 < bottom.row1) t.sections[t.section_count++] = bottom;
 
-  const float fx0 = float(p[0]->X) * (1.0f / kSubPixel), fy0 = float(p[0]->Y) * (1.0f / kSubPixel);
-  const float dx1 = float(p[1]->X - p[0]->X) * (1.0f / kSubPixel), dy1 = float(p[1]->Y - p[0]->Y) * (1.0f / kSubPixel);
-  const float dx2 = float(p[2]->X - p[0]->X) * (1.0f / kSubPixel), dy2 = float(p[2]->Y - p[0]->Y) * (1.0f / kSubPixel);
-  const float inv_area = float(double(kSubPixel) * kSubPixel / double(area));
-  auto plane = [&](float ScreenVertex::*m) {
-    return make_plane(p[0]->*m, p[1]->*m, p[2]->*m, fx0, fy0, dx1, dy1, dx2, dy2, inv_area);
+  Gradients g;
+  const double sub = 1.0 / kSubPixel;
+  g.dx1 = (p[1]->X - p[0]->X) * sub;
+  g.dy1 = (p[1]->Y - p[0]->Y) * sub;
+  g.dx2 = (p[2]->X - p[0]->X) * sub;
+  g.dy2 = (p[2]->Y - p[0]->Y) * sub;
+  g.inv = double(kSubPixel) * kSubPixel / double(area);
+  g.cx = 0.5 - p[0]->X * sub;
+  g.cy = 0.5 - p[0]->Y * sub;
+  auto fixed = [&](float ScreenVertex::*m, double scale, double bias) {
+    return fixed_plane(g, p[0]->*m, p[1]->*m, p[2]->*m, scale, bias, t.checked);
   };
-  auto flat = [&](float value) {
-    Plane q;
-    q.c = value;
-    return q;
-  };
-  t.z = plane(&ScreenVertex::z);
+  // Depth carries half a step of bias (it rounds to the nearest step) and
+  // colours half a level: both keep the margins fixed_plane relies on.
+  constexpr double kZFixed = 65535.0 * 32768.0, kZBias = 16384.0;
+  constexpr double kColorFixed = 255.0 * 65536.0, kRound = 32768.0;
+  if (s.depth) t.z = fixed(&ScreenVertex::z, kZFixed, kZBias);
   // Flat triangles take the colours of the first vertex as given.
-  const ScreenVertex& first = v0;
   if (s.gouraud) {
-    t.r = plane(&ScreenVertex::r);
-    t.g = plane(&ScreenVertex::g);
-    t.b = plane(&ScreenVertex::b);
-    t.a = plane(&ScreenVertex::a);
+    t.r = fixed(&ScreenVertex::r, kColorFixed, kRound);
+    t.g = fixed(&ScreenVertex::g, kColorFixed, kRound);
+    t.b = fixed(&ScreenVertex::b, kColorFixed, kRound);
+    if (s.alpha) t.a = fixed(&ScreenVertex::a, kColorFixed, kRound);
     if (s.specular) {
-      t.sr = plane(&ScreenVertex::sr);
-      t.sg = plane(&ScreenVertex::sg);
-      t.sb = plane(&ScreenVertex::sb);
+      t.sr = fixed(&ScreenVertex::sr, kColorFixed, kRound);
+      t.sg = fixed(&ScreenVertex::sg, kColorFixed, kRound);
+      t.sb = fixed(&ScreenVertex::sb, kColorFixed, kRound);
     }
   } else {
-    t.r = flat(first.r);
-    t.g = flat(first.g);
-    t.b = flat(first.b);
-    t.a = flat(first.a);
-    t.sr = flat(first.sr);
-    t.sg = flat(first.sg);
-    t.sb = flat(first.sb);
+    t.r = flat_plane(v0.r, kColorFixed, kRound);
+    t.g = flat_plane(v0.g, kColorFixed, kRound);
+    t.b = flat_plane(v0.b, kColorFixed, kRound);
+    t.a = flat_plane(v0.a, kColorFixed, kRound);
+    t.sr = flat_plane(v0.sr, kColorFixed, kRound);
+    t.sg = flat_plane(v0.sg, kColorFixed, kRound);
+    t.sb = flat_plane(v0.sb, kColorFixed, kRound);
   }
-  if (s.fog) t.fog = plane(&ScreenVertex::fog);
+  if (s.fog) t.fog = fixed(&ScreenVertex::fog, kColorFixed, kRound);
   if (s.textured) {
     if (s.persp) {
-      const float u0 = p[0]->u * p[0]->iw, u1 = p[1]->u * p[1]->iw, u2 = p[2]->u * p[2]->iw;
-      const float w0 = p[0]->v * p[0]->iw, w1 = p[1]->v * p[1]->iw, w2 = p[2]->v * p[2]->iw;
-      t.u = make_plane(u0, u1, u2, fx0, fy0, dx1, dy1, dx2, dy2, inv_area);
-      t.v = make_plane(w0, w1, w2, fx0, fy0, dx1, dy1, dx2, dy2, inv_area);
-      t.iw = plane(&ScreenVertex::iw);
+      double dx, dy, c;
+      g.plane(double(p[0]->u) * p[0]->iw, double(p[1]->u) * p[1]->iw, double(p[2]->u) * p[2]->iw, dx, dy, c);
+      t.uw = Plane{float(c), float(dx), float(dy)};
+      g.plane(double(p[0]->v) * p[0]->iw, double(p[1]->v) * p[1]->iw, double(p[2]->v) * p[2]->iw, dx, dy, c);
+      t.vw = Plane{float(c), float(dx), float(dy)};
+      g.plane(p[0]->iw, p[1]->iw, p[2]->iw, dx, dy, c);
+      t.iw = Plane{float(c), float(dx), float(dy)};
     } else {
-      t.u = plane(&ScreenVertex::u);
-      t.v = plane(&ScreenVertex::v);
+      const double w = double(1 << s.ctx.tex_w_log2), h = double(1 << s.ctx.tex_h_log2);
+      double dx, dy, c;
+      g.plane(p[0]->u * w, p[1]->u * w, p[2]->u * w, dx, dy, c);
+      t.u = wide_plane(dx, dy, c);
+      g.plane(p[0]->v * h, p[1]->v * h, p[2]->v * h, dx, dy, c);
+      t.v = wide_plane(dx, dy, c);
     }
   }
   s.fn(s.ctx, t);
@@ -396,6 +574,8 @@ void raster_draw_triangles(const RasterTarget& target, const RasterState& state,
   s.ctx.dither = state.dither;
   s.ctx.tables = &pixel_tables();
   s.cull = state.cull;
+  s.depth = state.depth != RasterDepthMode::none;
+  s.alpha = state.blend || state.alpha_test;
   s.gouraud = state.gouraud;
   s.textured = textured;
   s.persp = textured && state.perspective;

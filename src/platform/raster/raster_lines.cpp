@@ -70,7 +70,7 @@ void draw_segment(const RasterTarget& target, const RasterState& st, const Raste
     const int x = x_major ? m : mi, y = x_major ? mi : m;
     if (x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1) {
       const float z = a.z + (b.z - a.z) * t;
-      const uint32_t zv = uint32_t(clamp01(z) * 65535.0f);
+      const uint32_t zv = uint32_t(clamp01(z) * 65535.0f + 0.5f);
       uint16_t* zp = target.depth ? target.depth + size_t(y) * size_t(target.depth_pitch) + x : nullptr;
       if (st.depth == RasterDepthMode::none || zv < *zp) {
         const float tc = st.gouraud ? t : 0.0f;

@@ -229,14 +229,11 @@ inline uint32_t texel_linear(const TexelSource& s, uint32_t u, uint32_t v) {
 
 // 16.16 texel coordinate of a texture coordinate, taken modulo 2^16 texels
 // (a multiple of every texture side, so repetition is kept).
-inline uint32_t texel_coord(float t, int side_log2) {
-  double d = double(t) * double(1 << side_log2) * 65536.0;
+inline uint32_t texel_coord(double t, int side_log2) {
+  double d = t * double(1 << side_log2) * 65536.0;
   if (!(d == d)) d = 0;
   d = d < -4e18 ? -4e18 : (d > 4e18 ? 4e18 : d);
   return uint32_t(uint64_t(int64_t(d)));
 }
-
-// a · b / 255 for 8-bit values, exact at 0 and 255.
-inline uint32_t mul8(uint32_t a, uint32_t b) { return (a * (b + 1)) >> 8; }
 
 }  // namespace raster

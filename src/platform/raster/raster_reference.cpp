@@ -58,7 +58,7 @@ void reference_triangle(const RasterTarget& target, const RasterState& st, const
       w[1] = double(e[2]) / double(area);
       auto lerp = [&](float ScreenVertex::*m) { return w[0] * (p[0]->*m) + w[1] * (p[1]->*m) + w[2] * (p[2]->*m); };
       const double z = lerp(&ScreenVertex::z);
-      const uint32_t zv = uint32_t(std::floor((z < 0 ? 0 : (z > 1 ? 1 : z)) * 65535.0));
+      const uint32_t zv = uint32_t(std::floor((z < 0 ? 0 : (z > 1 ? 1 : z)) * 65535.0 + 0.5));
       uint16_t* zp = target.depth ? target.depth + size_t(y) * size_t(target.depth_pitch) + x : nullptr;
       if (st.depth != RasterDepthMode::none && !(zv < *zp)) continue;
       const ScreenVertex& c0 = v0;
@@ -85,8 +85,8 @@ void reference_triangle(const RasterTarget& target, const RasterState& st, const
           u = lerp(&ScreenVertex::u);
           v = lerp(&ScreenVertex::v);
         }
-        const uint32_t tu = texel_coord(float(u), st.texture->width_log2);
-        const uint32_t tv = texel_coord(float(v), st.texture->height_log2);
+        const uint32_t tu = texel_coord(u, st.texture->width_log2);
+        const uint32_t tv = texel_coord(v, st.texture->height_log2);
         const uint32_t t = st.filter == RasterFilter::linear ? texel_linear(src, tu, tv) : texel_nearest(src, tu, tv);
         cr = modulate(cr, (t >> 16) & 0xFF);
         cg = modulate(cg, (t >> 8) & 0xFF);

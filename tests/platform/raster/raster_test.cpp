@@ -236,10 +236,9 @@ TEST(RasterFast, MatchesTheReferenceInEveryState) {
       if (d > 1 || std::abs(int(fast.depth[i]) - int(ref.depth[i])) > 1) ++differing;
     }
     EXPECT_GT(drawn, 2000);
-    // A level of rounding can flip a depth or alpha test, and a texel
-    // boundary can fall on either side of a pixel centre; with blending every
-    // layer shows. That stays below half a percent of the pixels drawn.
-    EXPECT_LE(differing, std::max(12, drawn / 200)) << "worst level difference " << worst << ", " << differing << " pixels";
+    // A level of rounding can flip a depth or alpha test, or carry through
+    // the layers of blended triangles: a handful of pixels.
+    EXPECT_LE(differing, 8) << "worst level difference " << worst << ", " << differing << " pixels";
   }
 }
 
