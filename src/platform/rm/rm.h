@@ -113,6 +113,12 @@ RmContext* rm_create();
 // a path list separated by ';' or ':' replaces the current list.
 void rm_set_search_path(RmContext* rm, const std::string& paths);
 void rm_add_search_path(RmContext* rm, const std::string& folder);
+// Kept and read back; textures loaded through the library object start with
+// its default shades. Drawing is in full colour whatever they say.
+void rm_set_default_texture_colors(RmContext* rm, int colors);
+void rm_set_default_texture_shades(RmContext* rm, int shades);
+int rm_default_texture_colors(const RmContext* rm);
+int rm_default_texture_shades(const RmContext* rm);
 // The path of this system for a stored file name: '\' becomes '/'; the name
 // itself, then each search folder, is tried as given and, when absent, with
 // every path component matched case-insensitively. "" when nothing matches.
@@ -122,7 +128,7 @@ std::string rm_find_file(const RmContext* rm, const std::string& name);
 // Textures
 
 // A texture over the caller's picture: the description is copied, the pixels
-// are not (they must live as long as the texture). The picture is turned into
+// and the palette are not (they must live as long as the texture). The picture is turned into
 // the rasteriser's form when the texture is first drawn and again after
 // rm_texture_changed, so pixels written before the first render show without
 // a call. Null for a description that does not hold together.
@@ -363,7 +369,10 @@ RmVector rm_face_normal(const RmFace* face);
 
 // ---------------------------------------------------------------------------
 // Wraps: texture coordinates computed from vertex positions. The wrap's axes
-// are z = direction, y = up made square to it, x = direction × up. With
+// are those of a frame with that direction and up: z = direction, y = up
+// made square to it, x = up × direction (direction (0, 0, 1) and up
+// (0, 1, 0) give x = (1, 0, 0): x points to the right of a viewer looking
+// along the direction with that up). With
 // (x, y, z) a vertex in those axes relative to the origin:
 //  - flat:     u = su · x − ou,                       v = sv · y − ov
 //  - cylinder: u = su · a / 2π − ou (a the angle about z from y towards x),

@@ -42,6 +42,7 @@ void rm_object_add_ref(RmObject* object);
 struct RmContext : RmObject {
   RmContext() : RmObject(RmKind::context) {}
   std::vector<std::string> search_path;
+  int texture_colors = 64, texture_shades = 16;
 };
 
 struct RmTexture : RmObject {

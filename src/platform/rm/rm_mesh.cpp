@@ -474,7 +474,8 @@ RmWrap* rm_wrap_create(RmWrapType type, const RmFrame* reference, float ox, floa
   const RmMatrix ref = rm_frame_world(reference);
   const RmVector z = rm_normalize(rm_matrix_direction(ref, {dx, dy, dz}));
   const RmVector up = rm_matrix_direction(ref, {ux, uy, uz});
-  // y is the up vector made square to the direction; x = direction × up.
+  // y is the up vector made square to the direction; x = up × direction, the
+  // x axis a frame with this direction and up has.
   const RmVector y = rm_normalize(up - z * rm_dot(up, z));
   if (rm_length(z) == 0 || rm_length(y) == 0) return nullptr;
   auto* w = new RmWrap;

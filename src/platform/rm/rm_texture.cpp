@@ -48,6 +48,7 @@ RmTexture* rm_texture_load(const RmContext* rm, const std::string& file) {
   }
   t->image = t->owned.image;
   t->name = file;
+  if (rm) t->shades = rm->texture_shades;
   return t;
 }
 

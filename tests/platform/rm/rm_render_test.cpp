@@ -266,6 +266,88 @@ TEST(RmGolden, DecalWithTransparentColourZero) {
   rm_release(tex);
 }
 
+TEST(RmRender, FrameColoursDepthBufferModesAndSortedTranslucentDecals) {
+  TestScene s(64, 48);
+  auto centre = [&](RmVector p) {
+    const RmVector4 q = rm_viewport_transform(s.viewport, p);
+    return s.rgb(int(q.x / q.w), int(q.y / q.w));
+  };
+  RmMesh* square = rm_mesh_create();
+  add_quad(square, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0xFFFF0000u);
+  rm_mesh_set_quality(square, kRmRenderUnlitFlat);
+  // A near square, and a far one whose frame has the depth buffer off.
+  RmFrame* near_frame = rm_frame_create(s.scene);
+  rm_frame_set_position(near_frame, s.scene, 0, 0, 4);
+  rm_frame_add_visual(near_frame, square);
+  s.render();
+  EXPECT_EQ(centre({0, 0, 4}), 0xFF0000u);
+  // The frame's colour replaces the faces' while the mode says so.
+  rm_frame_set_color_rgb(near_frame, 0, 0, 1);
+  rm_frame_set_material_mode(near_frame, RmMaterialMode::from_frame);
+  s.render();
+  EXPECT_EQ(centre({0, 0, 4}), 0x0000FFu);
+  rm_frame_set_material_mode(near_frame, RmMaterialMode::from_mesh);
+  s.render();
+  EXPECT_EQ(centre({0, 0, 4}), 0xFF0000u);
+  // Drawn after the near one, a far frame without depth buffering covers it.
+  RmFrame* far_frame = rm_frame_create(s.scene);
+  rm_frame_set_position(far_frame, s.scene, 0, 0, 9);
+  rm_frame_set_color_rgb(far_frame, 0, 1, 0);
+  rm_frame_set_material_mode(far_frame, RmMaterialMode::from_frame);
+  rm_frame_add_visual(far_frame, square);
+  s.render();
+  EXPECT_EQ(centre({0, 0, 4}), 0xFF0000u);  // depth-tested: hidden behind the near one
+  rm_frame_set_zbuffer_mode(far_frame, RmZbufferMode::disable);
+  s.render();
+  EXPECT_EQ(centre({0, 0, 4}), 0x00FF00u);
+  // Hidden frames are neither drawn nor lit.
+  rm_frame_set_traversal_options(far_frame, 0);
+  s.render();
+  EXPECT_EQ(centre({0, 0, 4}), 0xFF0000u);
+
+  // Two half-transparent decals (a picture of alpha 128) in a scene sorted
+  // back to front, added front first: the far one is drawn first and the
+  // near one over it, whatever the order of the frames.
+  TestScene d(64, 48);
+  rm_frame_set_sort_mode(d.scene, RmSortMode::back_to_front);
+  Picture white(8, 8), black(8, 8);
+  white.image.alpha_mask = black.image.alpha_mask = 0xFF000000u;
+  for (uint32_t& p : white.pixels) p = 0x80FFFFFFu;
+  for (uint32_t& p : black.pixels) p = 0x80000000u;
+  RmTexture* tw = rm_texture_create(white.image);
+  RmTexture* tb = rm_texture_create(black.image);
+  rm_texture_set_decal_size(tw, 2, 2);
+  rm_texture_set_decal_size(tb, 2, 2);
+  rm_texture_set_decal_origin(tw, 4, 4);
+  rm_texture_set_decal_origin(tb, 4, 4);
+  rm_frame_set_scene_background(d.scene, 0xFF000000u);
+  RmFrame* front = rm_frame_create(d.scene);
+  rm_frame_set_position(front, d.scene, 0, 0, 4);
+  rm_frame_add_visual(front, tw);
+  RmFrame* back = rm_frame_create(d.scene);
+  rm_frame_set_position(back, d.scene, 0, 0, 6);
+  rm_frame_add_visual(back, tb);
+  d.render();
+  // Black over black, then half white: 128 (the other order would give 64).
+  EXPECT_NEAR(int(d.rgb(32, 24) >> 16), 0x80, 6);
+  // Without sorted transparency faces are drawn in frame order: the scene's
+  // sort mode alone puts the far frame first; with no sorting the black
+  // decal, added last, ends on top.
+  rm_device_set_render_mode(d.device, kRmRenderModeBlendedTransparency);
+  d.render();
+  EXPECT_NEAR(int(d.rgb(32, 24) >> 16), 0x80, 6);
+  rm_frame_set_sort_mode(d.scene, RmSortMode::none);
+  d.render();
+  EXPECT_NEAR(int(d.rgb(32, 24) >> 16), 0x40, 6);
+  rm_release(back);
+  rm_release(front);
+  rm_release(tb);
+  rm_release(tw);
+  rm_release(far_frame);
+  rm_release(near_frame);
+  rm_release(square);
+}
+
 TEST(RmGolden, WireframeAndUnlitFlat) {
   TestScene s(160, 96);
   const RmColor sides[6] = {0xFFFF4040u, 0xFF40FF40u, 0xFF4040FFu, 0xFFFFFF40u, 0xFF40FFFFu, 0xFFFF40FFu};

@@ -264,6 +264,34 @@ TEST(RmQuaternion, RotationAndProductFollowTheOrientationConvention) {
   expect_near(rm_quaternion_rotate(h, {0, 0, 1}), {-std::sin(0.6f), 0, std::cos(0.6f)});
 }
 
+TEST(RmWrap, AxesAreThoseOfAFrameWithTheSameDirectionAndUp) {
+  // Direction and up of a frame turned by some angle: a flat wrap with the
+  // same two vectors gives u along the frame's x axis and v along its y axis,
+  // so a picture is not mirrored whichever way the wrap faces.
+  for (const auto& [d, up] : {std::pair{RmVector{0, 0, 1}, RmVector{0, 1, 0}}, {RmVector{0, 0, -1}, RmVector{0, -1, 0}},
+                              {RmVector{1, 0, 0}, RmVector{0, -1, 0}}, {RmVector{0.6f, 0, 0.8f}, RmVector{0, 1, 0}}}) {
+    RmFrame* frame = rm_frame_create(nullptr);
+    rm_frame_set_orientation(frame, nullptr, d.x, d.y, d.z, up.x, up.y, up.z);
+    const RmMatrix m = rm_frame_transform_matrix(frame);
+    const RmVector x{m.m[0][0], m.m[0][1], m.m[0][2]}, y{m.m[1][0], m.m[1][1], m.m[1][2]};
+    RmWrap* wrap = rm_wrap_create(RmWrapType::flat, nullptr, 0, 0, 0, d.x, d.y, d.z, up.x, up.y, up.z, 0, 0, 1, 1);
+    RmMesh* mesh = rm_mesh_create();
+    rm_mesh_add_vertex(mesh, x.x, x.y, x.z);
+    rm_mesh_add_vertex(mesh, y.x, y.y, y.z);
+    rm_wrap_apply_to_mesh(wrap, mesh);
+    float u, v;
+    rm_mesh_texture_coordinates(mesh, 0, &u, &v);
+    EXPECT_NEAR(u, 1, kEps);
+    EXPECT_NEAR(v, 0, kEps);
+    rm_mesh_texture_coordinates(mesh, 1, &u, &v);
+    EXPECT_NEAR(u, 0, kEps);
+    EXPECT_NEAR(v, 1, kEps);
+    rm_release(mesh);
+    rm_release(wrap);
+    rm_release(frame);
+  }
+}
+
 int g_destroyed = 0;
 void count_destroy(void*) { ++g_destroyed; }
 
