@@ -483,7 +483,7 @@ RmWrap* rm_wrap_create(RmWrapType type, const RmFrame* reference, float ox, floa
   w->origin = rm_matrix_point(ref, {ox, oy, oz});
   w->axis_z = z;
   w->axis_y = y;
-  w->axis_x = rm_cross(z, y);
+  w->axis_x = rm_cross(y, z);
   w->ou = ou, w->ov = ov, w->su = su, w->sv = sv;
   return w;
 }
