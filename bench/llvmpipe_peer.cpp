@@ -16,7 +16,7 @@ struct PeerScene {
   GLsizei index_count = 0;
 };
 
-PeerScene* peer_scene_create(const SceneSpec& spec, std::string& error) {
+PeerScene* peer_scene_create(const SceneKind& kind, std::string& error) {
   auto* s = new PeerScene;
   const int attribs[] = {OSMESA_FORMAT, OSMESA_RGB_565, OSMESA_DEPTH_BITS, 16, OSMESA_STENCIL_BITS, 0,
                          OSMESA_ACCUM_BITS, 0, OSMESA_PROFILE, OSMESA_COMPAT_PROFILE, 0};
@@ -35,7 +35,7 @@ PeerScene* peer_scene_create(const SceneSpec& spec, std::string& error) {
   }
   OSMesaPixelStore(OSMESA_Y_UP, 0);  // rows top to bottom, as ours
 
-  const SceneGeometry g = scene_geometry(spec);
+  const SceneGeometry g = scene_geometry(kind);
   glViewport(0, 0, kSceneWidth, kSceneHeight);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -59,7 +59,7 @@ PeerScene* peer_scene_create(const SceneSpec& spec, std::string& error) {
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.color.size() * sizeof(float)), g.color.data(), GL_STATIC_DRAW);
   glColorPointer(4, GL_FLOAT, 0, nullptr);
   glEnableClientState(GL_COLOR_ARRAY);
-  if (spec.mode != SceneMode::gouraud) {
+  if (kind.mode != SceneMode::gouraud) {
     glBindBuffer(GL_ARRAY_BUFFER, s->buffers[2]);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.texcoord.size() * sizeof(float)), g.texcoord.data(), GL_STATIC_DRAW);
     glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
@@ -75,7 +75,7 @@ PeerScene* peer_scene_create(const SceneSpec& spec, std::string& error) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnable(GL_TEXTURE_2D);
   }
-  if (spec.mode == SceneMode::fog || spec.mode == SceneMode::blend) {
+  if (kind.mode == SceneMode::fog || kind.mode == SceneMode::blend) {
     const GLfloat fog_color[] = {0.5f, 0.5f, 0.6f, 1.0f};
     glEnable(GL_FOG);
     glFogi(GL_FOG_MODE, GL_LINEAR);
@@ -83,7 +83,7 @@ PeerScene* peer_scene_create(const SceneSpec& spec, std::string& error) {
     glFogf(GL_FOG_END, 8.0f);
     glFogfv(GL_FOG_COLOR, fog_color);
   }
-  if (spec.mode == SceneMode::blend) {
+  if (kind.mode == SceneMode::blend) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
@@ -91,7 +91,7 @@ PeerScene* peer_scene_create(const SceneSpec& spec, std::string& error) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(g.indices.size() * sizeof(uint32_t)), g.indices.data(),
                GL_STATIC_DRAW);
   s->index_count = GLsizei(g.indices.size());
-  s->depth_writes = spec.mode != SceneMode::blend;
+  s->depth_writes = kind.mode != SceneMode::blend;
   if (glGetError() != GL_NO_ERROR) {
     error = "OpenGL reported an error while setting the scene up";
     peer_scene_destroy(s);

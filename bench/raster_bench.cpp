@@ -26,7 +26,7 @@ namespace {
 constexpr double kGate = 4.0;
 
 struct Entry {
-  SceneSpec spec;
+  SceneKind kind;
   GlimmerScene ours;
   PeerScene* peer = nullptr;
   double difference[3] = {0, 0, 0};
@@ -85,12 +85,12 @@ int main(int argc, char** argv) {
   for (auto& size : sizes)
     for (SceneMode mode : modes) {
       auto* e = new Entry;
-      e->spec = SceneSpec{size[0], size[1], mode};
-      glimmer_scene_init(e->ours, e->spec);
+      e->kind = SceneKind{size[0], size[1], mode};
+      glimmer_scene_init(e->ours, e->kind);
       std::string error;
-      e->peer = peer_scene_create(e->spec, error);
+      e->peer = peer_scene_create(e->kind, error);
       if (!e->peer) {
-        std::fprintf(stderr, "%s: the peer could not be set up: %s\n", e->spec.name().c_str(), error.c_str());
+        std::fprintf(stderr, "%s: the peer could not be set up: %s\n", e->kind.name().c_str(), error.c_str());
         return 1;
       }
       // The gate: one frame of each, compared.
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
       mean_difference(e->ours.color, peer_scene_pixels(e->peer), e->difference);
       e->gate = e->difference[0] <= kGate && e->difference[1] <= kGate && e->difference[2] <= kGate;
       if (!save_folder.empty()) {
-        std::string base = save_folder + "/" + e->spec.name();
+        std::string base = save_folder + "/" + e->kind.name();
         for (char& c : base)
           if (c == ' ') c = '_';
         png_write(base + "_glimmer.png", rgb565_to_image(e->ours.color.data(), kSceneWidth, kSceneHeight, kSceneWidth));
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     }
 
   for (Entry* e : entries) {
-    benchmark::RegisterBenchmark(("glimmer/" + e->spec.name()).c_str(),
+    benchmark::RegisterBenchmark(("glimmer/" + e->kind.name()).c_str(),
                                  [e](benchmark::State& st) {
                                    for (auto _ : st) {
                                      glimmer_scene_frame(e->ours);
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("llvmpipe/" + e->spec.name()).c_str(),
+    benchmark::RegisterBenchmark(("llvmpipe/" + e->kind.name()).c_str(),
                                  [e](benchmark::State& st) {
                                    peer_scene_bind(e->peer);
                                    for (auto _ : st) peer_scene_frame(e->peer);
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
 
   std::printf("\n%-12s %10s %10s %7s   %s\n", "scene", "glimmer", "llvmpipe", "ratio", "mean difference r g b (gate 4)");
   for (Entry* e : entries) {
-    const std::string n = e->spec.name();
+    const std::string n = e->kind.name();
     const auto ours = collector.median_ms.find("glimmer/" + n), peer = collector.median_ms.find("llvmpipe/" + n);
     if (ours == collector.median_ms.end() || peer == collector.median_ms.end()) continue;
     const double fps_ours = 1000.0 / ours->second, fps_peer = 1000.0 / peer->second;

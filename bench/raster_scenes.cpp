@@ -4,29 +4,29 @@
 
 #include <cmath>
 
-std::string SceneSpec::name() const {
+std::string SceneKind::name() const {
   static const char* const kModes[] = {"gouraud", "tex", "fog", "blend"};
   return std::to_string(nx * ny * 2 / 1000) + "k " + kModes[int(mode)];
 }
 
-SceneGeometry scene_geometry(const SceneSpec& spec) {
+SceneGeometry scene_geometry(const SceneKind& kind) {
   SceneGeometry g;
-  g.spec = spec;
-  for (int j = 0; j <= spec.ny; ++j)
-    for (int i = 0; i <= spec.nx; ++i) {
-      g.position.push_back(160.0f + 320.0f * float(i) / float(spec.nx));
-      g.position.push_back(96.0f + 288.0f * float(j) / float(spec.ny));
+  g.kind = kind;
+  for (int j = 0; j <= kind.ny; ++j)
+    for (int i = 0; i <= kind.nx; ++i) {
+      g.position.push_back(160.0f + 320.0f * float(i) / float(kind.nx));
+      g.position.push_back(96.0f + 288.0f * float(j) / float(kind.ny));
       g.position.push_back(-(4.0f + 2.0f * std::sin(0.3f * float(i)) * std::cos(0.2f * float(j))));
-      g.color.push_back(float(i) / float(spec.nx));
-      g.color.push_back(float(j) / float(spec.ny));
+      g.color.push_back(float(i) / float(kind.nx));
+      g.color.push_back(float(j) / float(kind.ny));
       g.color.push_back(0.5f + 0.5f * std::sin(0.5f * float(i + j)));
       g.color.push_back(0.5f);
-      g.texcoord.push_back(4.0f * float(i) / float(spec.nx));
-      g.texcoord.push_back(4.0f * float(j) / float(spec.ny));
+      g.texcoord.push_back(4.0f * float(i) / float(kind.nx));
+      g.texcoord.push_back(4.0f * float(j) / float(kind.ny));
     }
-  const uint32_t row = uint32_t(spec.nx + 1);
-  for (int j = 0; j < spec.ny; ++j)
-    for (int i = 0; i < spec.nx; ++i) {
+  const uint32_t row = uint32_t(kind.nx + 1);
+  for (int j = 0; j < kind.ny; ++j)
+    for (int i = 0; i < kind.nx; ++i) {
       const uint32_t a = uint32_t(j) * row + uint32_t(i), b = a + 1, c = a + row + 1, d = a + row;
       g.indices.insert(g.indices.end(), {a, b, c, a, c, d});
     }
@@ -45,8 +45,8 @@ std::vector<uint16_t> scene_texture_565() {
   return t;
 }
 
-void glimmer_scene_init(GlimmerScene& scene, const SceneSpec& spec) {
-  scene.geometry = scene_geometry(spec);
+void glimmer_scene_init(GlimmerScene& scene, const SceneKind& kind) {
+  scene.geometry = scene_geometry(kind);
   const std::vector<uint16_t> t565 = scene_texture_565();
   scene.texels.resize(t565.size());
   for (size_t i = 0; i < t565.size(); ++i) scene.texels[i] = 0xFF000000u | raster_pixel_rgb(t565[i]);
@@ -59,7 +59,7 @@ void glimmer_scene_init(GlimmerScene& scene, const SceneSpec& spec) {
 
 void glimmer_scene_frame(GlimmerScene& scene) {
   const SceneGeometry& g = scene.geometry;
-  const SceneMode mode = g.spec.mode;
+  const SceneMode mode = g.kind.mode;
   // The vertex stage: the orthographic projection glOrtho(0, 640, 480, 0,
   // 1, 9) of the eye-space grid, and linear fog from eye distance 2 to 8.
   const int n = g.vertex_count();

@@ -13,7 +13,7 @@ constexpr int kSceneHeight = 480;
 
 enum class SceneMode { gouraud, tex, fog, blend };
 
-struct SceneSpec {
+struct SceneKind {
   int nx, ny;
   SceneMode mode;
   std::string name() const;
@@ -22,7 +22,7 @@ struct SceneSpec {
 // The grid in eye space: positions (screen x, screen y, eye z < 0), colours,
 // texture coordinates, and the two triangles of every quad, row-major.
 struct SceneGeometry {
-  SceneSpec spec;
+  SceneKind kind;
   std::vector<float> position;  // 3 per vertex
   std::vector<float> color;     // 4 per vertex
   std::vector<float> texcoord;  // 2 per vertex
@@ -31,7 +31,7 @@ struct SceneGeometry {
   int triangle_count() const { return int(indices.size() / 3); }
 };
 
-SceneGeometry scene_geometry(const SceneSpec& spec);
+SceneGeometry scene_geometry(const SceneKind& kind);
 // The 256 × 256 texture as 16-bit pixels, rows top to bottom.
 std::vector<uint16_t> scene_texture_565();
 
@@ -44,12 +44,12 @@ struct GlimmerScene {
   std::vector<RasterVertex> vertices;  // filled every frame from the eye-space grid
   std::vector<uint16_t> color, depth;
 };
-void glimmer_scene_init(GlimmerScene& scene, const SceneSpec& spec);
+void glimmer_scene_init(GlimmerScene& scene, const SceneKind& kind);
 void glimmer_scene_frame(GlimmerScene& scene);
 
 // The peer: Mesa's llvmpipe through OSMesa, rendering into a 16-bit buffer.
 struct PeerScene;
-PeerScene* peer_scene_create(const SceneSpec& spec, std::string& error);
+PeerScene* peer_scene_create(const SceneKind& kind, std::string& error);
 // Makes the scene's context current; frames draw into the current context.
 void peer_scene_bind(PeerScene* scene);
 void peer_scene_frame(PeerScene* scene);

@@ -257,9 +257,9 @@ uint32_t limit_quality(uint32_t mesh, uint32_t cap) {
   return shade | light | fill;
 }
 
-void set_color(RasterVertex& v, RmVector diffuse_colour, float alpha, RmVector spec) {
+void set_color(RasterVertex& v, RmVector diffuse_colour, float alpha, RmVector highlight) {
   v.r = diffuse_colour.x, v.g = diffuse_colour.y, v.b = diffuse_colour.z, v.a = alpha;
-  v.sr = spec.x, v.sg = spec.y, v.sb = spec.z;
+  v.sr = highlight.x, v.sg = highlight.y, v.sb = highlight.z;
 }
 
 RmVector rgb_of(RmColor c) {
@@ -305,18 +305,18 @@ void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Re
     const RmColor face_color = r.frame_color ? r.color : f.color;
     RasterVertex out[3];
     float alpha_max = 0, alpha_min = 1;
-    bool any_spec = false;
+    bool any_highlight = false;
     // Flat faces are shaded once, with the face normal at their centre.
-    RmVector flat_diffuse, flat_spec;
+    RmVector flat_diffuse, flat_highlight;
     const RmVector face_n = rm_normalize(rm_cross(b - a, c - a));
-    if (lit && !gouraud) light_point(pass.lighting, (a + b + c) * (1.0f / 3), face_n, origin, power, flat_diffuse, flat_spec);
+    if (lit && !gouraud) light_point(pass.lighting, (a + b + c) * (1.0f / 3), face_n, origin, power, flat_diffuse, flat_highlight);
     for (int k = 0; k < 3; ++k) {
       const uint32_t vi = f.vertex[k];
       RmColor vc = face_color;
       if (!r.frame_color && mesh->has_vertex_colors && mesh->vertex_colored[vi]) vc = mesh->vertex_colors[vi];
       const RmVector base = rgb_of(vc);
       const float alpha = alpha_of(vc);
-      RmVector colour = base, spec{};
+      RmVector colour = base, highlight{};
       if (lit) {
         RmVector diffuse, specular;
         if (gouraud) {
@@ -324,18 +324,18 @@ void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Re
           light_point(pass.lighting, vp[vi], n, origin, power, diffuse, specular);
         } else {
           diffuse = flat_diffuse;
-          specular = flat_spec;
+          specular = flat_highlight;
         }
         colour = {base.x * diffuse.x, base.y * diffuse.y, base.z * diffuse.z};
         if (mat) {
           colour = colour + RmVector{mat->emissive[0], mat->emissive[1], mat->emissive[2]};
-          spec = {mat->specular[0] * specular.x, mat->specular[1] * specular.y, mat->specular[2] * specular.z};
-          any_spec = any_spec || spec.x > 0 || spec.y > 0 || spec.z > 0;
+          highlight = {mat->specular[0] * specular.x, mat->specular[1] * specular.y, mat->specular[2] * specular.z};
+          any_highlight = any_highlight || highlight.x > 0 || highlight.y > 0 || highlight.z > 0;
         }
       }
       RasterVertex& o = out[k];
       o = project(pass.view, vp[vi]);
-      set_color(o, colour, alpha, spec);
+      set_color(o, colour, alpha, highlight);
       o.fog = pass.fog.on ? fog_factor(pass.fog, vp[vi].z) : 1.0f;
       o.u = mesh->tu[vi];
       o.v = mesh->tv[vi];
@@ -348,7 +348,7 @@ void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Re
     key.depth = r.depth;
     key.gouraud = gouraud;
     key.perspective = mesh->perspective;
-    key.specular = any_spec;
+    key.specular = any_highlight;
     key.alpha_test = tex && tex->has_transparent_texels;
     const bool translucent = alpha_min < 1 || (tex && tex->has_translucent_texels);
     if (translucent && pass.blended) {
