@@ -42,14 +42,17 @@ void mean_difference(const std::vector<uint16_t>& a, const std::vector<uint16_t>
   for (int c = 0; c < 3; ++c) out[c] = sum[c] / double(a.size());
 }
 
-// Keeps the median of every benchmark's repetitions, by benchmark name.
+// Keeps the median of every benchmark's repetitions (or its one run), by
+// benchmark name.
 class MedianCollector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> median_ms;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        median_ms[r.run_name.function_name] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      const std::string& name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") median_ms[name] = r.GetAdjustedRealTime();
+      else if (r.run_type == Run::RT_Iteration && !median_ms.count(name)) median_ms[name] = r.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
