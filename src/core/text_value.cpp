@@ -247,10 +247,13 @@ TextValue& int_to_hex(int32_t v) {
 }
 
 int32_t text_to_thousandths(const TextValue& t) {
+  // The argument may be R itself, which field_get overwrites: read it from a copy.
+  TextValue* source = text_take();
+  text_copy(*source, t);
   TextValue* whole = text_take();
   TextValue* frac = text_take();
-  text_copy(*whole, field_get(t, 1, '.'));
-  text_copy(*frac, field_get(t, 2, '.'));
+  text_copy(*whole, field_get(*source, 1, '.'));
+  text_copy(*frac, field_get(*source, 2, '.'));
   static const uint8_t zeros[3] = {'0', '0', '0'};
   put(*frac, zeros, 3);
   if (frac->len > 3) frac->len = 3;
@@ -258,6 +261,7 @@ int32_t text_to_thousandths(const TextValue& t) {
   const int32_t v = text_to_int(*whole);
   text_release(frac);
   text_release(whole);
+  text_release(source);
   return v;
 }
 

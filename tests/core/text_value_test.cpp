@@ -113,6 +113,7 @@ TEST(TextOps, ResultMayBePassedBackIn) {
   text_assign(*text_result, "a|b|c");
   field_set(*text_result, 2, *text_result, '|');
   EXPECT_EQ(s(*text_result), "a|a|b|c|c");
+  EXPECT_EQ(text_to_thousandths(field_get(T("x|1.5"), 2, '|')), 1500);
   text_assign(*text_result, "xyz");
   text_upper(*text_result);
   EXPECT_EQ(s(*text_result), "XYZ");
