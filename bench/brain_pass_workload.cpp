@@ -140,8 +140,10 @@ int run_benchmarks(int argc, char** argv) {
     if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitions_given = true;
   static char repetitions[] = "--benchmark_repetitions=5";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  static char plain[] = "--benchmark_color=false";  // the RESULT lines start their lines
   if (!repetitions_given) args.push_back(repetitions);
   args.push_back(aggregates);
+  args.push_back(plain);
   int bench_argc = int(args.size());
   benchmark::Initialize(&bench_argc, args.data());
   MedianCollector collector;

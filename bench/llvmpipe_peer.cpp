@@ -113,6 +113,12 @@ void peer_scene_frame(PeerScene* s) {
   glFinish();
 }
 
+std::string peer_scene_renderer(PeerScene* s) {
+  peer_scene_bind(s);
+  const GLubyte* r = glGetString(GL_RENDERER);
+  return r ? reinterpret_cast<const char*>(r) : "";
+}
+
 const std::vector<uint16_t>& peer_scene_pixels(PeerScene* s) { return s->pixels; }
 
 void peer_scene_destroy(PeerScene* s) {

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
   MedianCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
 
+  if (!entries.empty()) std::printf("\npeer: %s, LP_NUM_THREADS=0\n", peer_scene_renderer(entries[0]->peer).c_str());
   std::printf("\n%-12s %10s %10s %7s   %s\n", "scene", "glimmer", "llvmpipe", "ratio", "mean difference r g b (gate 4)");
   for (Entry* e : entries) {
     const std::string n = e->kind.name();

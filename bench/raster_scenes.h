@@ -53,6 +53,8 @@ PeerScene* peer_scene_create(const SceneKind& kind, std::string& error);
 // Makes the scene's context current; frames draw into the current context.
 void peer_scene_bind(PeerScene* scene);
 void peer_scene_frame(PeerScene* scene);
+// What OpenGL names as its renderer (llvmpipe and the vector width).
+std::string peer_scene_renderer(PeerScene* scene);
 // The last frame, rows top to bottom.
 const std::vector<uint16_t>& peer_scene_pixels(PeerScene* scene);
 void peer_scene_destroy(PeerScene* scene);
