@@ -23,13 +23,18 @@ struct Unit {
 };
 std::map<std::string, Unit> g_units;
 
+// Keeps the median of every benchmark's repetitions (the one run's time
+// when there is a single repetition). Plain output: RESULT lines follow it.
 class MedianCollector : public benchmark::ConsoleReporter {
  public:
+  MedianCollector() : ConsoleReporter(OO_Tabular) {}
   std::map<std::string, double> median_ns;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        median_ns[r.run_name.function_name] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      const std::string& name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") median_ns[name] = r.GetAdjustedRealTime();
+      else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1) median_ns[name] = r.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -140,10 +145,8 @@ int run_benchmarks(int argc, char** argv) {
     if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitions_given = true;
   static char repetitions[] = "--benchmark_repetitions=5";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
-  static char plain[] = "--benchmark_color=false";  // the RESULT lines start their lines
   if (!repetitions_given) args.push_back(repetitions);
   args.push_back(aggregates);
-  args.push_back(plain);
   int bench_argc = int(args.size());
   benchmark::Initialize(&bench_argc, args.data());
   MedianCollector collector;
