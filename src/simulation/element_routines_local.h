@@ -14,9 +14,6 @@ namespace element_detail {
 
 using simulation_detail::record_of;
 
-// The element reference of a record.
-inline uint32_t ref_of(const ElementState& e) { return element_ref(int(&e - element_states())); }
-
 // Slot of the element's current resource, or -1 when word 0 is not the
 // address of a resource entry.
 inline int32_t slot_of(const ElementState& e) { return resource_index_of(e.current_picture); }
