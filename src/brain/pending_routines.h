@@ -12,38 +12,7 @@ GLIMMER_ROUTINE(pending_routine);
 
 #define GLIMMER_PENDING(name) inline constexpr Routine name = pending_routine;
 
-// ground
-GLIMMER_PENDING(above_ground_level)
-GLIMMER_PENDING(ground_color_rebound)
-GLIMMER_PENDING(box_collisions_off)
-GLIMMER_PENDING(box_collisions_on)
-GLIMMER_PENDING(collision)
-GLIMMER_PENDING(collision_check)
-GLIMMER_PENDING(collision_color)
-GLIMMER_PENDING(collision_list)
-GLIMMER_PENDING(collision_map)
-GLIMMER_PENDING(collision_map_set)
-GLIMMER_PENDING(collision_range)
-GLIMMER_PENDING(collisions_off)
-GLIMMER_PENDING(collisions_on)
-GLIMMER_PENDING(ground_color)
-GLIMMER_PENDING(ground_level)
-GLIMMER_PENDING(ground_set)
-GLIMMER_PENDING(ground_slope)
-GLIMMER_PENDING(inside_area_xz)
-GLIMMER_PENDING(inside_volume)
-GLIMMER_PENDING(over_ground)
-GLIMMER_PENDING(over_ground_g)
-GLIMMER_PENDING(over_ground_slope)
-GLIMMER_PENDING(rebound)
-GLIMMER_PENDING(rebound_yr)
-GLIMMER_PENDING(rebound_yr_factor)
-GLIMMER_PENDING(volume_rebound)
-GLIMMER_PENDING(volume_set)
-GLIMMER_PENDING(volume_slide)
 // element_state
-GLIMMER_PENDING(radius)
-GLIMMER_PENDING(radius_max)
 // run_control
 GLIMMER_PENDING(display_mode)
 // appearance

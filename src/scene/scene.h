@@ -270,3 +270,4 @@ int32_t bmp_picture_decode(const uint8_t* file, uint32_t size, uint8_t* destinat
 #include "scene/model_3ds.h"
 #include "scene/visual.h"
 #include "scene/sound.h"  // element sounds: start, load, frame update, commit, stop
+#include "scene/ground.h"  // backgrounds, the 3D background hood, ground maps and their cells

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "brain/instruction_table.h"
+#include "simulation/collisions.h"  // collisions, ground and volumes
 #include "simulation/element_routines.h"  // element state, input, animation frames, appearance, picking
 #include "simulation/motion.h"  // motion instructions, shared turns and measures
 #include "simulation/races.h"  // races, recorded tracks and splines

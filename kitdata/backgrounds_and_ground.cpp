@@ -1,0 +1,367 @@
+// Writes the kit's backgrounds, hood meshes and default ground:
+// "bckgrnds/default_.pcx" (the BACKGROUND element's default picture),
+// "bckgrnds/bkgr000_.bmp" (the placeholder that disables the hood: 64 x 64,
+// 24 bits, exactly 12,342 bytes), "bckgrnds/bkgr001_.bmp" (a sky and land
+// panorama, the hood's texture), "data/hood0a.x" ... "data/hood4b.x" (the
+// halves of the five hood kinds) and "grndmaps/default_.3ds" with the ground
+// map "grndmaps/default_.m3d" built from it by the engine's own builder.
+// Depends on the kit picture helpers and scene/ground_map_build.cpp, which
+// is compiled in here (it uses the standard library only).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kitdata/kitdata.h"
+#include "kitdata/pictures.h"
+#include "scene/ground.h"
+#include "scene/ground_map_build.cpp"
+
+namespace {
+
+using kitdata::Bytes;
+using kitdata::Rgb;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- 24-bit BMP pictures ------------------------------------------------------
+
+struct Picture {
+  int w, h;
+  std::vector<Rgb> px;
+  Picture(int width, int height) : w(width), h(height), px(size_t(width) * height) {}
+  Rgb& at(int x, int y) { return px[size_t(y) * w + x]; }
+};
+
+// Rows bottom-up, blue-green-red, each padded to four bytes.
+Bytes bmp24(const Picture& p) {
+  const uint32_t row = (uint32_t(p.w) * 3 + 3) & ~3u;
+  const uint32_t data = row * uint32_t(p.h);
+  Bytes b;
+  kitdata::put_u8(b, 'B');
+  kitdata::put_u8(b, 'M');
+  kitdata::put_u32(b, 54 + data);
+  kitdata::put_u32(b, 0);
+  kitdata::put_u32(b, 54);
+  kitdata::put_u32(b, 40);
+  kitdata::put_u32(b, uint32_t(p.w));
+  kitdata::put_u32(b, uint32_t(p.h));
+  kitdata::put_u16(b, 1);
+  kitdata::put_u16(b, 24);
+  kitdata::put_u32(b, 0);
+  kitdata::put_u32(b, data);
+  kitdata::put_u32(b, 2835);
+  kitdata::put_u32(b, 2835);
+  kitdata::put_u32(b, 0);
+  kitdata::put_u32(b, 0);
+  for (int y = p.h - 1; y >= 0; --y) {
+    for (int x = 0; x < p.w; ++x) {
+      const Rgb c = p.px[size_t(y) * p.w + x];
+      kitdata::put_u8(b, c.b);
+      kitdata::put_u8(b, c.g);
+      kitdata::put_u8(b, c.r);
+    }
+    for (uint32_t pad = uint32_t(p.w) * 3; pad < row; ++pad) kitdata::put_u8(b, 0);
+  }
+  return b;
+}
+
+// A grey square with a darker frame and cross: it stands for "no picture".
+Picture placeholder_picture() {
+  Picture p(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const bool frame = x < 2 || y < 2 || x > 61 || y > 61;
+      const bool cross = std::abs(x - y) < 2 || std::abs(x + y - 63) < 2;
+      p.at(x, y) = frame || cross ? Rgb{72, 72, 80} : Rgb{128, 128, 136};
+    }
+  return p;
+}
+
+// Value noise on a lattice that repeats every `period` columns, so that the
+// panorama joins up where the hood's wrap closes.
+double lattice(int x, int y, int period) {
+  uint32_t h = uint32_t(((x % period) + period) % period) * 374761393u + uint32_t(y) * 668265263u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return double(h ^ (h >> 16)) / 4294967295.0;
+}
+
+double value_noise(double x, double y, int period) {
+  const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+  const double fx = x - x0, fy = y - y0;
+  const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+  const double a = lattice(x0, y0, period), b = lattice(x0 + 1, y0, period);
+  const double c = lattice(x0, y0 + 1, period), d = lattice(x0 + 1, y0 + 1, period);
+  return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+
+// Octaves whose periods all divide the picture's width.
+double fractal(double u, double v, int base_period) {
+  double sum = 0, weight = 0.5, total = 0;
+  for (int octave = 0, period = base_period; octave < 4; ++octave, period *= 2) {
+    sum += weight * value_noise(u * period, v * period, period);
+    total += weight;
+    weight *= 0.5;
+  }
+  return sum / total;
+}
+
+// The hood's panorama: sky above the middle row (the horizon of the
+// stretched picture), clouds, a ridge of hills, then land to the bottom.
+Picture panorama_picture() {
+  const int w = 512, h = 256, horizon = h / 2;
+  Picture p(w, h);
+  for (int x = 0; x < w; ++x) {
+    const double u = double(x) / w;
+    // The ridge: a few whole waves around the circle, so it is seamless too.
+    const double ridge = 10 + 7 * std::sin(2 * kPi * 3 * u) + 4 * std::sin(2 * kPi * 7 * u + 1.3) +
+                         6 * (fractal(u, 0.25, 8) - 0.5) * 2;
+    for (int y = 0; y < h; ++y) {
+      const double v = double(y) / h;
+      Rgb c;
+      if (y < horizon) {
+        const double t = double(y) / horizon;
+        c = kitdata::mix(Rgb{38, 78, 158}, Rgb{178, 204, 232}, t * t);
+        const double cloud = fractal(u, v * 2, 8);
+        const double amount = std::clamp((cloud - 0.55) * 3.0, 0.0, 1.0) * (1 - t * 0.6);
+        c = kitdata::mix(c, Rgb{246, 246, 250}, amount);
+        if (y >= horizon - ridge) {
+          const double shade = fractal(u * 2, v * 4, 16);
+          c = kitdata::mix(Rgb{84, 100, 128}, Rgb{110, 124, 150}, shade);
+        }
+      } else {
+        const double t = double(y - horizon) / (h - horizon);
+        c = kitdata::mix(Rgb{104, 120, 78}, Rgb{46, 58, 32}, t);
+        c = kitdata::mix(c, Rgb{70, 84, 44}, fractal(u * 2, v * 4, 16) * 0.6);
+      }
+      p.at(x, y) = c;
+    }
+  }
+  return p;
+}
+
+// The BACKGROUND element's default: a night-blue picture; its top-left pixel
+// gives the colour the element's rectangle is filled with.
+kitdata::Indexed background_picture() {
+  kitdata::Indexed out(64, 64);
+  out.palette = kitdata::ui_palette();
+  const uint8_t blue = kitdata::ui_nearest(Rgb{16, 16, 80});
+  for (uint8_t& v : out.px) v = blue;
+  return out;
+}
+
+// ---- The hood meshes -------------------------------------------------------------
+
+// The hood kinds, as the hood editor sketches them on a circle of radius 239
+// about row 240: 0 the whole sphere, 1 cut below at row 316, 2 cut below at
+// row 316 and above at row 67, 3 the upper half, 4 the upper half cut above
+// at row 67.
+struct HoodKind {
+  double low, high;  // latitudes in radians
+};
+HoodKind hood_kind(int kind) {
+  const double below = std::asin(-76.0 / 239.0), above = std::asin(173.0 / 239.0);
+  switch (kind) {
+    case 1:
+      return {below, kPi / 2};
+    case 2:
+      return {below, above};
+    case 3:
+      return {0, kPi / 2};
+    case 4:
+      return {0, above};
+    default:
+      return {-kPi / 2, kPi / 2};
+  }
+}
+
+struct V3 {
+  double x, y, z;
+};
+
+// Half "a" covers x <= 0 and half "b" x >= 0 of a sphere of radius 1 about
+// the camera, with every face turned towards the centre (seen from inside).
+// The meridians where the halves meet lie a hair inside each half, so that
+// the cylinder wrap never reads their angle from the far side of the seam.
+// A pole is one vertex per face, in the middle of its column, so that each
+// polar face takes its own place in the picture.
+std::string hood_mesh(int kind, int half) {
+  const HoodKind k = hood_kind(kind);
+  constexpr int kColumns = 12;
+  const int rows = std::max(2, int(std::ceil((k.high - k.low) / (kPi / 24))));
+  const double start = half == 0 ? kPi : 0;
+  const double side = half == 0 ? -1e-5 : 1e-5;
+  std::vector<V3> vertices;
+  std::vector<std::array<int, 3>> faces;
+  auto point = [&](double lat, double lon, bool seam) {
+    V3 p{std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
+    if (seam) p.x = side;
+    vertices.push_back(p);
+    return int(vertices.size()) - 1;
+  };
+  auto face = [&](int a, int b, int c) {
+    const V3 p = vertices[size_t(a)], q = vertices[size_t(b)], r = vertices[size_t(c)];
+    const V3 u{q.x - p.x, q.y - p.y, q.z - p.z}, v{r.x - p.x, r.y - p.y, r.z - p.z};
+    const V3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    const V3 m{p.x + q.x + r.x, p.y + q.y + r.y, p.z + q.z + r.z};
+    if (n.x * m.x + n.y * m.y + n.z * m.z > 0) std::swap(b, c);
+    faces.push_back({a, b, c});
+  };
+  const double pole_lat = kPi / 2 - 1e-4;
+  std::vector<std::vector<int>> grid(size_t(rows) + 1);
+  for (int i = 0; i <= rows; ++i) {
+    const double lat = k.low + (k.high - k.low) * i / rows;
+    if (std::abs(std::abs(lat) - kPi / 2) < 1e-9) continue;  // a pole: made per face below
+    for (int j = 0; j <= kColumns; ++j)
+      grid[size_t(i)].push_back(point(lat, start + kPi * j / kColumns, j == 0 || j == kColumns));
+  }
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < kColumns; ++j) {
+      const double middle = start + kPi * (j + 0.5) / kColumns;
+      if (grid[size_t(i)].empty()) {
+        face(point(-pole_lat, middle, false), grid[size_t(i) + 1][size_t(j)], grid[size_t(i) + 1][size_t(j) + 1]);
+      } else if (grid[size_t(i) + 1].empty()) {
+        face(grid[size_t(i)][size_t(j)], grid[size_t(i)][size_t(j) + 1], point(pole_lat, middle, false));
+      } else {
+        const int a = grid[size_t(i)][size_t(j)], b = grid[size_t(i)][size_t(j) + 1];
+        const int c = grid[size_t(i) + 1][size_t(j) + 1], d = grid[size_t(i) + 1][size_t(j)];
+        face(a, b, c);
+        face(a, c, d);
+      }
+    }
+  std::string out = "xof 0303txt 0032\n\nMesh hood" + std::to_string(kind) + (half == 0 ? "a" : "b") + " {\n";
+  out += " " + std::to_string(vertices.size()) + ";\n";
+  char line[96];
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    std::snprintf(line, sizeof line, " %.6f;%.6f;%.6f;%s\n", vertices[i].x, vertices[i].y, vertices[i].z,
+                  i + 1 == vertices.size() ? ";" : ",");
+    out += line;
+  }
+  out += " " + std::to_string(faces.size()) + ";\n";
+  for (size_t i = 0; i < faces.size(); ++i) {
+    std::snprintf(line, sizeof line, " 3;%d,%d,%d;%s\n", faces[i][0], faces[i][1], faces[i][2],
+                  i + 1 == faces.size() ? ";" : ",");
+    out += line;
+  }
+  out += "}\n";
+  return out;
+}
+
+// ---- The default ground --------------------------------------------------------
+
+Bytes chunk(uint16_t id, const Bytes& body) {
+  Bytes b;
+  kitdata::put_u16(b, id);
+  kitdata::put_u32(b, uint32_t(body.size() + 6));
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+void append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
+
+struct Ground {
+  std::vector<std::array<float, 3>> vertices;  // the file's axes: z up
+  std::vector<std::array<uint16_t, 3>> faces;
+};
+
+// A flat square of 100 m by 100 m at height 0 in 10 x 10 squares of two
+// triangles, each wound so that its normal points up in the scene's axes
+// (the downhill rule of the slope instructions and the facing of volumes).
+Ground default_ground() {
+  Ground g;
+  constexpr int kSquares = 10;
+  constexpr float kSide = 100.0f;
+  for (int j = 0; j <= kSquares; ++j)
+    for (int i = 0; i <= kSquares; ++i)
+      g.vertices.push_back({-kSide / 2 + kSide * i / kSquares, -kSide / 2 + kSide * j / kSquares, 0.0f});
+  auto index = [](int i, int j) { return uint16_t(j * (kSquares + 1) + i); };
+  for (int j = 0; j < kSquares; ++j)
+    for (int i = 0; i < kSquares; ++i) {
+      // In scene axes (x, height, file y) the order (i, j), (i, j + 1),
+      // (i + 1, j + 1) gives u x v a positive y part.
+      g.faces.push_back({index(i, j), index(i, j + 1), index(i + 1, j + 1)});
+      g.faces.push_back({index(i, j), index(i + 1, j + 1), index(i + 1, j)});
+    }
+  return g;
+}
+
+Bytes ground_model(const Ground& g) {
+  Bytes vertex_body;
+  kitdata::put_u16(vertex_body, uint32_t(g.vertices.size()));
+  for (const auto& v : g.vertices)
+    for (float c : v) kitdata::put_f32(vertex_body, c);
+  Bytes face_body;
+  kitdata::put_u16(face_body, uint32_t(g.faces.size()));
+  for (const auto& f : g.faces) {
+    for (uint16_t i : f) kitdata::put_u16(face_body, i);
+    kitdata::put_u16(face_body, 7);
+  }
+  Bytes mesh;
+  append(mesh, chunk(0x4110, vertex_body));
+  append(mesh, chunk(0x4120, face_body));
+  const std::string name = "ground";
+  Bytes object(name.begin(), name.end());
+  object.push_back(0);
+  append(object, chunk(0x4100, mesh));
+  Bytes version;
+  kitdata::put_u32(version, 3);
+  Bytes editor;
+  append(editor, chunk(0x3D3E, version));
+  append(editor, chunk(0x4000, object));
+  Bytes main;
+  append(main, chunk(0x0002, version));
+  append(main, chunk(0x3D3D, editor));
+  return chunk(0x4D4D, main);
+}
+
+int32_t thousandths(float f) {
+  return int32_t(std::clamp(std::nearbyint(double(f) * 1000.0), double(INT32_MIN), double(INT32_MAX)));
+}
+
+// The map the engine's preparation would build from the model: its
+// triangles in scene axes (file x, z, y) in thousandths, the checksum of the
+// model file, and the triangle block taken to start at file offset 64.
+Bytes ground_map(const Ground& g, const Bytes& model) {
+  const int32_t count = int32_t(g.faces.size());
+  const uint32_t capacity = 16u << 20;
+  Bytes file(capacity, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t t[9];
+    for (int k = 0; k < 3; ++k) {
+      const auto& v = g.vertices[g.faces[size_t(i)][size_t(k)]];
+      t[3 * k] = thousandths(v[0]);
+      t[3 * k + 1] = thousandths(v[2]);
+      t[3 * k + 2] = thousandths(v[1]);
+    }
+    std::memcpy(file.data() + kGroundHeaderBytes + size_t(i) * kGroundTriangleBytes, t, sizeof t);
+  }
+  const uint32_t checksum = ground_checksum_bytes(model.data(), uint32_t(model.size()));
+  const uint32_t size = ground_map_build(file.data(), capacity, count, checksum, kGroundHeaderBytes,
+                                         GroundMapMethod::fast);
+  if (size == 0) {
+    std::fprintf(stderr, "kitdata: the default ground map does not fit %u bytes\n", capacity);
+    std::exit(1);
+  }
+  file.resize(size);
+  return file;
+}
+
+}  // namespace
+
+KITDATA_WRITER(backgrounds_and_ground) {
+  kitdata::write_file("bckgrnds/default_.pcx", kitdata::pcx_file(background_picture()));
+  kitdata::write_file("bckgrnds/bkgr000_.bmp", bmp24(placeholder_picture()));
+  kitdata::write_file("bckgrnds/bkgr001_.bmp", bmp24(panorama_picture()));
+  for (int kind = 0; kind <= 4; ++kind)
+    for (int half = 0; half < 2; ++half)
+      kitdata::write_text("data/hood" + std::to_string(kind) + (half == 0 ? "a" : "b") + ".x",
+                          hood_mesh(kind, half));
+  const Ground ground = default_ground();
+  const Bytes model = ground_model(ground);
+  kitdata::write_file("grndmaps/default_.3ds", model);
+  kitdata::write_file("grndmaps/default_.m3d", ground_map(ground, model));
+}
