@@ -1,6 +1,7 @@
 // The brain pass and the engine-wide brain state: every element's brain once
 // per tic in index order, and the reset at the start of a run.
-// Depends on core (arena, element records, quality word) and brain_call.
+// Depends on core (arena, element records, quality word), brain_call and the
+// project's last element index.
 #include <cstring>
 
 #include "brain/brain.h"

@@ -2,7 +2,6 @@
 // the text files of globals_save and globals_load over the input/output range.
 // Depends on core (files, text values) and the brain state area.
 #include <algorithm>
-#include <cstring>
 
 #include "brain_runtime_local.h"
 #include "core/arena.h"
