@@ -1,10 +1,9 @@
-// Writes the kit's backgrounds, hood meshes and default ground:
-// "bckgrnds/default_.pcx" (the BACKGROUND element's default picture),
-// "bckgrnds/bkgr000_.bmp" (the placeholder that disables the hood: 64 x 64,
-// 24 bits, exactly 12,342 bytes), "bckgrnds/bkgr001_.bmp" (a sky and land
-// panorama, the hood's texture), "data/hood0a.x" ... "data/hood4b.x" (the
-// halves of the five hood kinds) and "grndmaps/default_.3ds" with the ground
-// map "grndmaps/default_.m3d" built from it by the engine's own builder.
+// Writes the kit's backgrounds and default ground: "bckgrnds/default_.pcx"
+// (the BACKGROUND element's default picture), "bckgrnds/bkgr000_.bmp" (the
+// placeholder that disables the hood: 64 x 64, 24 bits, exactly 12,342
+// bytes), "bckgrnds/bkgr001_.bmp" (a sky and land panorama, the hood's
+// texture) and "grndmaps/default_.3ds" with the ground map
+// "grndmaps/default_.m3d" built from it by the engine's own builder.
 // Depends on the kit picture helpers and scene/ground_map_build.cpp, which
 // is compiled in here (it uses the standard library only).
 #include <algorithm>
@@ -154,103 +153,6 @@ kitdata::Indexed background_picture() {
   return out;
 }
 
-// ---- The hood meshes -------------------------------------------------------------
-
-// The hood kinds, as the hood editor sketches them on a circle of radius 239
-// about row 240: 0 the whole sphere, 1 cut below at row 316, 2 cut below at
-// row 316 and above at row 67, 3 the upper half, 4 the upper half cut above
-// at row 67.
-struct HoodKind {
-  double low, high;  // latitudes in radians
-};
-HoodKind hood_kind(int kind) {
-  const double below = std::asin(-76.0 / 239.0), above = std::asin(173.0 / 239.0);
-  switch (kind) {
-    case 1:
-      return {below, kPi / 2};
-    case 2:
-      return {below, above};
-    case 3:
-      return {0, kPi / 2};
-    case 4:
-      return {0, above};
-    default:
-      return {-kPi / 2, kPi / 2};
-  }
-}
-
-struct V3 {
-  double x, y, z;
-};
-
-// Half "a" covers x <= 0 and half "b" x >= 0 of a sphere of radius 1 about
-// the camera, with every face turned towards the centre (seen from inside).
-// The meridians where the halves meet lie a hair inside each half, so that
-// the cylinder wrap never reads their angle from the far side of the seam.
-// A pole is one vertex per face, in the middle of its column, so that each
-// polar face takes its own place in the picture.
-std::string hood_mesh(int kind, int half) {
-  const HoodKind k = hood_kind(kind);
-  constexpr int kColumns = 12;
-  const int rows = std::max(2, int(std::ceil((k.high - k.low) / (kPi / 24))));
-  const double start = half == 0 ? kPi : 0;
-  const double side = half == 0 ? -1e-5 : 1e-5;
-  std::vector<V3> vertices;
-  std::vector<std::array<int, 3>> faces;
-  auto point = [&](double lat, double lon, bool seam) {
-    V3 p{std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon)};
-    if (seam) p.x = side;
-    vertices.push_back(p);
-    return int(vertices.size()) - 1;
-  };
-  auto face = [&](int a, int b, int c) {
-    const V3 p = vertices[size_t(a)], q = vertices[size_t(b)], r = vertices[size_t(c)];
-    const V3 u{q.x - p.x, q.y - p.y, q.z - p.z}, v{r.x - p.x, r.y - p.y, r.z - p.z};
-    const V3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-    const V3 m{p.x + q.x + r.x, p.y + q.y + r.y, p.z + q.z + r.z};
-    if (n.x * m.x + n.y * m.y + n.z * m.z > 0) std::swap(b, c);
-    faces.push_back({a, b, c});
-  };
-  const double pole_lat = kPi / 2 - 1e-4;
-  std::vector<std::vector<int>> grid(size_t(rows) + 1);
-  for (int i = 0; i <= rows; ++i) {
-    const double lat = k.low + (k.high - k.low) * i / rows;
-    if (std::abs(std::abs(lat) - kPi / 2) < 1e-9) continue;  // a pole: made per face below
-    for (int j = 0; j <= kColumns; ++j)
-      grid[size_t(i)].push_back(point(lat, start + kPi * j / kColumns, j == 0 || j == kColumns));
-  }
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < kColumns; ++j) {
-      const double middle = start + kPi * (j + 0.5) / kColumns;
-      if (grid[size_t(i)].empty()) {
-        face(point(-pole_lat, middle, false), grid[size_t(i) + 1][size_t(j)], grid[size_t(i) + 1][size_t(j) + 1]);
-      } else if (grid[size_t(i) + 1].empty()) {
-        face(grid[size_t(i)][size_t(j)], grid[size_t(i)][size_t(j) + 1], point(pole_lat, middle, false));
-      } else {
-        const int a = grid[size_t(i)][size_t(j)], b = grid[size_t(i)][size_t(j) + 1];
-        const int c = grid[size_t(i) + 1][size_t(j) + 1], d = grid[size_t(i) + 1][size_t(j)];
-        face(a, b, c);
-        face(a, c, d);
-      }
-    }
-  std::string out = "xof 0303txt 0032\n\nMesh hood" + std::to_string(kind) + (half == 0 ? "a" : "b") + " {\n";
-  out += " " + std::to_string(vertices.size()) + ";\n";
-  char line[96];
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    std::snprintf(line, sizeof line, " %.6f;%.6f;%.6f;%s\n", vertices[i].x, vertices[i].y, vertices[i].z,
-                  i + 1 == vertices.size() ? ";" : ",");
-    out += line;
-  }
-  out += " " + std::to_string(faces.size()) + ";\n";
-  for (size_t i = 0; i < faces.size(); ++i) {
-    std::snprintf(line, sizeof line, " 3;%d,%d,%d;%s\n", faces[i][0], faces[i][1], faces[i][2],
-                  i + 1 == faces.size() ? ";" : ",");
-    out += line;
-  }
-  out += "}\n";
-  return out;
-}
-
 // ---- The default ground --------------------------------------------------------
 
 Bytes chunk(uint16_t id, const Bytes& body) {
@@ -356,10 +258,6 @@ KITDATA_WRITER(backgrounds_and_ground) {
   kitdata::write_file("bckgrnds/default_.pcx", kitdata::pcx_file(background_picture()));
   kitdata::write_file("bckgrnds/bkgr000_.bmp", bmp24(placeholder_picture()));
   kitdata::write_file("bckgrnds/bkgr001_.bmp", bmp24(panorama_picture()));
-  for (int kind = 0; kind <= 4; ++kind)
-    for (int half = 0; half < 2; ++half)
-      kitdata::write_text("data/hood" + std::to_string(kind) + (half == 0 ? "a" : "b") + ".x",
-                          hood_mesh(kind, half));
   const Ground ground = default_ground();
   const Bytes model = ground_model(ground);
   kitdata::write_file("grndmaps/default_.3ds", model);
