@@ -152,6 +152,7 @@ TEST(HeadlessRun, HostIniSetsUpLogAnswersAndCaptures) {
                        60);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(read_file(kit + "log.txt"),
+            "notice: Loading data, please wait...\r\nnotice closed\r\n"
             "message: This task is not available yet:|visual editor\r\nbuttons:  OK \r\nanswer: 1\r\n");
   // The key typed at the first tic was taken, and dropped, before the task.
   EXPECT_EQ(read_file(kit + "keys.txt"), "key: tic 1 character 0 scancode 0x3B\r\n");
