@@ -16,7 +16,8 @@ void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   project_tasks_fill(tasks);
   tasks.brain_runtime_reset = brain_runtime_reset;
   track_tasks_fill(tasks);
-  (void)hooks;
+  run_loop_tasks_fill(tasks);
+  wire_display(hooks);
 }
 
 }  // namespace

@@ -13,21 +13,6 @@ GLIMMER_ROUTINE(pending_routine);
 #define GLIMMER_PENDING(name) inline constexpr Routine name = pending_routine;
 
 // element_state
-// run_control
-GLIMMER_PENDING(display_mode)
-// appearance
-GLIMMER_PENDING(clip_distance)
-GLIMMER_PENDING(fog_color_set)
-GLIMMER_PENDING(fog_end)
-GLIMMER_PENDING(fog_set)
-GLIMMER_PENDING(fog_start)
-GLIMMER_PENDING(h_animation_range_end)
-GLIMMER_PENDING(h_animation_range_set)
-GLIMMER_PENDING(h_animation_range_start)
-GLIMMER_PENDING(h_animation_speed)
-GLIMMER_PENDING(h_animation_speed_set)
-GLIMMER_PENDING(h_animation_tick)
-GLIMMER_PENDING(h_animation_tick_set)
 // network
 GLIMMER_PENDING(disable)
 GLIMMER_PENDING(element_find)

@@ -11,6 +11,7 @@
 #include "simulation/element_routines.h"  // element state, input, animation frames, appearance, picking
 #include "simulation/motion.h"  // motion instructions, shared turns and measures
 #include "simulation/races.h"  // races, recorded tracks and splines
+#include "simulation/scene_routines.h"  // fog, clip distance, background colour, display mode, .x animation
 #include "simulation/sound_routines.h"  // the sound instructions
 
 namespace routines {

@@ -168,12 +168,13 @@ TEST(HeadlessRun, HostIniSetsUpLogAnswersAndCaptures) {
 TEST(HeadlessRun, TestRunWithoutCompletionFailsInKit) {
   const std::string kit = private_kit();
   write_file(kit + "projects/p.prj", "");
-  write_file(kit + "temp/wasok.dat", "wasok\r\n");  // left from an earlier run
+  // A folder where the completion marker belongs: the run ends, but its
+  // marker cannot be written.
+  write_file(kit + "temp/wasok.dat/keep", "");
   const Result r = run(kit + "kit run projects/p.prj --headless --max-tics 30 --messages " + kit + "log.txt", 60);
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_NE(r.output.find("the test run did not complete"), std::string::npos) << r.output;
-  EXPECT_NE(read_file(kit + "log.txt").find("test run"), std::string::npos);
-  EXPECT_FALSE(file_present(kit + "temp/wasok.dat"));
+  EXPECT_NE(read_file(kit + "log.txt").find("notice: Compiling brains, please wait..."), std::string::npos);
   EXPECT_FALSE(file_present(kit + "host.ini"));
 }
 

@@ -1,0 +1,168 @@
+// Test helper of the scene-initialisation and test-run tests: a headless
+// engine in a fresh base folder holding a copy of the kit's files, its
+// host.ini settings (input script, message log) and a display of the chosen
+// mode wired to the 2D layer, so that a fixture project runs as
+// `kit run` runs it: through the dispatcher's run mode 1.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "brain/brain.h"
+#include "core/core.h"
+#include "platform/display/display.h"
+#include "platform/host/host.h"
+#include "project/project.h"
+#include "scene/scene.h"
+#include "simulation/simulation.h"
+#include "support/test_support.h"
+#include "ui/ui.h"
+
+namespace run_test {
+
+// The kit folder's files (not its programs) copied into folder.
+inline void copy_kit_files(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path kit = test_support::kit_folder();
+  for (const auto& entry : fs::directory_iterator(kit)) {
+    if (!entry.is_directory()) continue;  // the engine and kit programs
+    fs::copy(entry.path(), fs::path(folder) / entry.path().filename(), fs::copy_options::recursive);
+  }
+}
+
+inline std::string fixture(const std::string& name) { return test_support::fixtures_folder() + "runs/" + name; }
+
+inline UiDisplay display_for_tests() {
+  UiDisplay d;
+  d.surfaces_ready = [] { return display_ready() && !display_lost(); };
+  d.lock = [](SurfaceKind which, Surface& s) {
+    int32_t pitch = 0;
+    uint16_t* p = display_lock(which == SurfaceKind::front ? DisplayBuffer::front : DisplayBuffer::back, pitch);
+    if (!p) return false;
+    s.pixels = reinterpret_cast<uint8_t*>(p);
+    s.pitch = pitch * 2;
+    s.width = display_width();
+    s.height = display_height();
+    return true;
+  };
+  d.unlock = [](SurfaceKind which) {
+    display_unlock(which == SurfaceKind::front ? DisplayBuffer::front : DisplayBuffer::back);
+  };
+  d.flip = [] { display_flip(); };
+  d.wait_vertical_blank = [] { host_wait_vertical_blank(); };
+  d.mouse_position = [](int32_t& x, int32_t& y) {
+    x = mouse_x;
+    y = mouse_y;
+  };
+  d.display_mode = [] { return display_mode_code; };
+  return d;
+}
+
+struct RunOptions {
+  std::string script;       // the input script ("" for none)
+  int32_t display_mode = 1;  // display mode code
+  // The tic limit types Escape; it also keeps a run whose brain fails to
+  // end it from running on.
+  int32_t max_tics = 300;
+};
+
+class RunSession {
+ public:
+  explicit RunSession(const RunOptions& options = RunOptions{}) {
+    folder = test_support::temp_folder();
+    copy_kit_files(folder);
+    std::filesystem::create_directories(folder + "brains");
+    saved_base_ = base_folder;
+    saved_data_ = data_folder;
+    text_assign(base_folder, folder);
+    text_assign(data_folder, folder + "data/");
+    HostIni ini;
+    ini.host.mode = HostMode::headless;
+    if (!options.script.empty()) {
+      test_support::write_file(folder + "input.txt", options.script);
+      ini.host.input_script = folder + "input.txt";
+    }
+    ini.messages = folder + "messages.txt";
+    ini.max_tics = options.max_tics;
+    std::string message;
+    started = host_open(ini.host, message);
+    error = message;
+    automation_start(ini);
+    key_ring_read = key_ring_write = 0;
+    mouse_x = mouse_y = 0;
+    mouse_buttons = 0;
+    joysticks[0] = joysticks[1] = JoystickState{};
+    display_mode_code = options.display_mode;
+    int32_t w, h;
+    display_mode_size(display_mode_code, w, h);
+    display_create(w, h);
+    display_restore();
+    pixel_format_set(11, 5, 0);
+    canvas_init();
+    fonts_forget();
+    text_state_reset();
+    ui_display_set(display_for_tests());
+    quality_word = 0;
+    scene_settings = SceneSettings{};
+    kelpo_ini = KelpoIni{};
+    for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
+    element_last = -1;
+    saved_tasks_ = dispatcher_tasks;
+    dispatcher_tasks = DispatcherTasks{};
+    project_tasks_fill(dispatcher_tasks);
+    dispatcher_tasks.brain_runtime_reset = brain_runtime_reset;
+    track_tasks_fill(dispatcher_tasks);
+    run_loop_tasks_fill(dispatcher_tasks);
+  }
+  ~RunSession() {
+    automation_finish();
+    dispatcher_tasks = saved_tasks_;
+    run_picture_routine_set(nullptr);
+    set_message_box_hook(nullptr);
+    set_status_notice_hook(nullptr);
+    set_tick_source(nullptr);
+    ui_display_set(UiDisplay{});
+    fonts_forget();
+    display_mode_code = 1;
+    HostConfig none;
+    none.mode = HostMode::headless;
+    std::string message;
+    host_open(none, message);
+    base_folder = saved_base_;
+    data_folder = saved_data_;
+  }
+  RunSession(const RunSession&) = delete;
+  RunSession& operator=(const RunSession&) = delete;
+
+  // Copies a fixture project into projects/ of the base folder.
+  void add_project(const std::string& name) {
+    test_support::write_file(folder + "projects/" + name, test_support::read_file(fixture(name)));
+  }
+  void write(const std::string& relative, const std::string& bytes) {
+    test_support::write_file(folder + relative, bytes);
+  }
+  std::string read(const std::string& relative) const { return test_support::read_file(folder + relative); }
+  bool present(const std::string& relative) const { return test_support::file_present(folder + relative); }
+
+  // Test-runs projects/<name> through the dispatcher, as the engine does for
+  // run mode 1, and closes the logs.
+  void run(const std::string& name) {
+    write("runmode.ini", folder + "projects/" + name + "\r\n1\r\n0\r\n0\r\n0\r\n");
+    dispatcher();
+    automation_finish();
+  }
+
+  std::string messages() const { return read("messages.txt"); }
+
+  std::string folder;
+  bool started = false;
+  std::string error;
+
+ private:
+  TextValue saved_base_;
+  TextValue saved_data_;
+  DispatcherTasks saved_tasks_{};
+};
+
+}  // namespace run_test
