@@ -272,3 +272,4 @@ int32_t bmp_picture_decode(const uint8_t* file, uint32_t size, uint8_t* destinat
 #include "scene/sound.h"  // element sounds: start, load, frame update, commit, stop
 #include "scene/ground.h"  // backgrounds, the 3D background hood, ground maps and their cells
 #include "scene/scene_graph.h"  // the run's scene: set-up, per-frame update, render pass, teardown
+#include "scene/model_x.h"  // .x model elements: frame files, "d3x." entries, boxes, loading, texture names, editor markers
