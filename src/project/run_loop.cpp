@@ -27,6 +27,7 @@
 #include "project/project_file.h"
 #include "project/settings_files.h"
 #include "scene/scene.h"
+#include "simulation/collisions.h"
 #include "simulation/races.h"
 #include "ui/ui.h"
 
@@ -187,7 +188,7 @@ void prepare() {
   for (int k = 0; k < 4; ++k) brain_pass();
   draw_picture();
 
-  // TODO(wiring): collision_run_prepare() once collisions are built.
+  collision_run_prepare();
   canvas_present();
   frame_pictures_refresh();
   g_next_step = ticks() + kStepTicks;
@@ -201,7 +202,7 @@ void run_steps() {
     take_key();
     const int32_t typed = key_scancode;
     race_update();
-    // TODO(wiring): collision_pass() once collisions are built.
+    collision_pass();
     joystick_poll(1);
     joystick_poll(2);
     brain_pass();

@@ -9,6 +9,7 @@
 #include "brain/brain.h"
 #include "core/arena.h"
 #include "core/config_files.h"
+#include "core/dispatcher.h"
 #include "core/element_state.h"
 #include "core/files.h"
 #include "core/host_input.h"
@@ -17,7 +18,9 @@
 #include "project/element_record.h"
 #include "project/project_local.h"
 #include "project/run_loop.h"
+#include "scene/ground.h"
 #include "scene/scene.h"
+#include "simulation/collisions.h"
 #include "simulation/races.h"
 
 bool editor_scene = false;
@@ -88,9 +91,8 @@ int32_t load_element(int32_t i, int32_t first_slot, int32_t& frame_count) {
       load_frame(file, first_slot);
       return 1;
     case kTypeBackground:
-      // TODO(wiring): load_background(file, first_slot) once background elements are built.
-      frame_count = 0;
-      return 0;
+      load_background(file, first_slot);
+      return 1;
     case kTypeCounter:
       load_counter(file, first_slot);
       return 1;
@@ -107,9 +109,8 @@ int32_t load_element(int32_t i, int32_t first_slot, int32_t& frame_count) {
       return n;
     }
     case kTypeBoundary:
-      // TODO(wiring): load_ground_map(file, first_slot) once ground maps are built.
-      frame_count = 0;
-      return 0;
+      load_ground_map(file, first_slot);
+      return 1;
     case kTypeMeshSequence:
       // TODO(wiring): the .x mesh sequence loader (entries 1, 2, ... while the
       // numbered mesh files exist) once model elements are built.
@@ -287,11 +288,12 @@ int32_t display_scaled(int32_t value, int32_t mode_code) {
 
 void scene_load_resources() {
   flush_input();
-  resource_slots_reset();
   // TODO(wiring): clear the scene's per-slot tables (frames, viewports,
   // textures, lights) once the scene set-up is built.
-  // TODO(wiring): ground_maps_prepare() outside stand-alone runs, once ground
-  // maps are built.
+  // Boundaries whose ground map is missing or older than their model get a
+  // new one (never in stand-alone runs); building uses the resource heap.
+  if (!standalone_player) ground_maps_prepare();
+  resource_slots_reset();
   data_area_fill = 0;
   resource_count = 0;
   area_clear(Area::element_states);
@@ -325,14 +327,13 @@ void scene_init_objects() {
   // TODO(wiring): the scene set-up (frames, fog, background, hood, meshes,
   // flat shapes, lights, cameras, sounds) and attaching every element's
   // visual, once the scene set-up is built.
-  // TODO(wiring): ground_init() (the last element showing a ground map
-  // becomes the ground element) once collisions are built.
+  ground_init();
 
   if (last >= 0)
     for (int32_t i = last + 1; i < kElements; ++i) element_state(i) = element_state(last);
 
   track_recording_reset();
-  // TODO(wiring): collision_init() once collisions are built.
+  collision_init();
 
   for (int32_t i = 0; i < kElements; ++i) {
     const ElementState& s = element_state(i);

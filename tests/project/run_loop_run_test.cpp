@@ -1,0 +1,87 @@
+// What a test run sees and leaves behind: the four warm-up passes before the
+// first picture, the project's settings given back at the end (collision
+// table, fog, background colour, overlay flag) while the run itself may
+// change them, and the debug line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "run_loop_fixture.h"
+#include "support/golden.h"
+
+using run_test::RunOptions;
+using run_test::RunSession;
+
+namespace {
+
+// What the pictures of a run saw.
+struct Seen {
+  int pictures = 0;
+  uint32_t run_count_at_first = 0;
+  uint32_t steps_at_first = 0;
+  uint8_t channel_during = 0;
+  int32_t overlay_during = 0;
+  bool running = false;
+};
+Seen g_seen;
+
+uint8_t channel_01() { return area_base(Area::collision_table)[1]; }
+
+// The collision file of channels.prj: cameras 0 and 1 on channel 1, fog
+// from 30 m to 60 m in a blue background.
+std::string collision_file() {
+  std::string col(kCollisionFileSize, '\0');
+  col[1] = 1;
+  const int32_t settings[9] = {30, 60, int32_t(0xFF1020C0u), 30, 0, 479, 0, 0, 100};
+  std::memcpy(col.data() + kCollisionSettingsOffset, settings, sizeof settings);
+  return col;
+}
+
+}  // namespace
+
+TEST(TestRunPictures, FourWarmUpPassesComeBeforeTheFirstPicture) {
+  RunSession s(RunOptions{"5 key esc\n"});
+  s.add_project("exit_code.prj");
+  s.write("temp/globvars.dat", "-1\r\n");
+  g_seen = Seen{};
+  run_picture_routine_set([] {
+    if (g_seen.pictures++ == 0) {
+      g_seen.run_count_at_first = element_state(0).run_count;  // what timer(element) reads
+      g_seen.steps_at_first = run_statistics().steps;
+      g_seen.running = run_active;
+    }
+  });
+  s.run("exit_code.prj");
+  EXPECT_EQ(g_seen.run_count_at_first, 4u);
+  EXPECT_EQ(g_seen.steps_at_first, 0u);
+  EXPECT_TRUE(g_seen.running);
+}
+
+TEST(TestRunSettings, TheRunGivesBackTheCollisionTableFogAndOverlayFlag) {
+  RunSession s(RunOptions{"12 key esc\n"});
+  s.add_project("channels.prj");
+  s.write("projects/channels.col", collision_file());
+  g_seen = Seen{};
+  run_picture_routine_set([] {
+    // At the last picture the brain has changed the channel; the fog and the
+    // background colour change the way the fog instructions change them.
+    ++g_seen.pictures;
+    g_seen.channel_during = channel_01();
+    g_seen.overlay_during = kelpo_ini.overlay_flag;
+    scene_settings.fog_start = 512;
+    scene_settings.fog_end = 1024;
+    scene_settings.background_colour = 0xFFFFFFFFu;
+    scene_settings.background_pixel = 0xFFFF;
+  });
+  s.run("channels.prj");
+  EXPECT_EQ(g_seen.channel_during, 3);
+  EXPECT_EQ(g_seen.overlay_during, 1);
+  EXPECT_EQ(channel_01(), 1);
+  EXPECT_EQ(scene_settings.fog_start, 30 << 9);
+  EXPECT_EQ(scene_settings.fog_end, 60 << 9);
+  EXPECT_EQ(scene_settings.background_colour, 0xFF1020C0u);
+  EXPECT_EQ(scene_settings.background_pixel, colour_to_pixel(0xFF1020C0u));
+  EXPECT_EQ(kelpo_ini.overlay_flag, 0);
+  EXPECT_EQ(text_string(kelpo_ini.line1), "0");
+  EXPECT_FALSE(start_of_run_variation);
+}
