@@ -97,8 +97,11 @@ int32_t channel_colour_value(int32_t channel) {
   return nearest_cube_colour(c.red, c.green, c.blue);
 }
 
-void pair_list_rebuild() {
-  if (!pair_list || pair_list_room <= 0) return;
+namespace {
+
+// The list from the collision table: a pair for every i < j whose channel is
+// not 0, by the lower index and then the higher, and the end entry.
+void pair_list_write() {
   const uint8_t* table = collision_table();
   const int32_t last = last_index();
   int32_t k = 0;
@@ -111,6 +114,30 @@ void pair_list_rebuild() {
   pair_list[k] = PairEntry{kPairListEnd, 0, 0, 0};
 }
 
+// Marks the elements of the pair list.
+void listed_elements(bool listed[kElements]) {
+  std::fill(listed, listed + kElements, false);
+  for (const PairEntry* p = pair_list; p->higher != kPairListEnd; ++p) {
+    const int32_t a = element_index_of(p->higher), b = element_index_of(p->lower);
+    if (a >= 0) listed[a] = true;
+    if (b >= 0) listed[b] = true;
+  }
+}
+
+}  // namespace
+
+void pair_list_rebuild() {
+  if (!pair_list || pair_list_room <= 0) return;
+  bool before[kElements], after[kElements];
+  listed_elements(before);
+  pair_list_write();
+  // No pass clears an element the list no longer holds: its word from an
+  // earlier tic is cleared here.
+  listed_elements(after);
+  for (int32_t i = 0; i < kElements; ++i)
+    if (before[i] && !after[i]) element_state(i).collision_word = 0;
+}
+
 void collision_init() {
   // Room for 4,045 pairs, or for every pair the project's elements can form,
   // whichever is more: a table changed at run time never outgrows its list.
@@ -119,7 +146,7 @@ void collision_init() {
   const uint32_t bytes = uint32_t(std::max<int64_t>(kPairListBytes, entries * int64_t(sizeof(PairEntry))));
   pair_list = reinterpret_cast<PairEntry*>(data_area_take(bytes));
   pair_list_room = pair_list ? int32_t(bytes / sizeof(PairEntry)) : 0;
-  pair_list_rebuild();
+  if (pair_list) pair_list_write();
   for (int32_t i = 0; i <= last_index(); ++i) {
     ElementState& e = element_state(i);
     if (e.radius <= 0) e.radius = box_radius(e);
@@ -181,12 +208,11 @@ bool boxes_touch(const ElementState& e1, const ElementState& e2) {
   Corner q1[4], q2[4];
   footprint(e1, q1);
   footprint(e2, q2);
-  const float det2 = footprint_det(q2);
-  if (det2 == 0) return false;
+  // A footprint of no area touches nothing, whichever of the two it is.
+  const float det1 = footprint_det(q1), det2 = footprint_det(q2);
+  if (det1 == 0 || det2 == 0) return false;
   for (const Corner& c : q1)
     if (corner_inside(c, q2, det2)) return true;
-  const float det1 = footprint_det(q1);
-  if (det1 == 0) return false;
   for (const Corner& c : q2)
     if (corner_inside(c, q1, det1)) return true;
   return false;

@@ -54,7 +54,8 @@ int32_t channel_colour_value(int32_t channel);
 // builds the list from the collision table, completes every element's radius
 // and largest radius and clears the collision words.
 void collision_init();
-// Rebuilds the list in place from the collision table (collision_map_set).
+// Rebuilds the list in place from the collision table (collision_map_set);
+// an element that drops out of the list has its collision word cleared.
 void pair_list_rebuild();
 // Before the loop of a run: collision words and hit values cleared.
 void collision_run_prepare();

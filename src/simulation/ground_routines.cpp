@@ -109,10 +109,14 @@ int32_t ground_height(int32_t x, int32_t z, int32_t y, int32_t step) {
   return clamp_word(found == 1 ? first : chosen);
 }
 
+namespace {
+
 bool has_ground() {
   GroundMapView view;
   return map_of(ground_element, view);
 }
+
+}  // namespace
 
 void slope_force(ElementState& e, int32_t g) {
   if (g == 0 || !has_ground()) return;
