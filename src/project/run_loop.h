@@ -33,10 +33,10 @@ void scene_load_resources();
 // (positions, rotations, velocities, spins, credits, identifier, scales and
 // radius in that reading order, flags, brain parameters, the display area of
 // field 37 scaled to the display mode, frame counts, track data, network
-// words, default boxes), the scene set up, the ground element chosen, the
-// last element's record copied into every record above it, collisions, the
-// track recording and the races initialised, the box table saved and the
-// boxes scaled, the video window defaults.
+// words, default boxes), the scene set up, the ground element chosen,
+// collisions and the track recording initialised, the box table saved and
+// the boxes scaled, the last element's finished record copied into every
+// record above it, the video window defaults and the races initialised.
 void scene_init_objects();
 
 // The box table: per element index the unscaled bounding box (maximum x, y,

@@ -329,23 +329,27 @@ void scene_init_objects() {
   // visual, once the scene set-up is built.
   ground_init();
 
-  if (last >= 0)
-    for (int32_t i = last + 1; i < kElements; ++i) element_state(i) = element_state(last);
-
   track_recording_reset();
   collision_init();
 
-  for (int32_t i = 0; i < kElements; ++i) {
-    const ElementState& s = element_state(i);
+  for (int32_t i = 0; i <= last; ++i) {
+    ElementState& s = element_state(i);
     std::memcpy(box_table[i], s.dimension, sizeof s.dimension);
     box_table[i][kBoxRadius] = s.radius;
     box_table[i][kBoxRadiusMax] = s.radius_max;
-  }
-  for (int32_t i = 0; i <= last; ++i) {
-    ElementState& s = element_state(i);
     if (current_is(s, "d3h.")) continue;
     const int32_t scale[3] = {s.scale_x, s.scale_y, s.scale_z};
     for (int k = 0; k < 6; ++k) s.dimension[k] = scaled(s.dimension[k], scale[k % 3]);
+  }
+
+  // The records above the last element are copies of it, made once its
+  // record is complete (radii, scaled box), so that a brain reaching past
+  // the last element finds the same values there.
+  if (last >= 0) {
+    for (int32_t i = last + 1; i < kElements; ++i) {
+      element_state(i) = element_state(last);
+      std::memcpy(box_table[i], box_table[last], sizeof box_table[i]);
+    }
   }
 
   video_window_defaults();
