@@ -111,11 +111,11 @@ int32_t load_element(int32_t i, int32_t first_slot, int32_t& frame_count) {
     case kTypeBoundary:
       load_ground_map(file, first_slot);
       return 1;
-    case kTypeMeshSequence:
-      // TODO(wiring): the .x mesh sequence loader (entries 1, 2, ... while the
-      // numbered mesh files exist) once model elements are built.
-      frame_count = 0;
-      return 0;
+    case kTypeMeshSequence: {
+      const int32_t n = load_model_resources(aspect, first_slot, i, editor_scene);
+      frame_count = n;
+      return n;
+    }
     default:
       // 3D shapes and shadows get their scene objects from the scene set-up;
       // other codes have no resource.

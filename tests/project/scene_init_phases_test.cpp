@@ -48,6 +48,11 @@ class SceneInit : public ::testing::Test {
     const std::string pcx = test_support::read_file(test_support::kit_folder() + "sprites/default_.pcx");
     for (const char* name : {"sprites/ship.pcx", "sprites/ship.002", "sprites/ship.003"}) s.write(name, pcx);
   }
+  // A mesh sequence of two .x files, model.x and model_002.x.
+  void model_frames() {
+    for (const char* name : {"model.x", "model_002.x"})
+      s.write(std::string("models/") + name, test_support::read_file(test_support::fixtures_folder() + "models_x/" + name));
+  }
   int slot_of(uint32_t addr) { return resource_index_of(addr); }
 
   RunSession s;
@@ -59,20 +64,26 @@ const std::pair<int, std::string> kSprite{kFieldType, "5"};
 
 TEST_F(SceneInit, AnimationFramesGetOneSlotEachAndTheirCountInFieldThirtyEight) {
   ship_frames();
+  model_frames();
   for (bool editor : {false, true}) {
     SCOPED_TRACE(editor ? "editor scene" : "test run");
     editor_scene = editor;
     set_records({{{kFieldAspect, "@sprites/ship.pcx"}, kSprite},
                  {{kFieldAspect, "@sprites/ship.pcx"}, {kFieldType, "2"}},  // a flat shape of the same frames
                  {},                                                        // the default camera
-                 {{kFieldAspect, "@frames/default_.pcx"}, {kFieldType, "6"}}});
+                 {{kFieldAspect, "@frames/default_.pcx"}, {kFieldType, "6"}},
+                 {{kFieldAspect, "@models/model.x"}, {kFieldType, "13"}}});
     load();
     const int frames = editor ? 1 : 3;
     EXPECT_EQ(slot_of(element_state(0).first_picture), 0);
     EXPECT_EQ(slot_of(element_state(1).first_picture), frames);
     EXPECT_EQ(slot_of(element_state(2).first_picture), 2 * frames);
     EXPECT_EQ(slot_of(element_state(3).first_picture), 2 * frames + 1);
-    EXPECT_EQ(resource_count, 2 * frames + 2);
+    const int meshes = editor ? 1 : 2;
+    EXPECT_EQ(slot_of(element_state(4).first_picture), 2 * frames + 2);
+    EXPECT_EQ(resource_count, 2 * frames + 2 + meshes);
+    EXPECT_TRUE(resource_has_tag(resource_entry(2 * frames + 2 + meshes - 1), "d3x."));
+    EXPECT_EQ(field(4, kFieldAnimation), editor ? "0/1" : "0/2");
     for (int k = 0; k < frames; ++k) EXPECT_TRUE(resource_has_tag(resource_entry(k), "d3e.")) << k;
     EXPECT_TRUE(resource_has_tag(resource_entry(frames), "d3b."));
     EXPECT_TRUE(resource_has_tag(resource_entry(2 * frames), "d30."));
