@@ -52,7 +52,6 @@ namespace {
 
 constexpr int32_t kFlatShapeSideLimit = 4096;
 constexpr const char* kFallbackTexture = "images/default_.bmp";
-constexpr const char* kMarkerFiles[3] = {"bndbox.x", "radius.x", "cross.x"};
 
 SceneGraph& g = scene_graph;
 
@@ -103,18 +102,6 @@ void root_scenes(uint32_t quality) {
   rm_frame_set_scene_fog_enable(g.background_scene, false);
   rm_frame_set_scene_fog_enable(g.main_scene, fog);
   rm_frame_set_scene_fog_enable(g.flat_scene, fog);
-}
-
-void editor_markers() {
-  for (int k = 0; k < 3; ++k) {
-    g.marker_frames[k] = rm_frame_create(g.main_scene);
-    RmMesh* mesh = rm_mesh_create();
-    rm_mesh_load(g.rm, mesh, text_string(data_folder) + kMarkerFiles[k], nullptr, nullptr);
-    rm_mesh_set_color_rgb(mesh, 1, 1, 1);
-    rm_mesh_set_quality(mesh, kRmRenderUnlitFlat);
-    rm_frame_add_visual(g.marker_frames[k], mesh);
-    rm_release(mesh);
-  }
 }
 
 // A flat shape's texture is square with the picture's width as its side. The
@@ -269,7 +256,7 @@ void scene_setup(const SceneSetupOptions& options) {
   hood.background_scene = g.background_scene;
   hood.quality = quality;
   hood_build(hood, g.hood_frames, g.hood_meshes);
-  if (options.editor_scene) editor_markers();
+  if (options.editor_scene) editor_markers_load(g.rm, g.main_scene, g.marker_frames);
 
   VisualMeshScene visuals;
   visuals.main_scene = g.main_scene;
@@ -279,8 +266,11 @@ void scene_setup(const SceneSetupOptions& options) {
   visuals.texture_lookup = scene_texture_lookup;
   visual_build_meshes(visuals, slots);
 
-  // The .x models are loaded here by the model loader, through
-  // scene_model_frame and scene_animation_set_add, once it exists.
+  ModelScene models;
+  models.rm = g.rm;
+  models.slot_frame = scene_model_frame;
+  models.animation_set_add = scene_animation_set_add;
+  model_load_all(models, slots);
 
   for (int32_t slot = 0; slot < slots; ++slot)
     if (slot_has_tag(slot, "d3b.") && !g.slot_frames[slot]) build_flat_shape(slot);

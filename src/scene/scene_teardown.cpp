@@ -33,6 +33,7 @@ void scene_teardown() {
     g.texture_cache[i].name.len = 0;
   }
   g.texture_cache_count = 0;
+  model_textures_reset();
   release_all(g.slot_frames);
   release_all(g.light_twins);
   release_all(g.animation_sets);

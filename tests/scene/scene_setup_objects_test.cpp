@@ -423,6 +423,27 @@ TEST_F(SceneGraphTest, ModelAnimationTimesAdvanceByTheSpeedAndWrapInTheRange) {
   rm_release(moved);
 }
 
+TEST_F(SceneGraphTest, ModelElementsAreLoadedAtSetUpAndTheirSetsRunWithTheUpdate) {
+  // two_sets.x: two animation sets, each moving a frame by keys at times 0 and 10.
+  put("xm/two_sets.x", test_support::read_file(test_support::fixtures_folder() + "models_x/two_sets.x"));
+  text_assign(element_table[0], "model|" + base_ + "xm/two_sets.x|");
+  resource_count += load_model_resources(path("xm/two_sets.x"), 0, 0, false);
+  ASSERT_EQ(resource_count, 1);
+  element_at_slot(0, 0, 0, 6);
+  scene_setup();
+  const ModelEntry& m = reinterpret_cast<const ModelEntry&>(resource_entry(0));
+  EXPECT_EQ(m.animation, 1) << "the entry keeps the last set of the file";
+  EXPECT_EQ(m.speed, 1000);
+  EXPECT_EQ(scene_graph.animation_set_count, 2);
+  RmFrame* f = scene_graph.slot_frames[0];
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(rm_frame_parent(f), scene_graph.main_scene);
+  scene_frame_update();
+  scene_frame_update();
+  EXPECT_EQ(m.time, 2000);
+  EXPECT_NEAR(rm_frame_position(f, scene_graph.main_scene).z, 6, kEps);
+}
+
 TEST_F(SceneGraphTest, TheUpdateFillsCameraAndBackgroundRectanglesOnTheBackBuffer) {
   set_background(0xFF3060F0u);
   camera(8, 4, 40, 20);  // 640 x 480 layout; the display is 160 x 120
