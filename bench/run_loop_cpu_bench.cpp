@@ -1,0 +1,143 @@
+// The run loop's cost at rest: an almost empty project (one camera) test-runs
+// for 300 steps (10 seconds of the real clock) in a headless engine set up
+// as start-up sets one up, and the program reports the CPU time the engine
+// used during the run as a share of one core, and the step schedule it kept
+// (steps per second from the monotonic clock at the first and the last
+// step). Both figures come from the same run.
+// Usage: bench_run_loop [STEPS]
+#include <sys/resource.h>
+#include <unistd.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "brain/brain.h"
+#include "core/core.h"
+#include "platform/display/display.h"
+#include "platform/host/host.h"
+#include "project/project.h"
+#include "scene/scene.h"
+#include "simulation/simulation.h"
+#include "ui/ui.h"
+
+namespace {
+
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double wall_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+const char kProject[] =
+    ";An almost empty project: one camera\r\n"
+    "1\r\n"
+    "Camera|./cameras/default_.03d|./sounds/null_.wav|-|0|0|0|0|0|0|0.000|0|0.000|0|0|0|0.000|0.000|0.000|0|0|0|"
+    "0.000|0.000|0.000|0|0|0|0|0|1|0|1|0|1/1/2/1020|0|0/0/639/479/0/20&40/7|0/1|4096/2/50/0|14815378\r\n"
+    "||\r\n"
+    "@0\r\n";
+
+bool surfaces_ready() { return display_ready() && !display_lost(); }
+
+bool lock_surface(SurfaceKind which, Surface& s) {
+  int32_t pitch = 0;
+  uint16_t* p = display_lock(which == SurfaceKind::front ? DisplayBuffer::front : DisplayBuffer::back, pitch);
+  if (!p) return false;
+  s.pixels = reinterpret_cast<uint8_t*>(p);
+  s.pitch = pitch * 2;
+  s.width = display_width();
+  s.height = display_height();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int steps = argc > 1 ? std::atoi(argv[1]) : 300;
+  if (steps < 2) {
+    std::fprintf(stderr, "usage: bench_run_loop [STEPS of at least 2]\n");
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("glimmer-bench-run-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(GLIMMER_KIT_DIR))
+    if (entry.is_directory()) fs::copy(entry.path(), folder / entry.path().filename(), fs::copy_options::recursive);
+  fs::create_directories(folder / "projects");
+  FILE* f = std::fopen((folder / "projects/empty.prj").c_str(), "wb");
+  if (!f) return 1;
+  std::fwrite(kProject, 1, sizeof kProject - 1, f);
+  std::fclose(f);
+  f = std::fopen((folder / "runmode.ini").c_str(), "wb");
+  if (!f) return 1;
+  std::fprintf(f, "%s\r\n1\r\n0\r\n0\r\n0\r\n", (folder / "projects/empty.prj").c_str());
+  std::fclose(f);
+
+  // Start-up as the engine makes it, headless, with the tic limit typing
+  // Escape after the last step.
+  tick_clock_init();
+  if (!work_areas_init()) return 1;
+  text_assign(base_folder, folder.string() + "/");
+  text_assign(data_folder, folder.string() + "/data/");
+  HostIni ini;
+  ini.host.mode = HostMode::headless;
+  ini.max_tics = steps;
+  std::string message;
+  if (!host_open(ini.host, message)) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return 1;
+  }
+  automation_start(ini);
+  math_tables_load();
+  text_state_reset();
+  canvas_init();
+  panels_load();
+  display_mode_code = 1;
+  display_create(640, 480);
+  pixel_format_set(11, 5, 0);
+  UiDisplay d;
+  d.surfaces_ready = surfaces_ready;
+  d.lock = lock_surface;
+  d.unlock = [](SurfaceKind which) {
+    display_unlock(which == SurfaceKind::front ? DisplayBuffer::front : DisplayBuffer::back);
+  };
+  d.flip = display_flip;
+  d.wait_vertical_blank = wait_vertical_blank;
+  d.mouse_position = [](int32_t& x, int32_t& y) {
+    x = mouse_x;
+    y = mouse_y;
+  };
+  d.display_mode = [] { return display_mode_code; };
+  ui_display_set(d);
+  project_tasks_fill(dispatcher_tasks);
+  dispatcher_tasks.brain_runtime_reset = brain_runtime_reset;
+  track_tasks_fill(dispatcher_tasks);
+  run_loop_tasks_fill(dispatcher_tasks);
+
+  // The dispatcher loads the project and runs it; the run's own share of
+  // the time is measured between its first and its last step.
+  const double cpu0 = cpu_seconds(), wall0 = wall_seconds();
+  dispatcher();
+  const double cpu = cpu_seconds() - cpu0, wall = wall_seconds() - wall0;
+  automation_finish();
+  fs::remove_all(folder);
+
+  const RunStatistics& st = run_statistics();
+  const double run_seconds = double(st.last_step_ns - st.first_step_ns) / 1e9;
+  const double rate = (st.steps - 1) / run_seconds;
+  std::printf("steps %u, pictures %u, %.3f s from the first step to the last\n", st.steps, st.pictures,
+              run_seconds);
+  std::printf("schedule: %.4f steps per second (%+.3f %% off 30; goal within 0.1 %%)\n", rate,
+              (rate / 30.0 - 1) * 100);
+  std::printf("cpu: %.3f s of %.3f s wall for the whole task: %.2f %% of one core (goal under 5 %%)\n", cpu, wall,
+              cpu / wall * 100);
+  return 0;
+}
