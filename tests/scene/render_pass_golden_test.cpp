@@ -7,6 +7,7 @@
 
 #include "brain/instruction_table.h"
 #include "scene_graph_fixture.h"
+#include "support/test_support.h"
 
 namespace scene_test {
 namespace {
@@ -111,6 +112,29 @@ TEST_F(RenderPassGolden, TwoCamerasDrawTheSceneIntoTheirOwnViewports) {
   for (int x = 80; x < 160; x += 7)
     for (int y = 0; y < 120; y += 7) ASSERT_EQ(back_pixel(x, y), 0) << x << ", " << y;
   EXPECT_EQ(back_pixel(5, 5), scene_settings.background_pixel);
+}
+
+TEST_F(RenderPassGolden, TheHoodIsDrawnBehindTheSceneInsteadOfTheCameraFill) {
+  quality_word |= 0x100;  // 3D BACKGROUND (with NORMAL DISPLAY)
+  set_background(0xFFF800F8u);
+  put("bckgrnds/sky.bmp", test_support::read_file(test_support::kit_folder() + "bckgrnds/bkgr001_.bmp"));
+  text_assign(scene_settings.background_image, base_ + "bckgrnds/sky.bmp");
+  scene_settings.hood_kind = 0;
+  scene_settings.background_repetitions = 2;
+  scene_settings.hood_top_line = 100;
+  scene_settings.hood_bottom_line = 380;
+  ElementState& cam = camera(0, 0, 160, 120);
+  cam.position[0] = 4 * kMetre;  // the dome follows the camera
+  turn(cam, -10, 0);
+  light("0/90-90-90/0");
+  aimed_light("3/220-220-220/0", 35, -20);
+  turn(visual(colour_cube(230, 60, 60, 2), 4, -0.3f, 4.5f), 0, 30);
+  scene_setup();
+  ASSERT_TRUE(scene_hood_shown());
+  expect_golden("render_hood");
+  for (int y = 0; y < 120; y += 3)
+    for (int x = 0; x < 160; x += 3)
+      ASSERT_NE(back_pixel(x, y), scene_settings.background_pixel) << "no camera fill under the hood at " << x << ", " << y;
 }
 
 TEST_F(RenderPassGolden, FogSetWithTheStartBeyondTheEndMakesASharpEdgeAtTheEnd) {

@@ -68,12 +68,7 @@ class SceneGraphTest : public ModelFixture {
     saved_mode_ = display_mode_code;
     saved_last_ = element_last;
     saved_count_ = resource_count;
-    saved_settings_fog_[0] = scene_settings.fog_start;
-    saved_settings_fog_[1] = scene_settings.fog_end;
-    saved_settings_colour_ = scene_settings.background_colour;
-    saved_settings_pixel_ = scene_settings.background_pixel;
-    saved_settings_clip_ = scene_settings.clip_distance;
-    saved_settings_closeness_ = scene_settings.closeness_factor;
+    saved_settings_ = scene_settings;
     // Normal display, no sound, no 3D background; 640 x 480.
     quality_word = 0x4;
     display_mode_code = 1;
@@ -84,6 +79,7 @@ class SceneGraphTest : public ModelFixture {
     set_background(0xFF000000u);
     scene_settings.clip_distance = 30;
     scene_settings.closeness_factor = 100;
+    scene_settings.background_image.len = 0;  // no 3D background picture
     ASSERT_TRUE(display_create(160, 120));
     live_before_ = rm_live_objects();
   }
@@ -96,12 +92,7 @@ class SceneGraphTest : public ModelFixture {
     display_mode_code = saved_mode_;
     element_last = saved_last_;
     resource_count = saved_count_;
-    scene_settings.fog_start = saved_settings_fog_[0];
-    scene_settings.fog_end = saved_settings_fog_[1];
-    scene_settings.background_colour = saved_settings_colour_;
-    scene_settings.background_pixel = saved_settings_pixel_;
-    scene_settings.clip_distance = saved_settings_clip_;
-    scene_settings.closeness_factor = saved_settings_closeness_;
+    scene_settings = saved_settings_;
     ModelFixture::TearDown();
   }
 
@@ -214,10 +205,7 @@ class SceneGraphTest : public ModelFixture {
   uint32_t saved_data_fill_ = 0;
   uint32_t saved_quality_ = 0;
   int32_t saved_mode_ = 0, saved_last_ = 0, saved_count_ = 0;
-  int32_t saved_settings_fog_[2] = {0, 0};
-  uint32_t saved_settings_colour_ = 0;
-  uint16_t saved_settings_pixel_ = 0;
-  int32_t saved_settings_clip_ = 0, saved_settings_closeness_ = 0;
+  SceneSettings saved_settings_;
 };
 
 // Lines of a .v3d: one colour-only part of the kit's cube in (r, g, b), with

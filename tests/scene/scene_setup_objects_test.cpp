@@ -9,6 +9,7 @@
 #include <random>
 
 #include "brain/instruction_table.h"
+#include "core/host_input.h"
 #include "scene_graph_fixture.h"
 #include "simulation/simulation.h"
 
@@ -245,6 +246,25 @@ TEST_F(SceneGraphTest, TeardownReleasesEveryObjectAndClearsEveryReference) {
   // Only the library object and the device stay.
   EXPECT_EQ(rm_live_objects(), live_before_ + 2);
   scene_teardown();  // harmless without a scene
+}
+
+TEST_F(SceneGraphTest, TheElementRoutinesPickThroughTheSceneTheSetUpHandsThem) {
+  camera(0, 0, 160, 120);
+  visual(colour_cube(255, 255, 255), -1, 0, 5);
+  const ElementState& right = visual(colour_cube(255, 255, 255), 1, 0, 5);
+  scene_setup();
+  scene_frame_update();
+  const Routine pick = routine("visual_picked_get");
+  // (1, 0, 5) is 32 pixels right of the centre of a 160-pixel view with field 0.5.
+  mouse_x = 112;
+  mouse_y = 60;
+  EXPECT_EQ(pick(0, 0, 0, 0, 0), int32_t(element_ref(2)));
+  mouse_x = 80;
+  EXPECT_EQ(pick(0, 0, 0, 0, 0), 0);
+  scene_teardown();
+  mouse_x = 112;
+  EXPECT_EQ(pick(0, 0, 0, 0, 0), 0) << "nothing is picked once the scene is gone";
+  (void)right;
 }
 
 // --- Per-frame update --------------------------------------------------------------
