@@ -13,7 +13,8 @@
 // NAME.expect lines ("#" starts a comment), as in the brain fixtures:
 //   elements N        N elements run this brain (default 1); element k is "Ek"
 //   passes N          brain passes of the engine (default 1)
-//   brain K NAME      element K runs the guide's example NAME instead
+//   brain K NAME      element K runs the example NAME instead ("none": an empty brain)
+//   track K FILE      element K is a TRACK element playing FILE of the kit folder
 //   [k:] NAME = V     variable NAME of element k (default 0) after the passes
 //   [k:] word N = V   32-bit word N of element k's record
 //   [k:] editor ...   checked after a second compile, the virtual editor's, and the same passes
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -33,16 +35,19 @@
 
 #include "brain/brain.h"
 #include "brain_harness.h"
+#include "core/arena.h"
 #include "core/files.h"
 #include "core/headless_session.h"
 #include "core/host_input.h"
+#include "core/resource_table.h"
+#include "scene/scene.h"
 #include "support/test_support.h"
 
 namespace {
 
 struct Example {
   std::string name;
-  int line = 0;                    // the guide's line of the fence
+  std::string where;               // "page.md:line" of the fence
   std::string source;              // the block, LF line ends
   std::vector<std::string> boxes;  // message boxes shown after it, lines joined by "|"
 };
@@ -58,14 +63,23 @@ std::string trim(const std::string& s) {
   return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
 
-std::string guide_path() { return std::string(GLIMMER_DOCS_DIR) + "/brain-language.md"; }
 std::string expectations_folder() { return test_support::fixtures_folder() + "docs_examples/"; }
 
-Guide read_guide() {
-  Guide g;
-  std::istringstream in(test_support::read_file(guide_path()));
+// The pages of the documentation, below docs/, in name order.
+std::vector<std::string> doc_pages() {
+  std::vector<std::string> pages;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(GLIMMER_DOCS_DIR))
+    if (f.path().extension() == ".md")
+      pages.push_back(std::filesystem::relative(f.path(), GLIMMER_DOCS_DIR).generic_string());
+  std::sort(pages.begin(), pages.end());
+  return pages;
+}
+
+void read_page(const std::string& page, Guide& g) {
+  std::istringstream in(test_support::read_file(std::string(GLIMMER_DOCS_DIR) + "/" + page));
   std::string line, marker;
   int n = 0;
+  bool after_example = false;  // a text block here may show the last example's boxes
   while (std::getline(in, line)) {
     ++n;
     const std::string t = trim(line);
@@ -85,16 +99,19 @@ Guide read_guide() {
       }
       body += line + "\n";
     }
-    if (!closed) g.problems.push_back("line " + std::to_string(fence) + ": a code block is not closed");
+    const std::string where = page + ":" + std::to_string(fence);
+    if (!closed) g.problems.push_back(where + ": a code block is not closed");
     if (info == "brain") {
       const std::string head = "<!-- example: ";
       if (marker.rfind(head, 0) != 0 || marker.size() < head.size() + 4 ||
           marker.substr(marker.size() - 4) != " -->") {
-        g.problems.push_back("line " + std::to_string(fence) + ": a brain block without <!-- example: NAME -->");
+        g.problems.push_back(where + ": a brain block without <!-- example: NAME -->");
+        after_example = false;
       } else {
-        g.examples.push_back({trim(marker.substr(head.size(), marker.size() - head.size() - 4)), fence, body, {}});
+        g.examples.push_back({trim(marker.substr(head.size(), marker.size() - head.size() - 4)), where, body, {}});
+        after_example = true;
       }
-    } else if (info == "text" && !g.examples.empty()) {
+    } else if (info == "text" && after_example) {
       std::string box, first;
       std::istringstream lines(body);
       for (std::string l; std::getline(lines, l);) {
@@ -107,6 +124,11 @@ Guide read_guide() {
     }
     marker.clear();
   }
+}
+
+Guide read_guide() {
+  Guide g;
+  for (const std::string& page : doc_pages()) read_page(page, g);
   return g;
 }
 
@@ -121,7 +143,7 @@ struct Expectation {
   };
   std::vector<Value> values;
   std::vector<std::string> errors;
-  std::vector<std::pair<int, std::string>> other_brains;
+  std::vector<std::pair<int, std::string>> other_brains, tracks;
   std::vector<std::pair<std::string, std::string>> given_files, expected_files;
   std::string input_script;
 };
@@ -150,6 +172,7 @@ Expectation read_expectation(const std::string& path) {
       int v = 0;
       ss >> word >> v >> name;
       if (word == "brain") e.other_brains.push_back({v, name});
+      else if (word == "track") e.tracks.push_back({v, name});
       else if (word == "elements") e.elements = v;
       else if (word == "passes") e.passes = v;
       else ADD_FAILURE() << path << ":" << n << ": unreadable line";
@@ -214,19 +237,74 @@ const Example* find_example(const std::string& name) {
 }
 
 TEST(DocsExamples, EveryBrainBlockIsANamedExampleWithItsExpectation) {
-  for (const std::string& p : guide().problems) ADD_FAILURE() << "brain-language.md " << p;
-  ASSERT_FALSE(guide().examples.empty()) << "no example brains in " << guide_path();
+  for (const std::string& p : guide().problems) ADD_FAILURE() << p;
+  ASSERT_FALSE(guide().examples.empty()) << "no example brains in " << GLIMMER_DOCS_DIR;
   std::map<std::string, int> seen;
   for (const Example& x : guide().examples) {
-    EXPECT_EQ(seen.count(x.name), 0u) << "the example name " << x.name << " is used twice (line " << x.line << ")";
-    seen[x.name] = x.line;
+    EXPECT_EQ(seen.count(x.name), 0u) << "the example name " << x.name << " is used twice (" << x.where << ")";
+    seen[x.name] = 1;
     EXPECT_TRUE(test_support::file_present(expectations_folder() + x.name + ".expect"))
-        << "example " << x.name << " (line " << x.line << ") has no " << x.name << ".expect";
+        << "example " << x.name << " (" << x.where << ") has no " << x.name << ".expect";
   }
   for (const auto& f : std::filesystem::directory_iterator(expectations_folder())) {
     if (f.path().extension() != ".expect") continue;
     EXPECT_EQ(seen.count(f.path().stem().string()), 1u)
         << f.path().filename() << " belongs to no example of the guide";
+  }
+}
+
+// The anchor a heading gets: lower case, blanks as "-", only letters,
+// digits, "-" and "_" kept.
+std::string heading_anchor(const std::string& heading) {
+  std::string a;
+  for (char c : heading) {
+    const uint8_t u = uint8_t(c);
+    if (std::isalnum(u) || c == '-' || c == '_') a += char(std::tolower(u));
+    else if (c == ' ') a += '-';
+  }
+  return a;
+}
+
+std::vector<std::string> page_anchors(const std::string& path) {
+  std::vector<std::string> anchors;
+  std::istringstream in(test_support::read_file(path));
+  bool code = false;
+  for (std::string line; std::getline(in, line);) {
+    if (trim(line).rfind("```", 0) == 0) code = !code;
+    if (code || line.empty() || line[0] != '#') continue;
+    anchors.push_back(heading_anchor(trim(line.substr(line.find_first_not_of('#')))));
+  }
+  return anchors;
+}
+
+// Every link between the pages leads to a page that exists and, with "#", to
+// one of its headings; docs/README.md names every page.
+TEST(DocsPages, LinksLeadToPagesAndHeadingsAndTheIndexNamesEveryPage) {
+  const std::filesystem::path docs(GLIMMER_DOCS_DIR);
+  const std::string index = test_support::read_file((docs / "README.md").string());
+  for (const std::string& page : doc_pages()) {
+    if (page != "README.md") {
+      EXPECT_NE(index.find("](" + page + ")"), std::string::npos) << "docs/README.md does not list " << page;
+    }
+    const std::string text = test_support::read_file((docs / page).string());
+    for (size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+      const size_t end = text.find(')', at);
+      if (end == std::string::npos) break;
+      const std::string target = text.substr(at + 2, end - at - 2);
+      if (target.rfind("http", 0) == 0) continue;
+      const size_t hash = target.find('#');
+      const std::string file = target.substr(0, hash);
+      const std::filesystem::path linked =
+          file.empty() ? docs / page : (docs / page).parent_path() / file;
+      if (!std::filesystem::exists(linked)) {
+        ADD_FAILURE() << page << ": the link " << target << " leads to no file";
+        continue;
+      }
+      if (hash == std::string::npos) continue;
+      const std::vector<std::string> anchors = page_anchors(linked.string());
+      EXPECT_NE(std::find(anchors.begin(), anchors.end(), target.substr(hash + 1)), anchors.end())
+          << page << ": the link " << target << " leads to no heading";
+    }
   }
 }
 
@@ -245,6 +323,16 @@ int32_t value_of(const Expectation::Value& v, const brain_test::Project& p) {
   if (v.what == "exit") return brain_runtime().exit_code;
   if (v.what == "tics") return int32_t(tic_counter);
   return p.variable(v.element, v.what);
+}
+
+// Element k becomes a TRACK element as scene initialisation makes one: its
+// current picture is a track entry, its play position the first step.
+void track_element(int k, const std::string& file) {
+  const int32_t slot = kResourceEntries - 1 - k;
+  load_track(make_text(file), slot);
+  ElementState& s = element_state(k);
+  s.first_picture = s.current_picture = arena_addr(&resource_entry(slot));
+  s.track_position = reinterpret_cast<const TrackEntry&>(resource_entry(slot)).start;
 }
 
 TEST_P(DocsExample, DoesWhatTheGuideSays) {
@@ -272,6 +360,11 @@ TEST_P(DocsExample, DoesWhatTheGuideSays) {
   brain_test::Project p;
   p.brains.assign(size_t(e.elements), brain_file(x));
   for (const auto& [k, name] : e.other_brains) {
+    if (name == "none") {
+      p.brains.at(size_t(k)) = brains + "none.brn";
+      test_support::write_file(p.brains.at(size_t(k)), "");
+      continue;
+    }
     const Example* other = find_example(name);
     ASSERT_NE(other, nullptr) << "brain " << k << ": the guide has no example " << name;
     p.brains.at(size_t(k)) = brain_file(*other);
@@ -287,12 +380,13 @@ TEST_P(DocsExample, DoesWhatTheGuideSays) {
     brain_runtime_reset();
     p.compile(editor);
     if (!editor) {
-      EXPECT_EQ(p.messages, e.errors) << "line " << x.line << " of the guide";
+      EXPECT_EQ(p.messages, e.errors) << x.where;
       std::vector<std::string> engine_boxes, guide_boxes;
       for (const std::string& m : p.messages) engine_boxes.push_back(without_element_name(m));
       for (const std::string& b : x.boxes) guide_boxes.push_back(without_element_name(b));
-      EXPECT_EQ(guide_boxes, engine_boxes) << "the message boxes the guide shows after line " << x.line;
+      EXPECT_EQ(guide_boxes, engine_boxes) << "the message boxes shown after " << x.where;
     }
+    for (const auto& [k, file] : e.tracks) track_element(k, test_support::kit_folder() + file);
     for (int k = 0; k < e.passes; ++k) {
       if (session) {
         pump_messages();
