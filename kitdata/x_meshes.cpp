@@ -134,7 +134,7 @@ std::string default_model() {
 // Marker lines are thin square bars, so that they show as lines in the
 // unlit flat white the editor draws them in. The markers have unit size:
 // the editor scales and places them.
-constexpr double kBarWidth = 0.02;
+constexpr double kBarWidth = 0.04;
 
 // A bar from p to q, its ends grown by half its width so that bars meeting
 // at a corner close it.
