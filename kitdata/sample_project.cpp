@@ -81,10 +81,12 @@ kitdata::Indexed ring_picture(Rgb colour) {
 }
 
 // The collision file: no collision channels, and the scene settings with fog
-// from 20 m to 30 m, a dark blue background and a clip distance of 30 m.
+// from 20 m to 30 m, a dark blue background, a clip distance of 30 m and the
+// display quality NORMAL DISPLAY with TEXTURE FILTERING, so that the visual
+// shows its textured faces rather than the test mode's wireframe.
 kitdata::Bytes collision_file() {
   kitdata::Bytes col(65024, 0);
-  const uint32_t settings[9] = {20, 30, 0xFF102040u, 30, 0, 479, 0, 0, 100};
+  const uint32_t settings[9] = {20, 30, 0xFF102040u, 30, 0, 479, 0, 0x4 | 0x8, 100};
   for (uint32_t v : settings) kitdata::put_u32(col, v);
   col.resize(65536, 0);
   return col;

@@ -50,6 +50,7 @@ struct SavedSettings {
   uint16_t background_pixel = 0;
   void (*render_frame)() = nullptr;
   void (*next_tic_reset)() = nullptr;
+  void (*debug_line)() = nullptr;
 };
 SavedSettings g_saved;
 uint8_t g_saved_collisions[kCollisionFileSize];
@@ -142,6 +143,12 @@ void note_step() {
   ++g_stats.steps;
 }
 
+// The render pass's last drawing before the flip: the debug line, once a
+// brain called debug.
+void debug_line_when_shown() {
+  if (brain_runtime().debug_shown) debug_line_draw();
+}
+
 // ---- The run -------------------------------------------------------------------------
 
 void prepare() {
@@ -184,6 +191,8 @@ void prepare() {
   g_saved.next_tic_reset = brain_runtime_hooks.next_tic_reset;
   brain_runtime_hooks.render_frame = draw_picture;
   brain_runtime_hooks.next_tic_reset = run_next_step_reset;
+  g_saved.debug_line = render_debug_line;
+  render_debug_line = debug_line_when_shown;
 
   for (int k = 0; k < 4; ++k) brain_pass();
   draw_picture();
@@ -226,6 +235,7 @@ void finish() {
   overlay_project_running = false;
   brain_runtime_hooks.render_frame = g_saved.render_frame;
   brain_runtime_hooks.next_tic_reset = g_saved.next_tic_reset;
+  render_debug_line = g_saved.debug_line;
 
   std::memcpy(area_base(Area::collision_table), g_saved_collisions, sizeof g_saved_collisions);
   start_of_run_variation = false;
@@ -237,9 +247,7 @@ void finish() {
   kelpo_ini.overlay_flag = g_saved.overlay_flag;
   run_active = false;
 
-  // TODO(wiring): the scene teardown (spline frames, sounds, slot objects,
-  // scenes, viewports) once the scene set-up is built.
-  resource_slots_reset();
+  scene_teardown();
   wait_mouse_release();
   flush_input();
   routines::stop_task(0, 0, 0, 0, 0);
@@ -261,14 +269,7 @@ void test_run() {
   finish();
 }
 
-void run_picture() {
-  // TODO(wiring): the scene's render pass (per-frame update, the cameras'
-  // viewports, the device update) once the scene set-up is built; it draws
-  // the overlay and the debug line and flips in its own order.
-  overlay_pass(element_last);
-  if (brain_runtime().debug_shown) debug_line_draw();
-  display_flip();
-}
+void run_picture() { render_pass(); }
 
 void debug_line_draw() {
   const int32_t value = brain_runtime().debug_value;

@@ -100,7 +100,10 @@ int32_t load_element(int32_t i, int32_t first_slot, int32_t& frame_count) {
       load_track(file, first_slot);
       return 1;
     case kTypeLight:
-      load_light(field_get(element_table[i], kFieldArea, '|'), first_slot);
+      // The loader reads its sub-fields through the shared result value, so
+      // the area is handed over in a text of its own.
+      text_copy(file, field_get(element_table[i], kFieldArea, '|'));
+      load_light(file, first_slot);
       return 1;
     case kTypeVisual: {
       int32_t frames = 0;
@@ -288,8 +291,9 @@ int32_t display_scaled(int32_t value, int32_t mode_code) {
 
 void scene_load_resources() {
   flush_input();
-  // TODO(wiring): clear the scene's per-slot tables (frames, viewports,
-  // textures, lights) once the scene set-up is built.
+  // A scene still standing gives back its per-slot objects (frames,
+  // viewports, textures, lights) and the loaders' slot buffers.
+  scene_teardown();
   // Boundaries whose ground map is missing or older than their model get a
   // new one (never in stand-alone runs); building uses the resource heap.
   if (!standalone_player) ground_maps_prepare();
@@ -324,9 +328,14 @@ void scene_init_objects() {
   brain_runtime().debug_shown = 0;
   for (int32_t i = 0; i <= last; ++i) fill_state(i);
 
-  // TODO(wiring): the scene set-up (frames, fog, background, hood, meshes,
-  // flat shapes, lights, cameras, sounds) and attaching every element's
-  // visual, once the scene set-up is built.
+  // The scene: frames, fog, background, hood, meshes, flat shapes, lights,
+  // cameras and sounds, every element's visual attached. Visuals and models
+  // take their boxes from their meshes here; the scale instructions get the
+  // box table, which is filled below.
+  SceneSetupOptions options;
+  options.editor_scene = editor_scene;
+  options.unscaled_boxes = box_table;
+  scene_setup(options);
   ground_init();
 
   track_recording_reset();

@@ -1,8 +1,8 @@
 // Test helper of the scene-initialisation and test-run tests: a headless
 // engine in a fresh base folder holding a copy of the kit's files, its
-// host.ini settings (input script, message log) and a display of the chosen
-// mode wired to the 2D layer, so that a fixture project runs as
-// `kit run` runs it: through the dispatcher's run mode 1.
+// host.ini settings (input script, message log), the math tables and a
+// display of the chosen mode wired to the 2D layer, so that a fixture
+// project runs as `kit run` runs it: through the dispatcher's run mode 1.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -93,6 +93,7 @@ class RunSession {
     mouse_x = mouse_y = 0;
     mouse_buttons = 0;
     joysticks[0] = joysticks[1] = JoystickState{};
+    math_tables_load();
     display_mode_code = options.display_mode;
     int32_t w, h;
     display_mode_size(display_mode_code, w, h);

@@ -191,10 +191,16 @@ TEST_F(SceneInit, BrainParametersAreStoredByKind) {
   EXPECT_EQ(word(780), 0);
 }
 
-TEST_F(SceneInit, CountersTracksAndNetworkWords) {
+TEST_F(SceneInit, CountersTracksLightsAndNetworkWords) {
   set_records({{{kFieldType, "9"}, {kFieldAspect, "@tracks/default_.i3d"}, {47, "3"}, {48, "2"}},
-               {{kFieldType, "8"}, {kFieldAspect, "@counters/default_.pcx"}, {kFieldArea, "1000/10/1/0/0x0"}}});
+               {{kFieldType, "8"}, {kFieldAspect, "@counters/default_.pcx"}, {kFieldArea, "1000/10/1/0/0x0"}},
+               {{kFieldType, "10"}, {kFieldAspect, ""}, {kFieldArea, "3/90-120-255/1000"}}});
   load();
+  const LightEntry& light = reinterpret_cast<const LightEntry&>(resource_entry(2));
+  EXPECT_TRUE(resource_has_tag(resource_entry(2), "d3l."));
+  EXPECT_EQ(light.type, 3);
+  EXPECT_EQ(light.colour, 0x5A78FFu);
+  EXPECT_EQ(light.intensity, 1000);
   const TrackEntry& track = reinterpret_cast<const TrackEntry&>(resource_entry(0));
   EXPECT_EQ(element_state(0).track_position, track.start);
   EXPECT_NE(track.start, 0u);
