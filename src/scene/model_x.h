@@ -78,7 +78,8 @@ struct ModelScene {
 };
 
 // Loads every "d3x." slot below slot_count in slot order (after the visuals,
-// before the flat shapes). The texture-name cache is emptied first.
+// before the flat shapes). The texture-name cache is emptied first; the
+// library's search path is empty afterwards.
 void model_load_all(const ModelScene& scene, int32_t slot_count);
 // Loads one "d3x." slot: the element's box from its bounding-box file, then
 // the frame's file (unscrambled into "tempx.x" while resources are packed)

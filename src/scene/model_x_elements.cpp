@@ -245,4 +245,6 @@ void model_load_all(const ModelScene& scene, int32_t slot_count) {
   if (slot_count > kResourceEntries) slot_count = kResourceEntries;
   for (int32_t slot = 0; slot < slot_count; ++slot)
     if (model_entry(slot)) model_load_slot(scene, slot);
+  // Later loads by name are not to find files in the last model's folder.
+  rm_set_search_path(scene.rm, "");
 }
