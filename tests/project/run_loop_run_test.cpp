@@ -1,10 +1,12 @@
 // What a test run sees and leaves behind: the four warm-up passes before the
-// first picture, the project's settings given back at the end (collision
-// table, fog, background colour, overlay flag) while the run itself may
-// change them, and the debug line.
+// first picture, frame pictures drawn again on the first two pictures of the
+// loop, the debug line at the foot of every picture once a brain called
+// debug, and the project's settings given back at the end (collision
+// table, fog, background colour, overlay flag) while the run may change them.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "run_loop_fixture.h"
 #include "support/golden.h"
@@ -24,6 +26,7 @@ struct Seen {
   bool running = false;
 };
 Seen g_seen;
+std::string g_capture;  // where a picture of the run is saved
 
 uint8_t channel_01() { return area_base(Area::collision_table)[1]; }
 
@@ -55,6 +58,34 @@ TEST(TestRunPictures, FourWarmUpPassesComeBeforeTheFirstPicture) {
   EXPECT_EQ(g_seen.run_count_at_first, 4u);
   EXPECT_EQ(g_seen.steps_at_first, 0u);
   EXPECT_TRUE(g_seen.running);
+}
+
+TEST(TestRunPictures, FramePicturesAreDrawnAgainAndTheDebugLineEndsEachPicture) {
+  RunSession s(RunOptions{"6 key esc\n"});
+  s.add_project("frame_and_debug.prj");
+  g_seen = Seen{};
+  g_capture = s.folder + "picture.png";
+  run_picture_routine_set([] {
+    // The first picture of the loop (the second of the run): the frame
+    // element still has both of its redraws to come.
+    if (++g_seen.pictures == 2) g_seen.run_count_at_first = uint32_t(element_state(1).dimension[0]);
+    run_picture();
+    if (g_seen.pictures == 4) display_capture(g_capture);
+  });
+  s.run("frame_and_debug.prj");
+  EXPECT_EQ(g_seen.run_count_at_first, 2u);
+  EXPECT_EQ(brain_runtime().debug_value, -5);
+  // The foot of the picture: the frame picture above the line, and the line
+  // "Debug value: -5 (HEX: 0xFFFFFFFB)" in white on black.
+  RgbImage shown;
+  ASSERT_TRUE(png_read(g_capture, shown));
+  RgbImage foot;
+  foot.width = shown.width;
+  foot.height = 40;
+  foot.rgb.assign(shown.rgb.end() - size_t(foot.width) * foot.height * 3, shown.rgb.end());
+  const test_support::GoldenResult r = test_support::golden_compare(
+      foot, (std::filesystem::path(__FILE__).parent_path() / "golden" / "debug_line.png").string());
+  EXPECT_TRUE(r.ok) << r.message;
 }
 
 TEST(TestRunSettings, TheRunGivesBackTheCollisionTableFogAndOverlayFlag) {
