@@ -23,6 +23,8 @@ struct Seen {
   uint32_t steps_at_first = 0;
   uint8_t channel_during = 0;
   int32_t overlay_during = 0;
+  int32_t fog_during[2] = {};
+  uint32_t background_during = 0;
   bool running = false;
 };
 Seen g_seen;
@@ -94,19 +96,20 @@ TEST(TestRunSettings, TheRunGivesBackTheCollisionTableFogAndOverlayFlag) {
   s.write("projects/channels.col", collision_file());
   g_seen = Seen{};
   run_picture_routine_set([] {
-    // At the last picture the brain has changed the channel; the fog and the
-    // background colour change the way the fog instructions change them.
+    // What the last picture saw: the brain has changed them all by then.
     ++g_seen.pictures;
     g_seen.channel_during = channel_01();
     g_seen.overlay_during = kelpo_ini.overlay_flag;
-    scene_settings.fog_start = 512;
-    scene_settings.fog_end = 1024;
-    scene_settings.background_colour = 0xFFFFFFFFu;
-    scene_settings.background_pixel = 0xFFFF;
+    g_seen.fog_during[0] = scene_settings.fog_start;
+    g_seen.fog_during[1] = scene_settings.fog_end;
+    g_seen.background_during = scene_settings.background_colour;
   });
   s.run("channels.prj");
   EXPECT_EQ(g_seen.channel_during, 3);
   EXPECT_EQ(g_seen.overlay_during, 1);
+  EXPECT_EQ(g_seen.fog_during[0], 5 * 512);
+  EXPECT_EQ(g_seen.fog_during[1], 8 * 512);
+  EXPECT_NE(g_seen.background_during, 0xFF1020C0u);
   EXPECT_EQ(channel_01(), 1);
   EXPECT_EQ(scene_settings.fog_start, 30 << 9);
   EXPECT_EQ(scene_settings.fog_end, 60 << 9);
