@@ -40,10 +40,6 @@ TextValue& model_element_file(int32_t element);
 // The "d3x." entry of a slot, or nullptr when the slot is outside the table or
 // holds another kind.
 ModelEntry* model_entry(int32_t slot);
-// The entry at a stored resource address (an element's current resource) for
-// the h_animation instructions, which read and write offsets 16 to 28 without
-// looking at the tag; nullptr when the address is not a resource entry.
-ModelEntry* model_entry_at(uint32_t address);
 
 // Fills slot with a fresh "d3x." entry for frame `frame` of file: tag,
 // element, frame, animation -1, speed, time and range 0. False (the entry

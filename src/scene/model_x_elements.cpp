@@ -138,11 +138,6 @@ ModelEntry* model_entry(int32_t slot) {
   return reinterpret_cast<ModelEntry*>(&resource_entry(slot));
 }
 
-ModelEntry* model_entry_at(uint32_t address) {
-  const int slot = resource_index_of(address);
-  return slot < 0 ? nullptr : reinterpret_cast<ModelEntry*>(&resource_entry(slot));
-}
-
 bool model_fill_entry(const TextValue& file, int32_t slot, int32_t element, int32_t frame) {
   if (!valid_slot(slot) || !file_exists(model_frame_name(file, frame))) return false;
   ModelEntry& e = reinterpret_cast<ModelEntry&>(resource_entry(slot));
