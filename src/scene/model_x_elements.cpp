@@ -49,6 +49,15 @@ void widen_box(int32_t element, const RmBox& b) {
   }
 }
 
+void fresh_entry(int32_t slot, int32_t element, int32_t frame) {
+  ModelEntry& e = reinterpret_cast<ModelEntry&>(resource_entry(slot));
+  std::memset(&e, 0, sizeof e);
+  std::memcpy(e.tag, "d3x.", 4);
+  e.element = element;
+  e.frame = frame;
+  e.animation = -1;
+}
+
 // What one load hands to its callback.
 struct LoadContext {
   const ModelScene* scene;
@@ -140,12 +149,7 @@ ModelEntry* model_entry(int32_t slot) {
 
 bool model_fill_entry(const TextValue& file, int32_t slot, int32_t element, int32_t frame) {
   if (!valid_slot(slot) || !file_exists(model_frame_name(file, frame))) return false;
-  ModelEntry& e = reinterpret_cast<ModelEntry&>(resource_entry(slot));
-  std::memset(&e, 0, sizeof e);
-  std::memcpy(e.tag, "d3x.", 4);
-  e.element = element;
-  e.frame = frame;
-  e.animation = -1;
+  fresh_entry(slot, element, frame);
   return true;
 }
 
@@ -159,15 +163,8 @@ int32_t load_model_resources(const TextValue& aspect, int32_t first_slot, int32_
     text_copy(*file, base_folder);
     text_append(*file, fallback);
   }
-  if (!model_fill_entry(*file, first_slot, element, 1)) {
-    // Not even the kit's model is there: the entry still stands for frame 1.
-    ModelEntry& e = reinterpret_cast<ModelEntry&>(resource_entry(first_slot));
-    std::memset(&e, 0, sizeof e);
-    std::memcpy(e.tag, "d3x.", 4);
-    e.element = element;
-    e.frame = 1;
-    e.animation = -1;
-  }
+  // Not even the kit's model may be there: the entry still stands for frame 1.
+  if (!model_fill_entry(*file, first_slot, element, 1)) fresh_entry(first_slot, element, 1);
   int32_t count = 1;
   while (!editor_scene && valid_slot(first_slot + count) &&
          model_fill_entry(*file, first_slot + count, element, count + 1))
