@@ -96,7 +96,7 @@ void draw_picture() {
   ++g_stats.pictures;
 }
 
-// Element i shows a frame picture.
+// The element's current resource is a frame picture.
 bool shows_frame_picture(const ElementState& s) {
   const int slot = resource_index_of(s.current_picture);
   return slot >= 0 && resource_has_tag(resource_entry(slot), "d3f.");
