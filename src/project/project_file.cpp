@@ -4,6 +4,8 @@
 // buffer, collision table) and user messages.
 #include "project/project_file.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -182,6 +184,14 @@ uint16_t colour_to_pixel(uint32_t colour) {
   return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
 }
 
+// Working copies live in the base folder's brains/ folder: make it when a
+// kit folder lacks it, so that brains are never lost to a missing folder.
+void make_brains_folder() {
+  if (standalone_player) return;
+  const std::string folder = resolve_path(std::string(text_view(base_folder)) + "brains");
+  ::mkdir(folder.c_str(), 0755);
+}
+
 TextValue& working_copy_name() {
   TextValue* t = text_take();
   text_copy(*t, base_folder);
@@ -218,6 +228,7 @@ int project_load(const TextValue& path_in) {
   TextValue* brain = text_take();
   text_copy(*path, path_in);
   bool copied[kMaxElements] = {};
+  make_brains_folder();
 
   if (!file_exists(*path)) {
     area_clear(Area::collision_table);

@@ -264,6 +264,18 @@ TEST_F(ProjectFile, BrnBrainsAreCopiedAndSectionsStayInStep) {
   EXPECT_EQ(brain_of(2), "move\r\n");
 }
 
+TEST_F(ProjectFile, AMissingBrainsFolderIsMadeSoTheBrainsAreKept) {
+  std::filesystem::remove_all(base + "brains");
+  std::string file = ";Files\r\n1\r\n";
+  file += make_record({{kFieldName, "A"}}) + "\r\n";
+  file += "|1|\r\n@0\r\nmove\r\n";
+  write_file(base + "nobrains.prj", file);
+  ASSERT_EQ(project_load(make_text(base + "nobrains.prj")), 1);
+  expect_working_copy_name(field(0, kFieldBrain));
+  EXPECT_EQ(brain_of(0), "move\r\n");
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
 TEST_F(ProjectFile, WorkingCopyNamesCountUpAndThePlayerKeepsThemInTheBase) {
   working_copy_counter = 0x2A;
   EXPECT_EQ(text_string(working_copy_name()), base + "brains/0000002A.bra");
