@@ -5,6 +5,7 @@
 #include "app/wiring.h"
 #include "brain/brain.h"
 #include "project/project.h"
+#include "scene/sound.h"
 #include "simulation/simulation.h"
 
 namespace {
@@ -15,6 +16,9 @@ namespace {
 void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   project_tasks_fill(tasks);
   tasks.brain_runtime_reset = brain_runtime_reset;
+  // pause and save silence the sound while they wait and give it back after.
+  brain_runtime_hooks.sound_silence = sound_silence;
+  brain_runtime_hooks.sound_unsilence = sound_unsilence;
   track_tasks_fill(tasks);
   run_loop_tasks_fill(tasks);
   wire_display(hooks);
