@@ -372,11 +372,12 @@ TextValue& edit_field_step(const TextValue& state, const TextValue& key, int32_t
 }
 
 void minimise_application() {
-  // The host layer has no request that minimizes the window, so the window
-  // that the user (or an input script) minimized is what is waited for: the
-  // engine polls until the window is back and active, then restores the
+  // The window goes down to the task bar; the engine polls until the user
+  // brings it back (or an input script restores it), then restores the
   // display, polling between tries.
   reactivated = false;
+  host_window_minimise();
+  pump_messages();
   while (host_minimised()) {
     pump_messages();
     if (!input_wait()) break;

@@ -55,6 +55,10 @@ std::string kit_copy() {
   const std::string dir = temp_folder();
   std::filesystem::copy(test_support::kit_folder(), dir,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  // Settings that earlier runs left in the kit folder would change the
+  // picture (texture filtering, display mode): start from the defaults.
+  for (const char* left : {"quality.dat", "dsplmode.dat", "runmode.ini", "host.ini"})
+    std::filesystem::remove(dir + left);
   return dir;
 }
 

@@ -113,11 +113,13 @@ void clipboard_set(std::string_view latin1) { g.clipboard.assign(latin1); }
 std::string clipboard_get() { return g.clipboard; }
 int message_box(std::string_view, std::string_view, const std::string*, int) { return 1; }
 void wait_vertical_blank() {}
+// Without a window there is nothing to minimise; scripts minimise with their own lines.
+void minimise() {}
 
 const HostBackend kHeadless = {window_create, picture_size, close_host,   gather_events, idle,
                                key_down,      any_key_down, modifier_keys, minimised,    mouse,
                                mouse_warp,    cursor_show,  joysticks_open, joystick_read, present,
-                               clipboard_set, clipboard_get, message_box,  wait_vertical_blank};
+                               clipboard_set, clipboard_get, message_box,  wait_vertical_blank, minimise};
 
 }  // namespace
 

@@ -73,6 +73,7 @@ bool host_key_down(uint16_t key) { return key < kKeyCodes && backend().key_down(
 bool host_any_key_down() { return backend().any_key_down(); }
 uint32_t host_modifier_keys() { return backend().modifier_keys(); }
 bool host_minimised() { return backend().minimised(); }
+void host_window_minimise() { backend().minimise(); }
 void host_mouse(int32_t& x, int32_t& y, uint32_t& buttons) { backend().mouse(x, y, buttons); }
 void host_mouse_warp(int32_t x, int32_t y) { backend().mouse_warp(x, y); }
 void host_cursor_show(bool shown) { backend().cursor_show(shown); }

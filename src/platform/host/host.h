@@ -81,6 +81,8 @@ uint32_t host_modifier_keys();
 
 // True while the window is minimised: the display's surfaces are lost then.
 bool host_minimised();
+// Asks for the window to be minimised (nothing without a window).
+void host_window_minimise();
 
 // Cursor position in picture pixels (may lie outside the picture) and the
 // buttons: bit 0 left, bit 1 right.

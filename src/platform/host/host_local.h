@@ -28,6 +28,7 @@ struct HostBackend {
   std::string (*clipboard_get)();
   int (*message_box)(std::string_view title, std::string_view text, const std::string* buttons, int count);
   void (*wait_vertical_blank)();
+  void (*minimise)();
 };
 
 // The backends. sdl_backend_start fails without a display.

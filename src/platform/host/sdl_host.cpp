@@ -356,10 +356,14 @@ void wait_vertical_blank() {
   nanosleep(&ts, nullptr);
 }
 
+void minimise() {
+  if (g.window) SDL_MinimizeWindow(g.window);
+}
+
 const HostBackend kSdl = {window_create, picture_size, close_host,    gather_events, idle,
                           key_down,      any_key_down, modifier_keys, minimised,     mouse,
                           mouse_warp,    cursor_show,  joysticks_open, joystick_read, present,
-                          clipboard_set, clipboard_get, message_box,  wait_vertical_blank};
+                          clipboard_set, clipboard_get, message_box,  wait_vertical_blank, minimise};
 
 }  // namespace
 
