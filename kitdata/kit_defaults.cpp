@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "kitdata/demo_pictures.h"
 #include "kitdata/glyphs.h"
 #include "kitdata/kitdata.h"
 #include "kitdata/pictures.h"
@@ -142,7 +143,7 @@ Indexed wait_picture() {
   image.fill_rect(cx - 46, bottom + 3, cx + 46, bottom + 8, Rgb{150, 110, 70});
   centred(image, big, U"Loading", 320, 310, Rgb{236, 242, 255});
   centred(image, small, U"please wait...", 320, 350, Rgb{170, 190, 230});
-  return kitdata::reduce_colours(image, 256, nullptr, true);
+  return demo::quantise(image, nullptr, true);
 }
 
 // The picture shown when loading is complete: press any key.
@@ -163,7 +164,7 @@ Indexed anykey_picture() {
   centred(image, key, U"KEY", 320, 186, Rgb{40, 60, 50}, 0);
   centred(image, big, U"Ready!", 320, 310, Rgb{236, 255, 244});
   centred(image, small, U"press any key to start", 320, 350, Rgb{170, 220, 196});
-  return kitdata::reduce_colours(image, 256, nullptr, true);
+  return demo::quantise(image, nullptr, true);
 }
 
 // The end screen of a stand-alone game.
@@ -183,7 +184,7 @@ Indexed end_picture() {
   }
   centred(image, big, U"The End", 320, 240, Rgb{255, 236, 246});
   centred(image, small, U"thank you for playing", 320, 290, Rgb{230, 180, 204});
-  return kitdata::reduce_colours(image, 256, nullptr, true);
+  return demo::quantise(image, nullptr, true);
 }
 
 // ---- The default ground's picture --------------------------------------------
@@ -359,6 +360,9 @@ KITDATA_WRITER(kit_defaults) {
   put_u32(mode, kDisplayMode);
   put_u32(mode, kDisplayModesOffered);
   write_file("data/dsplmode.dat", mode);
+
+  // The engine's working folder: completion marker, saved globals.
+  make_folder("temp");
 }
 
 // Runs after panels_picture (writers run in name order): stand-alone games
