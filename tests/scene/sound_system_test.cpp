@@ -18,7 +18,7 @@
 #include "platform/audio/audio.h"
 #include "project/project.h"
 #include "scene/scene.h"
-#include "scene/sound_capture.h"
+#include "support/sound_capture.h"
 #include "support/test_support.h"
 
 namespace {

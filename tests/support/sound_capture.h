@@ -1,4 +1,4 @@
-// What the element-sound tests hear: OpenAL Soft's wave-file backend writes
+// What the sound tests hear: OpenAL Soft's wave-file backend writes
 // the device's mix to a file, which is read back and measured (levels per
 // channel, pitch by zero crossings). Phases of one capture are told apart by
 // the silences between them, never by how long they lasted.
