@@ -239,7 +239,7 @@ const RivalDrive& rival_drive() {
     // The fastest speed at each sample: the cornering limit, then braking
     // before bends and accelerating after them, around the loop twice so
     // that the profile joins up.
-    constexpr double kTopSpeed = 23.0, kLateral = 7.5, kAccelerate = 3.5, kBrake = 6.0;
+    constexpr double kTopSpeed = 29.0, kLateral = 17.0, kAccelerate = 5.0, kBrake = 10.0;
     std::vector<double> v(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k) {
       const double c = std::fabs(centre_line()[size_t(k)].curvature);
