@@ -82,10 +82,21 @@ struct RasterVertex {
 void raster_clear(const RasterTarget& target, RasterRect rect, bool clear_color, uint16_t color,
                   bool clear_depth, uint16_t depth);
 
+// Storage the triangle routines work in: every vertex's screen position and
+// the clip planes it lies outside of. It grows to the most vertices one draw
+// has handed it and is kept for the draws after, so a caller that draws every
+// picture through its own work area stops allocating once its scenes' sizes
+// have been seen. A work area serves one draw at a time.
+struct RasterWork;
+RasterWork* raster_work_create();
+void raster_work_destroy(RasterWork* work);  // null is ignored
+
 // Triangles given by three vertex indices each. Indices outside the vertex
 // array drop their triangle; so do vertices that are not finite numbers.
+// Without a work area the calling thread's own one is used.
 void raster_draw_triangles(const RasterTarget& target, const RasterState& state, const RasterVertex* vertices,
-                           int vertex_count, const uint32_t* indices, int triangle_count);
+                           int vertex_count, const uint32_t* indices, int triangle_count,
+                           RasterWork* work = nullptr);
 // Lines given by two vertex indices each, one pixel wide, from the first end
 // up to (not including) the second; colours and depth as for triangles
 // (textures are not used).

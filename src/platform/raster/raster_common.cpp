@@ -1,4 +1,5 @@
-// Clipping, pixel format tables and buffer clears of the rasteriser.
+// Clipping, work areas, pixel format tables and buffer clears of the
+// rasteriser.
 // Depends on raster_local.h.
 #include "platform/raster/raster_local.h"
 
@@ -29,6 +30,11 @@ int clip_polygon(RasterVertex* poly, int count, uint32_t planes) {
   if (in != poly)
     for (int i = 0; i < count; ++i) poly[i] = in[i];
   return count;
+}
+
+RasterWork& thread_work() {
+  static thread_local RasterWork work;
+  return work;
 }
 
 namespace {
@@ -64,6 +70,9 @@ const PixelTables& pixel_tables() {
 }
 
 }  // namespace raster
+
+RasterWork* raster_work_create() { return new RasterWork; }
+void raster_work_destroy(RasterWork* work) { delete work; }
 
 uint16_t raster_pixel(uint32_t red, uint32_t green, uint32_t blue) {
   const raster::PixelTables& t = raster::pixel_tables();

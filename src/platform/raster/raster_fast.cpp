@@ -550,7 +550,7 @@ void setup_and_draw(const Setup& s, const ScreenVertex& v0, const ScreenVertex& 
 }  // namespace raster
 
 void raster_draw_triangles(const RasterTarget& target, const RasterState& state, const RasterVertex* vertices,
-                           int vertex_count, const uint32_t* indices, int triangle_count) {
+                           int vertex_count, const uint32_t* indices, int triangle_count, RasterWork* work) {
   using namespace raster;
   Setup s{};
   if (!effective_clip(target, state, s.ctx.clip)) return;
@@ -600,7 +600,7 @@ void raster_draw_triangles(const RasterTarget& target, const RasterState& state,
     affine.persp = false;
     affine.fn = kTriangleFns[index - size_t(2 * 16)];  // the same variant without perspective
   }
-  for_each_screen_triangle(vertices, vertex_count, indices, triangle_count,
+  for_each_screen_triangle(work ? *work : thread_work(), vertices, vertex_count, indices, triangle_count,
                            [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
                              const bool same_w = a.iw == b.iw && a.iw == c.iw;
                              setup_and_draw(same_w ? affine : s, a, b, c);

@@ -123,6 +123,22 @@ inline ScreenVertex project(const RasterVertex& v) {
   return s;
 }
 
+}  // namespace raster
+
+// The storage behind RasterWork: per vertex of a draw, its screen form and its
+// outcode. Both only ever grow (never shrink), so a smaller draw after a larger
+// one reuses them as they are; every entry below the draw's vertex count is
+// written before it is read.
+struct RasterWork {
+  std::vector<raster::ScreenVertex> screen;
+  std::vector<uint32_t> codes;  // bit 31: not finite
+};
+
+namespace raster {
+
+// The work area of the calling thread, for draws not given one.
+RasterWork& thread_work();
+
 // Cuts a convex polygon (at most 3 + 7 vertices) by every plane in `planes`.
 // Returns the new vertex count.
 int clip_polygon(RasterVertex* poly, int count, uint32_t planes);
@@ -130,13 +146,15 @@ int clip_polygon(RasterVertex* poly, int count, uint32_t planes);
 // Walks the triangles of a draw: drops bad ones, clips, projects, and calls
 // emit(a, b, c) with screen vertices in the order given.
 template <class Emit>
-void for_each_screen_triangle(const RasterVertex* vertices, int vertex_count, const uint32_t* indices,
-                              int triangle_count, Emit&& emit) {
+void for_each_screen_triangle(RasterWork& work, const RasterVertex* vertices, int vertex_count,
+                              const uint32_t* indices, int triangle_count, Emit&& emit) {
   if (!vertices || !indices || vertex_count <= 0 || triangle_count <= 0) return;
-  static thread_local std::vector<ScreenVertex> screen;
-  static thread_local std::vector<uint32_t> codes;  // bit 31: not finite
-  screen.resize(size_t(vertex_count));
-  codes.resize(size_t(vertex_count));
+  if (work.codes.size() < size_t(vertex_count)) {
+    work.screen.resize(size_t(vertex_count));
+    work.codes.resize(size_t(vertex_count));
+  }
+  ScreenVertex* const screen = work.screen.data();
+  uint32_t* const codes = work.codes.data();
   for (int i = 0; i < vertex_count; ++i) {
     const RasterVertex& v = vertices[i];
     if (!vertex_finite(v)) {

@@ -127,7 +127,7 @@ void raster_reference_draw_triangles(const RasterTarget& target, const RasterSta
   using namespace raster;
   RasterRect clip;
   if (!effective_clip(target, state, clip)) return;
-  for_each_screen_triangle(vertices, vertex_count, indices, triangle_count,
+  for_each_screen_triangle(thread_work(), vertices, vertex_count, indices, triangle_count,
                            [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
                              // Only the box around the triangle needs testing.
                              RasterRect box = clip;

@@ -483,7 +483,10 @@ void rm_viewport_rect(const RmViewport* viewport, int* x, int* y, int* width, in
 // camera's scene, the depth to the far plane.
 void rm_viewport_clear(RmViewport* viewport, uint32_t flags);
 // Draws the subtree of `frame` (usually a scene) as the camera sees it, with
-// the fog of the frame's scene and the lights inside the subtree.
+// the fog of the frame's scene and the lights inside the subtree. The device
+// keeps the render's working storage from one call to the next: a render
+// allocates only when its scene needs more room than every render before it
+// on that device, or when a texture's picture changed and grew.
 void rm_viewport_render(RmViewport* viewport, RmFrame* frame);
 // A world point as a homogeneous screen point (pixels · w, depth · w, w the
 // distance in front of the camera).

@@ -2,6 +2,7 @@
 // Depends on rm.h.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,8 +155,12 @@ struct RmMaterial : RmObject {
   float emissive[3] = {0, 0, 0};
 };
 
+// The storage a render works in (rm_render.cpp).
+struct RmRenderWork;
+
 struct RmDevice : RmObject {
-  RmDevice() : RmObject(RmKind::device) {}
+  RmDevice();
+  ~RmDevice() override;
   int width = 0, height = 0;
   uint16_t* color = nullptr;
   int pitch = 0;
@@ -166,6 +171,10 @@ struct RmDevice : RmObject {
   uint32_t quality = kRmRenderGouraud;
   int shades = 32;
   int frames = 0;
+  // Every render into the device works in this storage. It grows when a
+  // scene needs more than any scene before it and is reused by the renders
+  // after, so the pictures of a running scene allocate nothing.
+  std::unique_ptr<RmRenderWork> work;
 };
 
 struct RmViewport : RmObject {

@@ -1,6 +1,7 @@
 // Devices, viewports and the render pass: the camera's projection, lights,
 // fog, shading of faces, decals, translucent faces sorted and blended last,
-// all handed to the rasteriser; and the screen transforms and ray picks.
+// all handed to the rasteriser, in working storage the device keeps from one
+// picture to the next; and the screen transforms and ray picks.
 // Depends on rm_local.h and platform/raster.
 #include <algorithm>
 #include <cmath>
@@ -82,17 +83,19 @@ float fog_factor(const Fog& f, float depth) {
 }
 
 struct Lighting {
-  std::vector<ViewLight> lights;
+  const ViewLight* lights = nullptr;  // the render's lights other than ambient ones
+  size_t light_count = 0;
   RmVector ambient;  // the sum of the ambient lights
   bool view_dependent = false;
 };
 
-void collect_lights(const RmFrame* f, const RmMatrix& to_view_parent, Lighting& out) {
+void collect_lights(const RmFrame* f, const RmMatrix& to_view_parent, std::vector<ViewLight>& lights,
+                    RmVector& ambient) {
   if (!(f->traversal & kRmFrameRenderEnable)) return;
   const RmMatrix m = rm_matrix_multiply(f->local, to_view_parent);
   for (const RmLight* l : f->lights) {
     if (l->type == RmLightType::ambient) {
-      out.ambient = out.ambient + RmVector{l->red, l->green, l->blue};
+      ambient = ambient + RmVector{l->red, l->green, l->blue};
       continue;
     }
     ViewLight vl;
@@ -101,9 +104,9 @@ void collect_lights(const RmFrame* f, const RmMatrix& to_view_parent, Lighting& 
     vl.direction = rm_normalize(rm_matrix_direction(m, {0, 0, 1}));
     vl.cos_umbra = std::cos(std::clamp(l->umbra, 0.0f, 3.14159265f) * 0.5f);
     vl.cos_penumbra = std::cos(std::clamp(l->penumbra, 0.0f, 3.14159265f) * 0.5f);
-    out.lights.push_back(vl);
+    lights.push_back(vl);
   }
-  for (const RmFrame* c : f->children) collect_lights(c, m, out);
+  for (const RmFrame* c : f->children) collect_lights(c, m, lights, ambient);
 }
 
 // Light reaching a point with normal n (view space): the diffuse and specular
@@ -113,7 +116,8 @@ void light_point(const Lighting& lg, RmVector p, RmVector n, RmVector origin, fl
   diffuse = lg.ambient;
   specular = RmVector{};
   const RmVector to_eye = lg.view_dependent ? rm_normalize(p * -1.0f) : RmVector{0, 0, -1};
-  for (const ViewLight& vl : lg.lights) {
+  for (size_t i = 0; i < lg.light_count; ++i) {
+    const ViewLight& vl = lg.lights[i];
     const RmLight* l = vl.light;
     RmVector to_light;
     float attenuation = 1;
@@ -164,24 +168,75 @@ struct DrawKey {
   bool cull = true;
 };
 
+// A translucent triangle kept for the end of the render; its place in the
+// render's list is its drawing order.
 struct Translucent {
-  float depth;
-  int order;
+  float depth;  // never NaN
   DrawKey key;
   RasterVertex v[3];
 };
 
+// What a list is sorted by: a depth, then the place in the list, so that the
+// order is total and equal depths keep the order they came in.
+struct DepthOrder {
+  float depth;
+  uint32_t index;
+  const RmFrame* frame;  // for children of a sorted frame
+};
+
+// The faces of one mesh that share a draw state, in face order.
+struct Bucket {
+  DrawKey key;
+  std::vector<RasterVertex> v;
+};
+
+}  // namespace
+
+// Each vector only grows: a render clears what it uses (keeping the capacity)
+// and a mesh or a batch never gives storage back, so once the largest scene
+// has been drawn the same scene draws again without allocating.
+struct RmRenderWork {
+  RmRenderWork() = default;
+  RmRenderWork(const RmRenderWork&) = delete;
+  RmRenderWork& operator=(const RmRenderWork&) = delete;
+  ~RmRenderWork() { raster_work_destroy(raster); }
+
+  RasterWork* raster = raster_work_create();  // the rasteriser's own per-draw storage
+  std::vector<ViewLight> lights;
+  std::vector<RmVector> positions;    // the mesh being drawn, in view space
+  std::vector<Bucket> buckets;        // the mesh being drawn, by draw state; a prefix is in use
+  std::vector<uint32_t> sequence;     // 0, 1, 2, ...: the vertex indices of a batch
+  std::vector<uint32_t> edges;        // 0 1 1 2 2 0, 3 4 4 5 5 3, ...: the edges of a wireframe batch
+  std::vector<Translucent> translucent;
+  std::vector<DepthOrder> translucent_order;
+  // Children of the sorted frames being drawn, the deepest frame's last; a
+  // frame takes its entries off again when its children are drawn.
+  std::vector<DepthOrder> children;
+};
+
+RmDevice::RmDevice() : RmObject(RmKind::device), work(std::make_unique<RmRenderWork>()) {}
+RmDevice::~RmDevice() = default;
+
+namespace {
+
 struct Pass {
   RmDevice* device;
+  RmRenderWork* work;
   View view;
   Fog fog;
   Lighting lighting;
   uint32_t quality_cap;
   bool blended, sorted;
   RasterFilter filter;
-  std::vector<Translucent> translucent;
-  std::vector<uint32_t> iota;
 };
+
+// The first n entries of a vector that only ever grows, so that a smaller
+// request after a larger one neither shrinks nor rewrites it.
+template <class T>
+T* first_entries(std::vector<T>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
+  return v.data();
+}
 
 RasterTarget target_of(RmDevice* d) {
   RasterTarget t;
@@ -222,15 +277,32 @@ RasterState state_of(const Pass& pass, const DrawKey& k, const RasterTexture* te
 }
 
 const uint32_t* sequential_indices(Pass& pass, size_t n) {
-  if (pass.iota.size() < n) {
-    pass.iota.resize(n);
-    std::iota(pass.iota.begin(), pass.iota.end(), 0u);
+  std::vector<uint32_t>& seq = pass.work->sequence;
+  if (seq.size() < n) {
+    seq.resize(n);
+    std::iota(seq.begin(), seq.end(), 0u);
   }
-  return pass.iota.data();
+  return seq.data();
 }
 
-void draw_batch(Pass& pass, const DrawKey& k, const std::vector<RasterVertex>& v, bool lines) {
-  if (v.empty()) return;
+// The three edges of each of the first n / 3 faces of a batch.
+const uint32_t* face_edge_indices(Pass& pass, size_t n) {
+  std::vector<uint32_t>& e = pass.work->edges;
+  const size_t faces = n / 3;
+  if (e.size() < 6 * faces) {
+    e.resize(6 * faces);
+    for (uint32_t f = 0; f < faces; ++f) {
+      const uint32_t a = 3 * f;
+      const uint32_t edge[6] = {a, a + 1, a + 1, a + 2, a + 2, a};
+      std::copy(edge, edge + 6, e.begin() + 6 * long(f));
+    }
+  }
+  return e.data();
+}
+
+// Triangles of three vertices each, in order; or, for wireframes, their edges.
+void draw_batch(Pass& pass, const DrawKey& k, const RasterVertex* v, size_t n, bool lines) {
+  if (n == 0) return;
   RasterTexture tex;
   const RasterTexture* tp = nullptr;
   if (k.texture) {
@@ -240,14 +312,10 @@ void draw_batch(Pass& pass, const DrawKey& k, const std::vector<RasterVertex>& v
   const RasterState s = state_of(pass, k, tp);
   const RasterTarget t = target_of(pass.device);
   if (lines) {
-    // Every face's three edges.
-    static thread_local std::vector<uint32_t> idx;
-    idx.clear();
-    for (uint32_t f = 0; f + 2 < v.size(); f += 3) idx.insert(idx.end(), {f, f + 1, f + 1, f + 2, f + 2, f});
-    raster_draw_lines(t, s, v.data(), int(v.size()), idx.data(), int(idx.size() / 2));
+    raster_draw_lines(t, s, v, int(n), face_edge_indices(pass, n), int(n / 3 * 3));
     return;
   }
-  raster_draw_triangles(t, s, v.data(), int(v.size()), sequential_indices(pass, v.size()), int(v.size() / 3));
+  raster_draw_triangles(t, s, v, int(n), sequential_indices(pass, n), int(n / 3), pass.work->raster);
 }
 
 uint32_t limit_quality(uint32_t mesh, uint32_t cap) {
@@ -267,7 +335,7 @@ RmVector rgb_of(RmColor c) {
 }
 float alpha_of(RmColor c) { return float(c >> 24) / 255.0f; }
 
-void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Resolved& r, int& order) {
+void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Resolved& r) {
   if (mesh->faces.empty()) return;
   const uint32_t quality = limit_quality(mesh->quality, pass.quality_cap);
   const uint32_t fill = quality & kRmFillMask;
@@ -276,9 +344,10 @@ void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Re
   const bool gouraud = (quality & kRmShadeMask) != 0;
   const bool lines = fill == kRmFillWireframe;
 
-  static thread_local std::vector<RmVector> vp;
-  vp.resize(mesh->positions.size());
-  for (size_t i = 0; i < vp.size(); ++i) vp[i] = rm_matrix_point(to_view, mesh->positions[i]);
+  RmRenderWork& work = *pass.work;
+  const size_t vertex_count = mesh->positions.size();
+  RmVector* const vp = first_entries(work.positions, vertex_count);
+  for (size_t i = 0; i < vertex_count; ++i) vp[i] = rm_matrix_point(to_view, mesh->positions[i]);
   // Normals turn with the inverse transpose of the transform.
   const RmMatrix inv = rm_matrix_inverse(to_view);
   auto normal_to_view = [&](RmVector n) {
@@ -288,11 +357,9 @@ void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Re
   };
   const RmVector origin = rm_matrix_point(to_view, {0, 0, 0});
 
-  struct Bucket {
-    DrawKey key;
-    std::vector<RasterVertex> v;
-  };
-  std::vector<Bucket> buckets;
+  // The faces are drawn in batches by draw state, each batch in face order,
+  // the batches in the order of their first faces.
+  size_t buckets_used = 0;
 
   for (const RmFaceRecord& f : mesh->faces) {
     const RmVector a = vp[f.vertex[0]], b = vp[f.vertex[1]], c = vp[f.vertex[2]];
@@ -357,30 +424,40 @@ void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Re
       if (pass.sorted && !lines) {
         Translucent t;
         t.depth = std::max({a.z, b.z, c.z});
-        t.order = order++;
+        // A depth that is not a number comes from a first corner without a
+        // finite position, which the rasteriser drops: nothing to draw, and
+        // it would leave the sort without an order.
+        if (std::isnan(t.depth)) continue;
         t.key = key;
         std::copy(out, out + 3, t.v);
-        pass.translucent.push_back(t);
+        work.translucent.push_back(t);
         continue;
       }
     }
-    Bucket* bucket = nullptr;
-    for (Bucket& bk : buckets)
-      if (bk.key.texture == key.texture && bk.key.blend == key.blend && bk.key.specular == key.specular &&
-          bk.key.alpha_test == key.alpha_test) {
-        bucket = &bk;
+    size_t bucket = 0;
+    while (bucket < buckets_used) {
+      const DrawKey& bk = work.buckets[bucket].key;
+      if (bk.texture == key.texture && bk.blend == key.blend && bk.specular == key.specular &&
+          bk.alpha_test == key.alpha_test)
         break;
-      }
-    if (!bucket) {
-      buckets.push_back(Bucket{key, {}});
-      bucket = &buckets.back();
+      ++bucket;
     }
-    bucket->v.insert(bucket->v.end(), out, out + 3);
+    if (bucket == buckets_used) {
+      if (buckets_used == work.buckets.size()) work.buckets.emplace_back();
+      work.buckets[bucket].key = key;
+      work.buckets[bucket].v.clear();
+      ++buckets_used;
+    }
+    std::vector<RasterVertex>& bv = work.buckets[bucket].v;
+    bv.insert(bv.end(), out, out + 3);
   }
-  for (const Bucket& bk : buckets) draw_batch(pass, bk.key, bk.v, lines);
+  for (size_t i = 0; i < buckets_used; ++i) {
+    const Bucket& bk = work.buckets[i];
+    draw_batch(pass, bk.key, bk.v.data(), bk.v.size(), lines);
+  }
 }
 
-void draw_decal(Pass& pass, RmTexture* t, const RmMatrix& to_view, const Resolved& r, int& order) {
+void draw_decal(Pass& pass, RmTexture* t, const RmMatrix& to_view, const Resolved& r) {
   if (!rm_texture_prepare(t)) return;
   const RmVector o = rm_matrix_point(to_view, {0, 0, 0});
   const View& v = pass.view;
@@ -424,19 +501,18 @@ void draw_decal(Pass& pass, RmTexture* t, const RmMatrix& to_view, const Resolve
     if (pass.sorted) {
       for (int k = 0; k < 2; ++k) {
         Translucent tr;
-        tr.depth = o.z;
-        tr.order = order++;
+        tr.depth = o.z;  // between the front and back planes
         tr.key = key;
         std::copy(tri + 3 * k, tri + 3 * k + 3, tr.v);
-        pass.translucent.push_back(tr);
+        pass.work->translucent.push_back(tr);
       }
       return;
     }
   }
-  draw_batch(pass, key, std::vector<RasterVertex>(tri, tri + 6), false);
+  draw_batch(pass, key, tri, 6, false);
 }
 
-void draw_frame(Pass& pass, const RmFrame* f, const RmMatrix& parent_to_view, Resolved r, int& order) {
+void draw_frame(Pass& pass, const RmFrame* f, const RmMatrix& parent_to_view, Resolved r) {
   if (!(f->traversal & kRmFrameRenderEnable)) return;
   const RmMatrix to_view = rm_matrix_multiply(f->local, parent_to_view);
   if (f->zbuffer == RmZbufferMode::enable) r.depth = true;
@@ -449,23 +525,35 @@ void draw_frame(Pass& pass, const RmFrame* f, const RmMatrix& parent_to_view, Re
   }
   if (f->sort != RmSortMode::from_parent) r.sort = f->sort;
   for (const RmVisual& v : f->visuals) {
-    if (v.mesh) draw_mesh(pass, v.mesh, to_view, r, order);
-    if (v.decal) draw_decal(pass, v.decal, to_view, r, order);
+    if (v.mesh) draw_mesh(pass, v.mesh, to_view, r);
+    if (v.decal) draw_decal(pass, v.decal, to_view, r);
   }
   if (f->children.empty()) return;
   if (r.sort == RmSortMode::none || f->children.size() == 1) {
-    for (const RmFrame* c : f->children) draw_frame(pass, c, to_view, r, order);
+    for (const RmFrame* c : f->children) draw_frame(pass, c, to_view, r);
     return;
   }
-  std::vector<std::pair<float, const RmFrame*>> sorted;
-  sorted.reserve(f->children.size());
+  // The children by the depth of their origins, on top of the entries of the
+  // sorted frames above this one. Drawing a child may add entries above
+  // these (and move the storage), so they are read by position.
+  std::vector<DepthOrder>& children = pass.work->children;
+  const size_t first = children.size();
   for (const RmFrame* c : f->children)
-    sorted.emplace_back(rm_matrix_point(rm_matrix_multiply(c->local, to_view), {0, 0, 0}).z, c);
+    children.push_back({rm_matrix_point(rm_matrix_multiply(c->local, to_view), {0, 0, 0}).z,
+                        uint32_t(children.size() - first), c});
+  const size_t end = children.size();
   const bool back_to_front = r.sort == RmSortMode::back_to_front;
-  std::stable_sort(sorted.begin(), sorted.end(), [back_to_front](const auto& a, const auto& b) {
-    return back_to_front ? a.first > b.first : a.first < b.first;
+  // A child whose depth is not a number goes last: its whole subtree is then
+  // without finite depths and draws nothing, but it must not leave the sort
+  // without an order.
+  std::sort(children.begin() + long(first), children.end(), [back_to_front](const DepthOrder& a, const DepthOrder& b) {
+    const bool a_nan = std::isnan(a.depth), b_nan = std::isnan(b.depth);
+    if (a_nan || b_nan) return a_nan == b_nan ? a.index < b.index : b_nan;
+    if (a.depth != b.depth) return back_to_front ? a.depth > b.depth : a.depth < b.depth;
+    return a.index < b.index;
   });
-  for (const auto& [depth, c] : sorted) draw_frame(pass, c, to_view, r, order);
+  for (size_t i = first; i < end; ++i) draw_frame(pass, children[i].frame, to_view, r);
+  children.resize(first);
 }
 
 // ---------------------------------------------------------------------------
@@ -631,8 +719,13 @@ void rm_viewport_clear(RmViewport* vp, uint32_t flags) {
 
 void rm_viewport_render(RmViewport* vp, RmFrame* frame) {
   if (!vp || !frame || !vp->device || !vp->device->color) return;
+  RmRenderWork& work = *vp->device->work;
+  work.lights.clear();
+  work.translucent.clear();
+  work.children.clear();
   Pass pass;
   pass.device = vp->device;
+  pass.work = &work;
   if (!make_view(vp, pass.view)) return;
   if (pass.view.clip.x0 >= pass.view.clip.x1 || pass.view.clip.y0 >= pass.view.clip.y1) return;
   const RmFrame* scene = rm_frame_scene(frame);
@@ -650,7 +743,9 @@ void rm_viewport_render(RmViewport* vp, RmFrame* frame) {
 
   // Everything relative to the camera: the frame's parent chain first.
   const RmMatrix parent_to_view = rm_matrix_multiply(rm_frame_world(frame->parent), pass.view.world_to_view);
-  collect_lights(frame, parent_to_view, pass.lighting);
+  collect_lights(frame, parent_to_view, work.lights, pass.lighting.ambient);
+  pass.lighting.lights = work.lights.data();
+  pass.lighting.light_count = work.lights.size();
   Resolved r;
   for (const RmFrame* p = frame->parent; p; p = p->parent) {
     // Modes a subtree inherits from the frames above it, nearest first.
@@ -660,16 +755,19 @@ void rm_viewport_render(RmViewport* vp, RmFrame* frame) {
     }
     if (p->zbuffer == RmZbufferMode::enable) break;
   }
-  int order = 0;
-  draw_frame(pass, frame, parent_to_view, r, order);
+  draw_frame(pass, frame, parent_to_view, r);
 
   // Translucent faces last, the furthest first (equal depths in drawing order).
-  std::stable_sort(pass.translucent.begin(), pass.translucent.end(),
-                   [](const Translucent& a, const Translucent& b) { return a.depth > b.depth; });
-  std::vector<RasterVertex> one(3);
-  for (const Translucent& t : pass.translucent) {
-    one.assign(t.v, t.v + 3);
-    draw_batch(pass, t.key, one, false);
+  work.translucent_order.clear();
+  for (size_t i = 0; i < work.translucent.size(); ++i)
+    work.translucent_order.push_back({work.translucent[i].depth, uint32_t(i), nullptr});
+  std::sort(work.translucent_order.begin(), work.translucent_order.end(),
+            [](const DepthOrder& a, const DepthOrder& b) {
+              return a.depth != b.depth ? a.depth > b.depth : a.index < b.index;
+            });
+  for (const DepthOrder& o : work.translucent_order) {
+    const Translucent& t = work.translucent[o.index];
+    draw_batch(pass, t.key, t.v, 3, false);
   }
 }
 
