@@ -33,11 +33,13 @@ int mask_bits(uint32_t mask) {
 }
 
 // One channel of a pixel widened to 8 bits by repeating its high bits, so
-// that a full channel stays 255.
+// that a full channel stays 255. A mask with gaps counts by its lowest run of
+// bits: the bits above a gap would otherwise carry the value past 255.
 uint32_t channel_8(uint32_t pixel, uint32_t mask) {
   if (mask == 0) return 0;
   const int bits = mask_bits(mask);
-  uint32_t v = (pixel & mask) >> mask_shift(mask);
+  const uint32_t run = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+  uint32_t v = (pixel >> mask_shift(mask)) & run;
   if (bits >= 8) return v >> (bits - 8);
   uint32_t out = 0;
   for (int filled = 0; filled < 8; filled += bits) out = (out << bits) | v;
@@ -222,8 +224,11 @@ bool decode_ppm(const uint8_t* data, size_t size, ImageFile& out) {
     for (int64_t x = 0; x < width; ++x) {
       uint32_t c[3];
       for (int k = 0; k < 3; ++k) {
-        const uint32_t v = sample == 2 ? (uint32_t(p[0]) << 8 | p[1]) : p[0];
+        uint32_t v = sample == 2 ? (uint32_t(p[0]) << 8 | p[1]) : p[0];
         p += sample;
+        // A sample above the file's maximum is full: scaled as it is it would
+        // pass 255 and spill into the next channel.
+        if (v > uint32_t(maxval)) v = uint32_t(maxval);
         c[k] = uint32_t((uint64_t(v) * 255 + uint64_t(maxval) / 2) / uint64_t(maxval));
       }
       put_32(out, int(x), int(y), c[0] << 16 | c[1] << 8 | c[2]);

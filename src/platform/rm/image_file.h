@@ -51,7 +51,8 @@ constexpr int kImageFileMaxSide = 16384;
 
 // Decodes a BMP (1, 4, 8, 16, 24 or 32 bits; uncompressed or with bit-field
 // masks; rows bottom-up or top-down, each padded to 4 bytes) or a binary PPM
-// (P6, 8 or 16 bits per sample). Paletted BMPs give depth 8 with the palette;
+// (P6, 8 or 16 bits per sample; samples above the maximum value read as the
+// maximum). Paletted BMPs give depth 8 with the palette;
 // every other file gives depth 32 as 0x00RRGGBB (a 32-bit BMP whose header
 // names an alpha mask keeps its alpha, and the image's alpha mask is then
 // 0xFF000000). Returns false, leaving `out` empty, for anything else or for a

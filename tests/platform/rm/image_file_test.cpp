@@ -154,6 +154,18 @@ TEST(ImageFile, HeaderVariants) {
   EXPECT_EQ(image_pixel_argb(file.image, 0, 0), 0xFFFF0000u);
   EXPECT_EQ(image_pixel_argb(file.image, 0, 1), 0xFF0000FFu);
 
+  // A mask with a gap counts by its lowest run of bits, and a channel never
+  // spills into its neighbours: blue 0x00F000FF reads the low byte only.
+  std::string gap_masks;
+  put32(gap_masks, 0xFF000000u);
+  put32(gap_masks, 0x0000FF00u);
+  put32(gap_masks, 0x00F000FFu);
+  std::string gap_px;
+  put32(gap_px, 0x12505678u);
+  ASSERT_TRUE(decode(make_bmp(1, 1, 32, 3, gap_masks, gap_px), file));
+  EXPECT_EQ(image_pixel_argb(file.image, 0, 0), 0xFF125678u);
+  EXPECT_EQ(file.pixels[3], 0);
+
   // 1 bit with a two-entry palette: bits are taken from the high end.
   std::string palette;
   put32(palette, 0x000000);
@@ -168,6 +180,17 @@ TEST(ImageFile, HeaderVariants) {
                                                                                     char(0x80), 0},
                      file));
   EXPECT_EQ(image_pixel_argb(file.image, 0, 0), 0xFFFF0080u);
+
+  // Samples above the maximum value are full, never spilling into the next
+  // channel or the alpha byte: 14 and 9 of 7 are 255, 7 is 255, 3 is 109.
+  ASSERT_TRUE(decode(std::string("P6 2 1 7\n") + std::string{14, 3, 9, 7, 0, 3}, file));
+  EXPECT_EQ(image_pixel_argb(file.image, 0, 0), 0xFFFF6DFFu);
+  EXPECT_EQ(image_pixel_argb(file.image, 1, 0), 0xFFFF006Du);
+  EXPECT_EQ(file.pixels[3], 0);
+  EXPECT_EQ(file.pixels[7], 0);
+  // 16-bit samples likewise: 0x0300 of 0x0200.
+  ASSERT_TRUE(decode(std::string("P6 1 1 512\n") + std::string{3, 0, 1, 0, 0, 0}, file));
+  EXPECT_EQ(image_pixel_argb(file.image, 0, 0), 0xFFFF8000u);
 }
 
 TEST(ImageFile, DamagedFilesAreRefusedWithoutReadingPastThem) {
