@@ -313,6 +313,16 @@ const RivalDrive& rival_drive() {
   return drive;
 }
 
+Placement grandstand() {
+  const CourseSample c = course_at(24.0);
+  const Vec2 r = right_of(c.forward);
+  Placement p;
+  p.p = Vec2{c.p.x + r.x * 14.5, c.p.z + r.z * 14.5};
+  p.heading = c.heading + kPi / 2;  // facing the road, on its right
+  p.height = terrain_height(p.p.x, p.p.z);
+  return p;
+}
+
 const std::vector<Placement>& trees() {
   static const std::vector<Placement> t = [] {
     std::vector<Placement> out;
@@ -329,6 +339,8 @@ const std::vector<Placement>& trees() {
         if (std::hypot(q.p.x - p.x, q.p.z - p.z) < 11) clear = false;
       for (const Placement& q : grid)
         if (std::hypot(q.p.x - p.x, q.p.z - p.z) < 25) clear = false;
+      const Placement stand = grandstand();
+      if (std::hypot(stand.p.x - p.x, stand.p.z - p.z) < 30) clear = false;
       if (!clear) continue;
       Placement tree;
       tree.p = p;

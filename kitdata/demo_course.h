@@ -100,6 +100,9 @@ struct Colour {
   int r, g, b;
 };
 constexpr Colour kHaze{184, 200, 216};
+
+// The grandstand beside the start straight, its front towards the road.
+Placement grandstand();
 constexpr int kTreeKinds = 3;
 
 }  // namespace demo

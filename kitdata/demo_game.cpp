@@ -316,17 +316,19 @@ std::string car_brain() {
       "      best = laptime\n"
       "    endif\n"
       "  endif\n"
-      "  laptime = 0\n"
       "  shown = lap\n"
       "  global_set(0, lap)\n"
       "  globals_io_set(0, 0)\n"
       "  globals_save(\"./temp/demolaps.txt\")\n"
       "  if lap >= laps\n"
+      "    ; the race is over: the place is kept, the last lap's time stays shown\n"
       "    if finished = 0\n"
       "      finished = race_position(element)\n"
       "      global_set(11, finished)\n"
       "      global_set(10, 2)\n"
       "    endif\n"
+      "  else\n"
+      "    laptime = 0\n"
       "  endif\n"
       "endif\n"
       "if lap >= 0\n"
@@ -345,7 +347,11 @@ std::string car_brain() {
       "global_set(1, limit(lap + 1, 1, laps))\n"
       "global_set(2, [laptime * 10] / 3)\n"
       "global_set(3, [best * 10] / 3)\n"
-      "global_set(4, race_position(element))\n"
+      "if finished = 0\n"
+      "  global_set(4, race_position(element))\n"
+      "else\n"
+      "  global_set(4, finished)\n"
+      "endif\n"
       "global_set(5, speed_xz(element) / 4741)\n"
       "global_set(6, count)\n"
       "\n"
@@ -425,9 +431,12 @@ std::string daylight_brain() {
 
 std::string tree_brain() {
   return
-      "; A tree: thumps when a car runs into it.\n"
+      "; A tree: thumps when a car runs into it (once, while a car keeps\n"
+      "; pushing against it).\n"
       "if collision(element, 3) <> 0\n"
-      "  play_sound(element)\n"
+      "  if sound_status(element) = 0\n"
+      "    play_sound(element)\n"
+      "  endif\n"
       "endif\n";
 }
 
@@ -592,8 +601,8 @@ kitdata::Bytes collision_file(const std::vector<std::pair<int, int>>& pairs) {
   for (auto [i, j] : pairs) b[size_t(256 * std::min(i, j) + std::max(i, j))] = 1;
   const uint32_t haze = 0xFF000000u | uint32_t(demo::kHaze.r) << 16 | uint32_t(demo::kHaze.g) << 8 | uint32_t(demo::kHaze.b);
   // NORMAL DISPLAY, texture filtering, fog, dithering, 3D background, sound
-  // NORMAL with HIGH mixing (four sounds placed in 3D at once).
-  const uint32_t quality = 0x4 | 0x8 | 0x10 | 0x20 | 0x100 | (1u << 9) | (2u << 11);
+  // HIGH (22,050 Hz) with HIGH mixing (four sounds placed in 3D at once).
+  const uint32_t quality = 0x4 | 0x8 | 0x10 | 0x20 | 0x100 | (2u << 9) | (2u << 11);
   const uint32_t settings[9] = {60,   // fog start, metres
                                 210,  // fog end
                                 haze,  // fog and background colour
@@ -763,6 +772,17 @@ KITDATA_WRITER(demo_game) {
   p.elements[size_t(i_car)].values["rival"] = std::to_string(i_rival);
   p.elements[size_t(i_car)].values["gates"] = std::to_string(i_gates);
   p.elements[size_t(i_car)].values["laps"] = std::to_string(demo::kLaps);
+
+  const demo::Placement stand = demo::grandstand();
+  Element grandstand;
+  grandstand.name = "Grandstand";
+  grandstand.aspect = stored("stand.v3d");
+  grandstand.x = stand.p.x;
+  grandstand.y = stand.height;
+  grandstand.z = stand.p.z;
+  grandstand.ry = degrees(stand.heading);
+  grandstand.id = 0;
+  p.add(grandstand);
 
   std::vector<std::pair<int, int>> pairs{{i_car, i_rival}};
   int tree_number = 0;

@@ -59,6 +59,6 @@ constexpr Plate kPlates[] = {{12, 12, 206, 106}, {476, 12, 628, 78}, {500, 404, 
 // The labels are one opaque sprite over the whole screen's top and bottom
 // bands; the countdown and finish pictures are centred.
 constexpr int kCountdownX = 220, kCountdownY = 150, kCountdownW = 200, kCountdownH = 128;
-constexpr int kFinishX = 120, kFinishY = 170, kFinishW = 400, kFinishH = 120;
+constexpr int kFinishX = 120, kFinishY = 110, kFinishW = 400, kFinishH = 120;
 
 }  // namespace demo

@@ -207,31 +207,25 @@ std::string part_line(const PartLine& p) {
 
 // The flat projection from above maps a vertex at (x, z) to u = s x + cu and
 // v = -s z + cv, with s the texture scale x 1000 / 2^28 and cu, cv the view's
-// offsets plus 127.5, over 256.
+// offsets plus 127.5, over 256. The texture spans a little more than its
+// tile and starts on the tile's west and north edges, so that no point of
+// the tile wraps round to the texture's other side.
 TileMapping tile_mapping(int tile) {
   TileMapping m;
   m.side = 2 * kMapHalf / kTerrainTilesPerSide;
   m.x0 = -kMapHalf + (tile % kTerrainTilesPerSide) * m.side;
   m.z0 = -kMapHalf + (tile / kTerrainTilesPerSide) * m.side;
-  m.texture_scale = int(std::lround(268435456.0 / (1000.0 * m.side)));
+  m.texture_scale = int(std::floor(268435456.0 / (1000.0 * (m.side + 1))));
   const double s = m.texture_scale * 1000.0 / 268435456.0;
-  // The texture's left edge on the tile's west side, its top on the north.
-  m.u_offset = int(std::lround(-256 * s * m.x0 - 127.5));
-  m.v_offset = int(std::lround(256 * s * (m.z0 + m.side) - 127.5));
+  m.u_offset = int(std::ceil(-256 * s * m.x0 - 127.5));
+  m.v_offset = int(std::ceil(256 * s * (m.z0 + m.side) - 127.5));
   return m;
 }
 
 void tile_texel_position(const TileMapping& m, double u, double v, double& x, double& z) {
   const double s = m.texture_scale * 1000.0 / 268435456.0;
-  const double period = 1 / s;
   x = (u - (m.u_offset + 127.5) / 256) / s;
   z = ((m.v_offset + 127.5) / 256 - v) / s;
-  // The texture repeats every period: a texel stands for the repeat that
-  // lies on the tile.
-  while (x < m.x0) x += period;
-  while (x >= m.x0 + period) x -= period;
-  while (z < m.z0) z += period;
-  while (z >= m.z0 + period) z -= period;
 }
 
 }  // namespace demo
@@ -498,6 +492,40 @@ void write_trees() {
   }
 }
 
+// ---- The grandstand -------------------------------------------------------------
+
+// Six rows of seats stepping up and back from the front (+z), a back wall,
+// a roof on four pillars with a red fascia, and a plinth that reaches down
+// into the slope it stands on.
+void write_grandstand() {
+  constexpr double kHalf = 18.0;
+  Mesh concrete;
+  concrete.box(-kHalf - 0.4, -3.0, -6.6, kHalf + 0.4, 0.3, 0.6);  // plinth
+  for (int k = 0; k < 6; ++k) concrete.box(-kHalf, 0.3, -1.0 * (k + 1), kHalf, 0.3 + 0.55 * (k + 1), -1.0 * k);
+  concrete.box(-kHalf - 0.4, 0.3, -6.6, kHalf + 0.4, 6.0, -6.0);    // back wall
+  for (double x : {-kHalf, -6.0, 6.0, kHalf}) concrete.box(x - 0.2, 0.3, 0.2, x + 0.2, 6.2, 0.6);
+  Mesh seats[3];
+  for (int k = 0; k < 6; ++k)
+    seats[k % 3].box(-kHalf + 0.3, 0.3 + 0.55 * (k + 1), -1.0 * k - 0.75, kHalf - 0.3, 0.3 + 0.55 * (k + 1) + 0.32,
+                     -1.0 * k - 0.35);
+  Mesh roof;
+  roof.box(-kHalf - 1.0, 6.2, -7.0, kHalf + 1.0, 6.45, 1.4);
+  Mesh fascia;
+  fascia.box(-kHalf - 1.05, 5.85, 1.3, kHalf + 1.05, 6.55, 1.5);
+  write_model("standbase.3ds", concrete);
+  write_model("seats0.3ds", seats[0]);
+  write_model("seats1.3ds", seats[1]);
+  write_model("seats2.3ds", seats[2]);
+  write_model("standroof.3ds", roof);
+  write_model("fascia.3ds", fascia);
+  write_visual("stand.v3d", {colour_part("standbase.3ds", 168, 166, 160, 2, 0),
+                             colour_part("seats0.3ds", 200, 40, 40, 2, 0),
+                             colour_part("seats1.3ds", 236, 196, 40, 2, 0),
+                             colour_part("seats2.3ds", 40, 90, 200, 2, 0),
+                             colour_part("standroof.3ds", 236, 238, 242, 3, 1),
+                             colour_part("fascia.3ds", 200, 30, 36, 2, 0)});
+}
+
 }  // namespace
 
 KITDATA_WRITER(demo_models) {
@@ -505,4 +533,5 @@ KITDATA_WRITER(demo_models) {
   write_cars();
   write_gates();
   write_trees();
+  write_grandstand();
 }

@@ -62,7 +62,7 @@ std::string part_line(const PartLine& p);
 
 // The flat projection of a terrain tile's texture from above: the visual's
 // texture scale and the TOP view's offsets, and the world position of a
-// point of the texture (u, v from 0 to 1), inside the tile.
+// point of the texture (u, v from 0 to 1).
 struct TileMapping {
   int texture_scale = 0;
   int u_offset = 0, v_offset = 0;

@@ -4,7 +4,8 @@
 // which its brain saves with globals_save; the pictures at three moments of
 // the drive match their golden frames.
 //
-// GLIMMER_UPDATE_GOLDEN=1 makes the drive again before checking it: the
+// GLIMMER_UPDATE_GOLDEN=1 makes the drive again before checking it (and
+// writes the golden frames and docs/screenshot.png from it): the
 // car's brain gets a driver of its own that steers after a pacemaker
 // running the rival's racing line in the player's lane, and that writes
 // down, tic by tic, the keys it would have pressed; those become the input
@@ -33,9 +34,11 @@ using test_support::write_file;
 namespace {
 
 constexpr int kRaceTics = 1800;  // a minute of game time
-// The moments compared with golden frames: the start, the first bends,
-// and the back of the circuit.
-constexpr int kGoldenTics[3] = {112, 700, 1300};
+// The moments compared with golden frames: the start, the player's car
+// overtaking the rival under the second checkpoint's gate, and the run to
+// the last checkpoint. The overtaking is also the README's screenshot.
+constexpr int kGoldenTics[3] = {112, 440, 800};
+constexpr int kScreenshotTic = 440;
 // The brain passes a run makes before its first step.
 constexpr int kPassesBeforeFirstStep = 4;
 
@@ -281,5 +284,8 @@ TEST(DemoRace, AMinuteOfScriptedDrivingCompletesALap) {
     std::snprintf(golden, sizeof golden, "demo_tic%04d.png", t);
     const test_support::GoldenResult g = test_support::golden_compare(frame, kit_test::golden(golden), 12, 400);
     EXPECT_TRUE(g.ok) << golden << ": " << g.message;
+    if (t == kScreenshotTic && kit_test::updating_golden()) {
+      EXPECT_TRUE(png_write(kit_test::tests_folder() + "../../docs/screenshot.png", frame));
+    }
   }
 }
