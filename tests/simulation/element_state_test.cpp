@@ -10,7 +10,7 @@
 #include "core/arena.h"
 #include "element_fixture.h"
 #include "scene/sound.h"
-#include "scene/sound_capture.h"
+#include "support/sound_capture.h"
 #include "scene/visual.h"
 
 namespace {
