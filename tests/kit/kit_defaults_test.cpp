@@ -302,7 +302,8 @@ void check(const DefaultFile& d, const std::string& empty) {
     case Kind::font: {
       const bool small = path.find("font8") != std::string::npos;
       EXPECT_TRUE(font_load(file, small));
-      EXPECT_GT(font_current().height, 0);
+      const int height = font_current().height;  // a packed field: read by value
+      EXPECT_GT(height, 0);
       fonts_forget();
       break;
     }
