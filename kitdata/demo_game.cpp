@@ -632,8 +632,6 @@ Element sprite_element(const std::string& name, const std::string& picture, int 
 
 KITDATA_WRITER(demo_game) {
   Project p;
-  const double length = demo::course_length();
-  (void)length;
 
   Element director;
   director.name = "Race director";

@@ -62,7 +62,6 @@ void Mesh::face_out(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 outward) {
 }
 
 void Mesh::box(double x1, double y1, double z1, double x2, double y2, double z2) {
-  const Vec3 c{(x1 + x2) / 2, (y1 + y2) / 2, (z1 + z2) / 2};
   auto v = [](double x, double y, double z) { return Vec3{x, y, z}; };
   face_out(v(x1, y1, z1), v(x1, y2, z1), v(x2, y2, z1), v(x2, y1, z1), v(0, 0, -1));
   face_out(v(x1, y1, z2), v(x2, y1, z2), v(x2, y2, z2), v(x1, y2, z2), v(0, 0, 1));
@@ -70,7 +69,6 @@ void Mesh::box(double x1, double y1, double z1, double x2, double y2, double z2)
   face_out(v(x2, y1, z1), v(x2, y2, z1), v(x2, y2, z2), v(x2, y1, z2), v(1, 0, 0));
   face_out(v(x1, y2, z1), v(x1, y2, z2), v(x2, y2, z2), v(x2, y2, z1), v(0, 1, 0));
   face_out(v(x1, y1, z1), v(x2, y1, z1), v(x2, y1, z2), v(x1, y1, z2), v(0, -1, 0));
-  (void)c;
 }
 
 void Mesh::wheel(double cx, double cy, double cz, double radius, double width, int sides) {
