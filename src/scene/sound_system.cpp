@@ -2,6 +2,7 @@
 // element's sound loaded from its record, the run's start, suspension and
 // restart, and the per-element operations of the sound instructions.
 // Depends on the audio layer, core (records, files, texts) and the element table.
+#include <cstdlib>
 #include <string>
 
 #include "core/arena.h"
@@ -9,6 +10,7 @@
 #include "core/files.h"
 #include "core/text_value.h"
 #include "platform/audio/audio.h"
+#include "platform/host/host.h"
 #include "project/project.h"
 #include "scene/scene.h"
 #include "scene/sound.h"
@@ -118,6 +120,10 @@ void sound_system_start(uint32_t quality_flags) {
   sound.quality_flags = quality_flags;
   const int32_t quality = sound_quality_of(quality_flags);
   if (quality == 0) return;
+  // A headless engine mixes into OpenAL Soft's null device instead of asking
+  // the machine's sound card, unless OpenAL was told otherwise.
+  if (host_headless() && !std::getenv("ALSOFT_DRIVERS") && !std::getenv("ALSOFT_CONF"))
+    ::setenv("ALSOFT_DRIVERS", "null", 0);
   if (!audio_open(audio_rate_for_quality(quality))) return;
   listener_doppler_factor_set(1.2f, SoundApply::immediate);
   listener_rolloff_factor_set(0.7f, SoundApply::immediate);
