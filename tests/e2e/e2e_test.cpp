@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/display/png_io.h"
+#include "support/run_command.h"
 #include "support/test_support.h"
 
 using test_support::file_present;
@@ -21,28 +22,9 @@ using test_support::write_file;
 
 namespace {
 
-struct Result {
-  int status;
-  std::string output;
-};
-
-// Runs a shell command with its output collected; the command itself is
-// wrapped in a timeout so that nothing can hang the suite.
-Result run(const std::string& command, int seconds) {
-  // Leaks of the window system's libraries at exit are not the engine's.
-  const std::string full = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout -k 5 " +
-                           std::to_string(seconds) + " bash -c '" + command + "' 2>&1";
-  FILE* p = ::popen(full.c_str(), "r");
-  if (!p) return {-1, ""};
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = ::pclose(p);
-  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
-}
-
-bool have(const char* tool) { return run(std::string("command -v ") + tool, 10).status == 0; }
+using Result = test_support::CommandResult;
+Result run(const std::string& command, int seconds) { return test_support::run_command(command, seconds); }
+bool have(const char* tool) { return test_support::tool_available(tool); }
 
 #define REQUIRE_XVFB()                                                                                  \
   do {                                                                                                 \

@@ -15,6 +15,7 @@
 
 #include "platform/display/png_io.h"
 #include "support/golden.h"
+#include "support/run_command.h"
 #include "support/test_support.h"
 
 using test_support::file_present;
@@ -24,43 +25,16 @@ using test_support::write_file;
 
 namespace {
 
-struct Result {
-  int status;
-  std::string output;
-};
-
-// Runs a shell command with its output, inside a timeout so that nothing
-// can hang the suite.
-Result run(const std::string& command, int seconds) {
-  const std::string full = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout -k 5 " +
-                           std::to_string(seconds) + " bash -c '" + command + "' 2>&1";
-  FILE* p = ::popen(full.c_str(), "r");
-  if (!p) return {-1, ""};
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = ::pclose(p);
-  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
-}
-
-bool have(const char* tool) { return run(std::string("command -v ") + tool, 10).status == 0; }
+using Result = test_support::CommandResult;
+Result run(const std::string& command, int seconds) { return test_support::run_command(command, seconds); }
+bool have(const char* tool) { return test_support::tool_available(tool); }
 
 std::string golden(const std::string& name) {
   return (std::filesystem::path(__FILE__).parent_path() / "golden" / (name + ".png")).string();
 }
 
 // A kit folder of its own: the programs and every default file.
-std::string kit_copy() {
-  const std::string dir = temp_folder();
-  std::filesystem::copy(test_support::kit_folder(), dir,
-                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-  // Settings that earlier runs left in the kit folder would change the
-  // picture (texture filtering, display mode): start from the defaults.
-  for (const char* left : {"quality.dat", "dsplmode.dat", "runmode.ini", "host.ini"})
-    std::filesystem::remove(dir + left);
-  return dir;
-}
+using test_support::kit_copy;
 
 uint32_t be32(const std::string& b, size_t at) {
   return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |

@@ -9,44 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "support/run_command.h"
 #include "support/test_support.h"
 
 namespace kit_test {
 
-struct Result {
-  int status;
-  std::string output;
-};
-
-// Runs a shell command with its output collected, inside a timeout so that
-// nothing can hang the suite. Sound goes to no device.
-inline Result run(const std::string& command, int seconds) {
-  const std::string full = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null timeout -k 5 " +
-                           std::to_string(seconds) + " bash -c '" + command + "' 2>&1";
-  FILE* p = ::popen(full.c_str(), "r");
-  if (!p) return {-1, ""};
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = ::pclose(p);
-  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
-}
-
-inline bool have(const char* tool) { return run(std::string("command -v ") + tool, 10).status == 0; }
-
-// A copy of the built kit folder. Settings an earlier run left behind
-// (quality, display mode, task) are not copied: the run starts from the
-// kit's own state.
-inline std::string kit_copy() {
-  namespace fs = std::filesystem;
-  const std::string dir = test_support::temp_folder();
-  fs::copy(test_support::kit_folder(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  for (const char* left : {"quality.dat", "dsplmode.dat", "runmode.ini", "host.ini", "temp/wasok.dat",
-                           "temp/demolaps.txt", "temp/globvars.dat"})
-    fs::remove(dir + left);
-  return dir;
-}
+using Result = test_support::CommandResult;
+using test_support::kit_copy;
+inline Result run(const std::string& command, int seconds) { return test_support::run_command(command, seconds); }
+inline bool have(const char* tool) { return test_support::tool_available(tool); }
 
 inline std::string tests_folder() { return std::string(GLIMMER_KIT_TESTS_DIR) + "/"; }
 inline std::string golden(const std::string& name) { return tests_folder() + "golden/" + name; }
