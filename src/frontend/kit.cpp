@@ -1,6 +1,8 @@
 // kit, the engine's command-line front-end: writes runmode.ini (and host.ini
 // when asked) in the kit folder, starts the engine there, waits for it, and
 // reports the result from temp/wasok.dat and the engine's exit status.
+// `kit check` runs a project headless for one step and reports the brain
+// compiler's error boxes from the engine's message log.
 // Depends on POSIX only; the engine is a separate program beside it.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +27,8 @@ const char kUsage[] =
     "commands:\n"
     "  run PROJECT                 test-run a project (run mode 1); succeeds when the run\n"
     "                              completed, that is when the engine wrote temp/wasok.dat\n"
+    "  check PROJECT               compile every brain of a project, headless, and print\n"
+    "                              the errors; succeeds when every brain compiled\n"
     "  mode N PROJECT [ELEMENT]    start the engine in run mode N (0 to 14) on a project,\n"
     "                              with ELEMENT (default 0) as the current element\n"
     "  help, --help                this text\n"
@@ -32,7 +36,7 @@ const char kUsage[] =
     "PROJECT is a path relative to the kit folder (projects/demo/demo.prj) or to the\n"
     "current folder.\n"
     "\n"
-    "options (written to host.ini in the kit folder for this run only):\n"
+    "options of run and mode (written to host.ini in the kit folder for this run only):\n"
     "  --window | --fullscreen | --headless   how the engine shows itself\n"
     "  --scale fit|N              window size as a multiple of the picture\n"
     "  --integer-scaling          only whole multiples of the picture\n"
@@ -45,7 +49,10 @@ const char kUsage[] =
     "  --keys FILE                every key the engine takes is appended to FILE\n"
     "  --virtual-clock            every reading of the tick clock advances it one tick\n"
     "\n"
-    "exit status: 0 when the task completed, 1 when it did not, 2 for a usage error.\n";
+    "check takes no options: it always runs headless with a message log of its own.\n"
+    "\n"
+    "exit status: 0 when the task completed (for check: every brain compiled), 1 when\n"
+    "it did not, 2 for a usage error.\n";
 
 int usage_error(const std::string& why) {
   std::fprintf(stderr, "kit: %s\n\n%s", why.c_str(), kUsage);
@@ -123,6 +130,82 @@ std::string host_ini_text(const HostOptions& o) {
   if (!o.keys.empty()) t += "keys = " + o.keys + "\r\n";
   if (o.virtual_clock) t += "clock = virtual\r\n";
   return t;
+}
+
+bool read_file(const std::string& path, std::string& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out.clear();
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// The notice the engine shows while a test run compiles its brains: the
+// message boxes logged between it and its close are the compiler's.
+const char kCompilingNotice[] = "notice: Compiling brains, please wait...";
+const char kBrainError[] = "' brain ERROR!|";
+
+struct CheckLog {
+  bool compiled = false;            // the compiling notice opened and closed
+  std::vector<std::string> errors;  // box texts: "'NAME' brain ERROR!|..."
+};
+
+// Reads a message log (three lines per box, CR LF) for the brain error
+// boxes shown while the brains were compiled.
+CheckLog read_check_log(const std::string& log) {
+  CheckLog out;
+  bool compiling = false;
+  std::string text;  // the box whose buttons line comes next
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == kCompilingNotice) {
+      compiling = true;
+    } else if (compiling && line == "notice closed") {
+      compiling = false;
+      out.compiled = true;
+    } else if (compiling && line.rfind("message: ", 0) == 0) {
+      text = line.substr(9);
+    } else if (compiling && line.rfind("buttons: ", 0) == 0) {
+      const size_t mark = text.find(kBrainError, 1);
+      if (line == "buttons:  OK " && text.size() > 1 && text[0] == '\'' && mark != std::string::npos)
+        out.errors.push_back(text);
+      text.clear();
+    }
+  }
+  return out;
+}
+
+// A brain error box as lines: the element's name, then the line that failed
+// ("line N: TEXT", from the compiler's "TEXT (N)|" in front of the message)
+// and the message. The line's text may itself hold "|", so the context ends
+// at the first " (N)|"; without one, each "|" starts a line of its own.
+std::string brain_error_report(const std::string& box) {
+  const size_t mark = box.find(kBrainError, 1);
+  std::string out = box.substr(0, mark + 1) + " brain:\n";
+  std::string rest = box.substr(mark + std::strlen(kBrainError));
+  for (size_t open = rest.find(" ("); open != std::string::npos; open = rest.find(" (", open + 1)) {
+    const size_t close = rest.find_first_not_of("0123456789", open + 2);
+    if (close == open + 2 || close == std::string::npos || rest.compare(close, 2, ")|") != 0) continue;
+    out += "  line " + rest.substr(open + 2, close - open - 2) + ": " + rest.substr(0, open) + "\n";
+    rest.erase(0, close + 2);
+    break;
+  }
+  for (size_t i = 0;;) {
+    const size_t bar = rest.find('|', i);
+    out += "  " + rest.substr(i, bar == std::string::npos ? std::string::npos : bar - i) + "\n";
+    if (bar == std::string::npos) break;
+    i = bar + 1;
+  }
+  return out;
 }
 
 // Starts the engine in the kit folder and returns its wait status, or -1.
@@ -213,8 +296,13 @@ int main(int argc, char** argv) {
 
   long mode = 1, element = 0;
   std::string project;
+  const bool check = args[0] == "check";
   if (args[0] == "run") {
     if (pos.size() != 1) return usage_error("run takes one PROJECT");
+    project = pos[0];
+  } else if (check) {
+    if (pos.size() != 1) return usage_error("check takes one PROJECT");
+    if (host.any) return usage_error("check takes no options");
     project = pos[0];
   } else if (args[0] == "mode") {
     if (pos.size() < 2 || pos.size() > 3) return usage_error("mode takes N PROJECT [ELEMENT]");
@@ -248,6 +336,28 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kit: cannot write %srunmode.ini\n", kit.c_str());
     return 1;
   }
+  ::mkdir((kit + "temp").c_str(), 0755);
+  // A check is a test run (run mode 1, which never saves the project)
+  // without a window whose message boxes go to a log of its own and are
+  // answered at once. The brains are compiled while the run is prepared,
+  // before its first step; a test run counts its tics by steps, so Escape
+  // typed at tic 1 ends it after that step (a tic limit of 0 is no limit).
+  std::string check_log;  // relative to the kit folder, as the engine reads it
+  if (check) {
+    std::string name = kit + "temp/kit-check-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+      std::fprintf(stderr, "kit: cannot make a message log in %stemp\n", kit.c_str());
+      return 1;
+    }
+    ::close(fd);
+    check_log = name.substr(kit.size());
+    host.any = true;
+    host.display_mode = "headless";
+    host.max_tics = "1";
+    host.messages = check_log;
+    host.answer = "first";
+  }
   // host.ini for this run only: a host.ini of the user's is kept aside and
   // put back afterwards.
   const std::string host_ini = kit + "host.ini";
@@ -264,10 +374,10 @@ int main(int argc, char** argv) {
     if (!write_file(host_ini, host_ini_text(host))) {
       std::fprintf(stderr, "kit: cannot write %s\n", host_ini.c_str());
       if (kept_user_file) std::rename(kept.c_str(), host_ini.c_str());
+      if (check) std::remove((kit + check_log).c_str());
       return 1;
     }
   }
-  ::mkdir((kit + "temp").c_str(), 0755);
   const std::string wasok = kit + "temp/wasok.dat";
   std::remove(wasok.c_str());
 
@@ -276,6 +386,14 @@ int main(int argc, char** argv) {
   if (host.any) {
     std::remove(host_ini.c_str());
     if (kept_user_file) std::rename(kept.c_str(), host_ini.c_str());
+  }
+  CheckLog found;
+  if (check) {
+    std::string log;
+    const bool read = read_file(kit + check_log, log);
+    std::remove((kit + check_log).c_str());
+    if (read) found = read_check_log(log);
+    for (const std::string& box : found.errors) std::fputs(brain_error_report(box).c_str(), stdout);
   }
   if (status < 0) {
     std::fprintf(stderr, "kit: the engine could not be started\n");
@@ -287,6 +405,19 @@ int main(int argc, char** argv) {
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "kit: the engine ended with status %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return 1;
+  }
+  if (check) {
+    if (!found.compiled) {
+      std::fprintf(stderr, "kit: the engine ended before the brains were compiled\n");
+      return 1;
+    }
+    const size_t n = found.errors.size();
+    if (n == 0) {
+      std::printf("kit: every brain compiled\n");
+      return 0;
+    }
+    std::printf("kit: %zu %s\n", n, n == 1 ? "brain has errors" : "brains have errors");
     return 1;
   }
   if (mode == 1) {

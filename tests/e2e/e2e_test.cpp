@@ -2,7 +2,8 @@
 // keys sent with xdotool reach the engine's key ring and a second engine on
 // the same display exits without a window; headless, a run set up through
 // host.ini logs and answers its message boxes and captures frames; kit
-// reports usage errors, missing projects and incomplete runs.
+// reports usage errors, missing projects and incomplete runs, and its check
+// prints the brain compiler's errors of a project.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,12 +11,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/display/png_io.h"
 #include "support/run_command.h"
 #include "support/test_support.h"
 
 using test_support::file_present;
+using test_support::kit_copy;
 using test_support::read_file;
 using test_support::temp_folder;
 using test_support::write_file;
@@ -177,10 +181,120 @@ TEST(Kit, HelpUsageErrorsAndMissingProjects) {
       {"run x.prj --colour", 2, "unknown option --colour"},
       {"run no/such/project.prj", 1, "the project no/such/project.prj does not exist"},
       {"run x.prj --input /no/such/script.txt", 1, "the input script /no/such/script.txt does not exist"},
+      {"check --help", 0, "  check PROJECT"},
+      {"check", 2, "check takes one PROJECT"},
+      {"check a.prj b.prj", 2, "check takes one PROJECT"},
+      {"check x.prj --headless", 2, "check takes no options"},
+      {"check no/such/project.prj", 1, "the project no/such/project.prj does not exist"},
   };
   for (const auto& c : cases) {
     const Result r = run(kit + " " + c.args, 30);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+namespace {
+
+// A project file of a camera and lights, one brain each, as the engine
+// writes it: the records, the settings line, then "@N" and each brain.
+std::string project_of(const std::vector<std::pair<std::string, std::string>>& brains) {
+  std::string records, sections;
+  for (size_t i = 0; i < brains.size(); ++i) {
+    const std::string kind = i == 0 ? "./cameras/default_.03d" : "-";
+    const std::string type_and_area = i == 0 ? "0|160/120/479/359/0/20&40/7" : "10|1/1/1/0";
+    records += brains[i].first + "|" + kind +
+               "|./sounds/null_.wav|-|0|0|0|0|0|0|0.000|0|0.000|0|0|0|0.000|0.000|0.000|0|0|0|0.000|0.000|0.000|"
+               "0|0|0|0|0|1|0|1|0|1/1/2/1020|" +
+               type_and_area + "|0/1|4096/2/50/0|14815378\r\n";
+    sections += "@" + std::to_string(i) + "\r\n" + brains[i].second;
+  }
+  return ";check\r\n" + std::to_string(brains.size()) + "\r\n" + records + "||\r\n" + sections;
+}
+
+// The kit's message logs of checks left in temp/.
+int check_logs_left(const std::string& kit) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kit + "temp"))
+    n += entry.path().filename().string().rfind("kit-check-", 0) == 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(KitCheck, AProjectWhoseBrainsCompileSucceedsAndIsLeftAsItWas) {
+  const std::string kit = kit_copy();
+  // The lamp ends the run in its last warm-up pass: the run's result box
+  // ("When compiled, exit to end screen") is no brain error.
+  const std::string project = project_of({{"Camera", "var turns = 0\r\nturns = turns + 1\r\n"},
+                                          {"Lamp", "if timer(element) = 3\r\n  exit(-2)\r\nendif\r\n"}});
+  write_file(kit + "projects/good.prj", project);
+  const std::string user_settings = "[display]\r\nmode = window\r\n";
+  write_file(kit + "host.ini", user_settings);
+  const Result r = run(kit + "kit check projects/good.prj", 60);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("kit: every brain compiled"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("brain:"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("When compiled"), std::string::npos) << r.output;
+  EXPECT_EQ(read_file(kit + "runmode.ini"), "projects/good.prj\r\n1\r\n0\r\n0\r\n0\r\n");
+  EXPECT_EQ(read_file(kit + "host.ini"), user_settings);
+  EXPECT_EQ(read_file(kit + "projects/good.prj"), project);  // a test run never saves
+  EXPECT_EQ(check_logs_left(kit), 0);
+}
+
+TEST(KitCheck, EachBrainThatFailsIsPrintedWithItsLine) {
+  const std::string kit = kit_copy();
+  write_file(kit + "projects/bad.prj",
+             project_of({{"Camera", "var a = 1\r\n"},
+                         {"Mover", "var x = 0\r\n; moves\r\nx = nowhere + 1\r\n"},
+                         {"Adder", "var y = 0\r\ny = 5+\r\n"},
+                         {"Nest", "if 1 = 1\r\n"}}));
+  const Result r = run(kit + "kit check projects/bad.prj", 60);
+  EXPECT_EQ(r.status, 1) << r.output;
+  for (const char* report : {"'Mover' brain:\n  line 3: x = nowhere + 1\n  Unknown symbol 'nowhere'!\n",
+                             "'Adder' brain:\n  line 2: y = 5+\n  Variable (or value, or function) expected: 5+\n",
+                             "'Nest' brain:\n  If...endif nesting error!\n",
+                             "kit: 3 brains have errors\n"})
+    EXPECT_NE(r.output.find(report), std::string::npos) << report << " missing from\n" << r.output;
+  EXPECT_EQ(r.output.find("'Camera'"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("please wait"), std::string::npos) << "notices are not printed\n" << r.output;
+  EXPECT_EQ(check_logs_left(kit), 0);
+}
+
+// An engine stand-in that writes the message log a check asks for: only the
+// boxes shown while the brains compiled are reported, and a check whose
+// engine never compiled them fails even though it reported no error.
+TEST(KitCheck, OnlyTheCompilersBoxesCountAndACheckWithoutCompilingFails) {
+  const struct {
+    const char* log;  // what the stand-in appends to the check's message log
+    int status;
+    std::vector<const char*> says, not_said;
+  } cases[] = {
+      {"", 1, {"the engine ended before the brains were compiled"}, {"every brain compiled"}},
+      {"notice: Compiling brains, please wait...\r\n", 1, {"ended before the brains were compiled"}, {}},
+      {"message: 'A' brain ERROR!|before (1)|Unknown symbol 'b'!\r\nbuttons:  OK \r\nanswer: 1\r\n"
+       "notice: Compiling brains, please wait...\r\n"
+       "message: 'Pipe' brain ERROR!|print \"a|b (2)\" (12)|Unknown symbol 'c'!\r\nbuttons:  OK \r\nanswer: 1\r\n"
+       "notice closed\r\n"
+       "message: 'C' brain ERROR!|after (1)|Unknown symbol 'd'!\r\nbuttons:  OK \r\nanswer: 1\r\n",
+       1,
+       {"'Pipe' brain:\n  line 12: print \"a|b (2)\"\n  Unknown symbol 'c'!\n", "kit: 1 brain has errors"},
+       {"'A'", "'C'"}},
+  };
+  for (const auto& c : cases) {
+    const std::string kit = private_kit();
+    write_file(kit + "projects/p.prj", "");
+    std::filesystem::remove(kit + "glimmer");
+    write_file(kit + "glimmer",
+               "#!/bin/sh\n"
+               "log=$(sed -n 's/^messages = \\(.*\\)\\r$/\\1/p' host.ini)\n"
+               "cat log.in >> \"$log\"\n");
+    write_file(kit + "log.in", c.log);
+    std::filesystem::permissions(kit + "glimmer", std::filesystem::perms::owner_all);
+    const Result r = run(kit + "kit check projects/p.prj", 30);
+    EXPECT_EQ(r.status, c.status) << c.log << "\n" << r.output;
+    for (const char* s : c.says) EXPECT_NE(r.output.find(s), std::string::npos) << s << " missing from\n" << r.output;
+    for (const char* s : c.not_said) EXPECT_EQ(r.output.find(s), std::string::npos) << s << " in\n" << r.output;
+    EXPECT_EQ(check_logs_left(kit), 0);
   }
 }
