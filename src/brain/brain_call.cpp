@@ -6,12 +6,16 @@
 #include <cstdint>
 
 #include "brain/brain.h"
+#include "brain_runtime_local.h"
 #include "core/arena.h"
 
 // int32_t glimmer_brain_enter(void* record, const void* code)
-//   On entry rsp = 8 (mod 16). Six pushes keep it at 8 (mod 16), so inside the
-//   brain (after the call pushed its return address) rsp = 0 (mod 16): every
-//   "call [slot]" of the brain is made with the alignment routines expect.
+//   Brain code changes no callee-saved register but rbx (the routines it
+//   calls keep the others), so rbx is the one saved. On entry rsp = 8
+//   (mod 16); the push and the 8 bytes below it make rsp = 8 (mod 16) at the
+//   call, so inside the brain (after the call pushed its return address)
+//   rsp = 0 (mod 16): every "call [slot]" of the brain is made with the
+//   alignment routines expect.
 asm(R"(
     .text
     .p2align 4
@@ -19,27 +23,19 @@ asm(R"(
     .type glimmer_brain_enter, @function
 glimmer_brain_enter:
     push %rbx
-    push %rbp
-    push %r12
-    push %r13
-    push %r14
-    push %r15
+    sub $8, %rsp
     mov %rdi, %rbx
     call *%rsi
-    pop %r15
-    pop %r14
-    pop %r13
-    pop %r12
-    pop %rbp
+    add $8, %rsp
     pop %rbx
     ret
     .size glimmer_brain_enter, .-glimmer_brain_enter
 )");
 
-extern "C" int32_t glimmer_brain_enter(void* record, const void* code);
-
 int32_t brain_call(ElementState* e, uint32_t entry) {
-  if (!e || element_index_of(arena_addr(e)) < 0) return 0;
-  if (!brain_entry_valid(entry)) return 0;
+  // e must be one of the 256 records: compared as addresses, not converted.
+  const uintptr_t off = reinterpret_cast<uintptr_t>(e) - reinterpret_cast<uintptr_t>(element_states());
+  if (!e || off >= uintptr_t(kElements) * kRecordSize || off % kRecordSize != 0) return 0;
+  if (!brain_entry_valid_for(int32_t(off / kRecordSize), entry)) return 0;
   return glimmer_brain_enter(e, arena_ptr<const uint8_t>(entry));
 }

@@ -6,6 +6,7 @@
 // Depends on core (arena, text values, files, element records, messages),
 // the instruction table and the x86-64 emitter.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "core/arena.h"
 #include "core/files.h"
 #include "core/user_messages.h"
+#include "simulation/simulation.h"
 
 namespace {
 
@@ -90,6 +92,10 @@ struct Compiler {
   bool failed = false;
   bool editor = false;
   int32_t next_slot = 0;   // temporary slots of the current statement
+  // The temporary whose store ends at code offset eax_slot_end (no offset
+  // when none): eax still holds it there.
+  uint32_t eax_slot_addr = 0;
+  uint32_t eax_slot_end = UINT32_MAX;
   Label labels[kLabelsPerBrain];
   int label_count = 0;
   GotoSite gotos[kGotosPerBrain];
@@ -107,7 +113,6 @@ struct Compiler {
   // Entry offsets produced by the last compile, ascending.
   uint32_t entries[kElements];
   int entry_count = 0;
-  uint32_t element_entry[kElements];
   bool executable = false;
   uint32_t used = 0;
   std::string* dump = nullptr;
@@ -267,14 +272,28 @@ string_view strip_mark(string_view s) {
 
 // Loads an operand into a register: constants as immediates, variables from
 // the record, element references as the record address plus their offset.
+// The temporary stored last is still in eax while nothing but loads into
+// other registers came after its store: it is then taken from eax (the
+// store stays, so the slot holds it as well).
 void load_operand(Reg r, const Operand& op) {
+  const bool eax_holds_slot = g.code.pos == g.eax_slot_end;
+  if (eax_holds_slot && op.kind == Kind::temporary && uint32_t(op.value) == g.eax_slot_addr) {
+    if (r != Reg::eax) x64::mov_reg_reg(g.code, r, Reg::eax);
+    if (op.negate) x64::neg_reg(g.code, r);
+    if (r != Reg::eax) g.eax_slot_end = g.code.pos;
+    return;
+  }
   switch (op.kind) {
-    case Kind::constant: x64::mov_reg_imm(g.code, r, op.value); return;
+    case Kind::constant: x64::mov_reg_imm(g.code, r, op.value); break;
     case Kind::variable: x64::mov_reg_var(g.code, r, op.value); break;
-    case Kind::element: x64::lea_reg_record(g.code, r, op.value); return;
+    case Kind::element:
+      if (op.value == 0) x64::mov_reg_reg(g.code, r, Reg::ebx);
+      else x64::lea_reg_record(g.code, r, op.value);
+      break;
     case Kind::temporary: x64::mov_reg_abs(g.code, r, uint32_t(op.value)); break;
   }
-  if (op.negate) x64::neg_reg(g.code, r);
+  if (op.negate && (op.kind == Kind::variable || op.kind == Kind::temporary)) x64::neg_reg(g.code, r);
+  if (eax_holds_slot && r != Reg::eax) g.eax_slot_end = g.code.pos;
 }
 
 // ---- Temporaries -----------------------------------------------------------
@@ -299,6 +318,8 @@ bool store_and_replace(TextValue& t, int32_t from, int32_t to) {
   int32_t slot;
   if (!take_slot(slot)) return false;
   x64::mov_abs_eax(g.code, temp_addr(slot));
+  g.eax_slot_addr = temp_addr(slot);
+  g.eax_slot_end = g.code.pos;
   char buf[4];
   string_view ref;
   slot_ref_text(slot, false, buf, ref);
@@ -328,6 +349,70 @@ int32_t to_int(string_view s) {
 
 constexpr Reg kArgRegs[5] = {Reg::edi, Reg::esi, Reg::edx, Reg::ecx, Reg::r8d};
 
+// The position, velocity and spin getters and the position, rotation,
+// velocity and spin setters and adders only read or write one word of a
+// record. They are compiled in place of their
+// routine call, with the same result and the same check of the element
+// reference: the brain pass spends most of its calls on them.
+struct RecordWord {
+  Routine routine;
+  int32_t word;  // byte offset in the record
+  x64::WordOp op;
+};
+
+#define GLIMMER_RECORD_WORD(name, member, axis, op) \
+  { routines::name, int32_t(offsetof(ElementState, member) + 4 * (axis)), x64::WordOp::op }
+#define GLIMMER_RECORD_WORDS_SET_ADD(prefix, member)                                                             \
+  GLIMMER_RECORD_WORD(prefix##_x_set, member, 0, set), GLIMMER_RECORD_WORD(prefix##_y_set, member, 1, set),     \
+      GLIMMER_RECORD_WORD(prefix##_z_set, member, 2, set), GLIMMER_RECORD_WORD(prefix##_x_add, member, 0, add), \
+      GLIMMER_RECORD_WORD(prefix##_y_add, member, 1, add), GLIMMER_RECORD_WORD(prefix##_z_add, member, 2, add)
+#define GLIMMER_RECORD_WORDS_GET(prefix, member)                                                           \
+  GLIMMER_RECORD_WORD(prefix##_x, member, 0, get), GLIMMER_RECORD_WORD(prefix##_y, member, 1, get), \
+      GLIMMER_RECORD_WORD(prefix##_z, member, 2, get)
+
+// The rotation getters normalise the angle they read, so they stay calls.
+const RecordWord kRecordWords[] = {
+    GLIMMER_RECORD_WORDS_GET(position, position), GLIMMER_RECORD_WORDS_SET_ADD(position, position),
+    GLIMMER_RECORD_WORDS_GET(velocity, velocity), GLIMMER_RECORD_WORDS_SET_ADD(velocity, velocity),
+    GLIMMER_RECORD_WORDS_GET(spin, spin),         GLIMMER_RECORD_WORDS_SET_ADD(spin, spin),
+    GLIMMER_RECORD_WORDS_SET_ADD(rotation, rotation),
+};
+#undef GLIMMER_RECORD_WORDS_GET
+#undef GLIMMER_RECORD_WORDS_SET_ADD
+#undef GLIMMER_RECORD_WORD
+
+const RecordWord* record_word_of(Routine r) {
+  // The checked form addresses the records with a sign-extended displacement.
+  const uint64_t records_end = uint64_t(element_ref(0)) + uint64_t(kElements) * kRecordSize;
+  if (records_end >= 0x80000000u) return nullptr;
+  for (const RecordWord& w : kRecordWords)
+    if (w.routine == r) return &w;
+  return nullptr;
+}
+
+// The current element's own record is rbx, always one of the records: its
+// words are read and written directly. Any other reference is checked first.
+void compile_record_word(const RecordWord& w, const Operand* ops) {
+  const bool own = ops[0].kind == Kind::element && ops[0].value == 0;
+  if (own) {
+    switch (w.op) {
+      case x64::WordOp::get: x64::mov_reg_var(g.code, Reg::eax, w.word); return;
+      case x64::WordOp::set:
+        load_operand(Reg::eax, ops[1]);
+        x64::mov_var_eax(g.code, w.word);
+        return;
+      case x64::WordOp::add:
+        load_operand(Reg::eax, ops[1]);
+        x64::alu_eax_var(g.code, Alu::add, w.word);
+        x64::mov_var_eax(g.code, w.word);
+        return;
+    }
+  }
+  load_operand(Reg::edi, ops[0]);
+  if (w.op != x64::WordOp::get) load_operand(Reg::esi, ops[1]);
+  x64::record_word_checked(g.code, w.op, element_ref(0), kRecordSize, uint32_t(kElements) * kRecordSize, w.word);
+}
+
 // Compiles «name(a,b,...)»: the name is looked up among the instruction rows
 // of the symbol table, the arguments are loaded into the argument registers
 // and the routine is called through its routine-table slot.
@@ -351,19 +436,24 @@ bool compile_call(string_view text) {
   int32_t argc = 0;
   if (!args.empty()) argc = 1 + int32_t(std::count(args.begin(), args.end(), ','));
   if (argc != count) return fail("'", name, "' requires ", count_text, " parameter(s)!");
+  Operand ops[5];
   size_t start = 0;
   for (int32_t k = 0; k < argc; ++k) {
     const size_t end = std::min(args.find(',', start), args.size());
     const string_view arg = args.substr(start, end - start);
-    Operand op;
-    const ReadResult r = read_operand(arg, op);
+    const ReadResult r = read_operand(arg, ops[k]);
     if (r == ReadResult::unknown) return fail("Unknown parameter '", strip_mark(arg), "'!");
     if (r == ReadResult::refused) return false;
-    load_operand(kArgRegs[k], op);
     start = end + 1;
   }
   const uint32_t slot = uint32_t(to_int(row_field(row_text, 5)));
-  if (!routine_in_slot(slot)) return fail("Unknown function/instruction '", name, "'!");
+  const Routine routine = routine_in_slot(slot);
+  if (!routine) return fail("Unknown function/instruction '", name, "'!");
+  if (const RecordWord* w = record_word_of(routine); w && argc == (w->op == x64::WordOp::get ? 1 : 2)) {
+    compile_record_word(*w, ops);
+    return true;
+  }
+  for (int32_t k = 0; k < argc; ++k) load_operand(kArgRegs[k], ops[k]);
   x64::call_abs(g.code, slot);
   if (slot == g.visual_picked_slot) picking_flag = true;
   return true;
@@ -803,6 +893,7 @@ bool compile_goto_line(string_view label) {
 
 // One normalised, non-empty line.
 bool compile_line(const TextValue& line) {
+  g.eax_slot_end = UINT32_MAX;
   const string_view s = view(line);
   int kind;
   size_t keyword;
@@ -980,6 +1071,11 @@ bool compile_brain(const TextValue& path, int32_t element) {
 
 // ---- The contract ------------------------------------------------------------
 
+namespace brain_detail {
+uint32_t compiled_entry[kElements];
+bool code_runnable = false;
+}  // namespace brain_detail
+
 uint32_t brain_file_checksum(const TextValue& path) {
   const int32_t size = file_size(path);
   if (size < 4) return 0;
@@ -1008,7 +1104,7 @@ void compile_all_brains(int32_t element_count) {
   if (element_count > kElements) element_count = kElements;
   instruction_table_init();
   prepare_rows();
-  g.executable = false;
+  brain_detail::code_runnable = false;
   code_area_writable();
   g.code = x64::CodeBuffer{};
   g.code.base = area_base(Area::code_area);
@@ -1032,12 +1128,12 @@ void compile_all_brains(int32_t element_count) {
         break;
       }
   }
-  for (int32_t i = 0; i < kElements; ++i) g.element_entry[i] = 0;
+  for (int32_t i = 0; i < kElements; ++i) brain_detail::compiled_entry[i] = 0;
   for (int32_t i = 0; i < element_count; ++i) {
     ElementState& state = element_state(i);
     if (share[i] != i) {
-      g.element_entry[i] = g.element_entry[share[i]];
-      state.brain_entry = g.element_entry[i];
+      brain_detail::compiled_entry[i] = brain_detail::compiled_entry[share[i]];
+      state.brain_entry = brain_detail::compiled_entry[i];
       continue;
     }
     text_copy(path, field_get(element_table[i], 4, '|'));
@@ -1076,12 +1172,12 @@ void compile_all_brains(int32_t element_count) {
       user_message(msg, ok);
     }
     g.entries[g.entry_count++] = start;
-    g.element_entry[i] = g.code.base_addr + start;
-    state.brain_entry = g.element_entry[i];
+    brain_detail::compiled_entry[i] = g.code.base_addr + start;
+    state.brain_entry = brain_detail::compiled_entry[i];
   }
   g.used = g.code.pos;
   code_area_executable();
-  g.executable = true;
+  brain_detail::code_runnable = true;
   tic_counter = 0;
 }
 
@@ -1089,7 +1185,7 @@ uint32_t brain_code_used() { return g.used; }
 
 uint32_t brain_entry_of(int32_t element) {
   if (element < 0 || element >= kElements) return 0;
-  return g.element_entry[element];
+  return brain_detail::compiled_entry[element];
 }
 
 int32_t brain_constant_value(const TextValue& text, bool* ok) {
@@ -1102,7 +1198,7 @@ int32_t brain_constant_value(const TextValue& text, bool* ok) {
 void set_brain_code_dump(std::string* sink) { g.dump = sink; }
 
 bool brain_entry_valid(uint32_t entry) {
-  if (!g.executable) return false;
+  if (!brain_detail::code_runnable) return false;
   const uint32_t base = arena_addr(area_base(Area::code_area));
   if (entry < base) return false;
   const uint32_t off = entry - base;

@@ -28,8 +28,14 @@ bool network_hooks_set() {
   return h.net_apply_received || h.net_before_brain || h.net_after_brain || h.net_after_pass;
 }
 
-void run_element(ElementState& s) {
-  brain_call(&s, s.brain_entry);
+// Record i runs its brain: at once when its entry word is what the last
+// compile gave it, through the fully checked call otherwise.
+void run_element(int32_t i, ElementState& s) {
+  const uint32_t entry = s.brain_entry;
+  if (brain_detail::code_runnable && entry != 0 && entry == brain_detail::compiled_entry[i])
+    glimmer_brain_enter(&s, arena_ptr<const uint8_t>(entry));
+  else
+    brain_call(&s, entry);
   ++s.run_count;
 }
 
@@ -40,7 +46,7 @@ void networked_pass(int32_t last) {
   ElementState* records = element_states();
   for (int32_t i = 0; i <= last; ++i) {
     if (h.net_before_brain) h.net_before_brain(i);
-    if ((records[i].flags & kRuns) == kFlagOn) run_element(records[i]);
+    if ((records[i].flags & kRuns) == kFlagOn) run_element(i, records[i]);
     if (h.net_after_brain) h.net_after_brain(i);
   }
 }
@@ -63,7 +69,7 @@ void brain_pass() {
   } else {
     // An element that is off or disabled costs one flag test.
     for (int32_t i = 0; i <= last; ++i)
-      if ((records[i].flags & kRuns) == kFlagOn) run_element(records[i]);
+      if ((records[i].flags & kRuns) == kFlagOn) run_element(i, records[i]);
   }
   ++tic_counter;
   if (networked && h.net_after_pass) h.net_after_pass();

@@ -8,6 +8,11 @@
 #include "core/element_state.h"
 #include "core/text_value.h"
 
+// The trampoline into compiled code (brain_call.cpp): saves rbx, sets it to
+// the record and calls code with the stack as brain code expects it. The
+// caller has checked both.
+extern "C" int32_t glimmer_brain_enter(void* record, const void* code);
+
 namespace brain_runtime_local {
 
 // The record an element argument names, or nullptr for anything that is not

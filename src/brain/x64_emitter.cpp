@@ -16,6 +16,7 @@ const char* reg_name(Reg r) {
     case Reg::eax: return "eax";
     case Reg::ecx: return "ecx";
     case Reg::edx: return "edx";
+    case Reg::ebx: return "ebx";
     case Reg::esi: return "esi";
     case Reg::edi: return "edi";
     case Reg::r8d: return "r8d";
@@ -37,6 +38,7 @@ const char* alu_name(Alu op) {
 
 const char* cond_name(Cond cc) {
   switch (cc) {
+    case Cond::ae: return "ae";
     case Cond::e: return "e";
     case Cond::ne: return "ne";
     case Cond::l: return "l";
@@ -136,6 +138,15 @@ void lea_reg_record(CodeBuffer& c, Reg r, int32_t offset) {
   emit(c, in, "lea %s, [rbx + %d]", reg_name(r), offset);
 }
 
+// mov r32, r32: 89 /r, ModRM 11 from to (REX.R / REX.B for r8d)
+void mov_reg_reg(CodeBuffer& c, Reg to, Reg from) {
+  Insn in;
+  if (extended(to) || extended(from)) in.byte(uint8_t(0x40 | (extended(from) ? 4 : 0) | (extended(to) ? 1 : 0)));
+  in.byte(0x89);
+  in.byte(uint8_t(0xC0 | low3(from) << 3 | low3(to)));
+  emit(c, in, "mov %s, %s", reg_name(to), reg_name(from));
+}
+
 // neg r32: F7 /3 (r8d: 41 F7 D8)
 void neg_reg(CodeBuffer& c, Reg r) {
   Insn in;
@@ -195,6 +206,49 @@ void test_ecx_ecx(CodeBuffer& c) {
   in.byte(0x85);
   in.byte(0xC9);
   emit(c, in, "test ecx, ecx");
+}
+
+// test eax, imm32: A9 id
+void test_eax_imm(CodeBuffer& c, int32_t v) {
+  Insn in;
+  in.byte(0xA9);
+  in.dword(uint32_t(v));
+  emit(c, in, "test eax, %d", v);
+}
+
+// xor eax, eax: 31 C0
+void xor_eax_eax(CodeBuffer& c) {
+  Insn in;
+  in.byte(0x31);
+  in.byte(0xC0);
+  emit(c, in, "xor eax, eax");
+}
+
+// mov eax, [rax + disp32]: 8B 80 disp32
+void mov_eax_rax_disp(CodeBuffer& c, int32_t disp) {
+  Insn in;
+  in.byte(0x8B);
+  in.byte(0x80);
+  in.dword(uint32_t(disp));
+  emit(c, in, "mov eax, [rax + 0x%08X]", uint32_t(disp));
+}
+
+// mov [rax + disp32], esi: 89 B0 disp32
+void mov_rax_disp_esi(CodeBuffer& c, int32_t disp) {
+  Insn in;
+  in.byte(0x89);
+  in.byte(0xB0);
+  in.dword(uint32_t(disp));
+  emit(c, in, "mov [rax + 0x%08X], esi", uint32_t(disp));
+}
+
+// add esi, [rax + disp32]: 03 B0 disp32
+void add_esi_rax_disp(CodeBuffer& c, int32_t disp) {
+  Insn in;
+  in.byte(0x03);
+  in.byte(0xB0);
+  in.dword(uint32_t(disp));
+  emit(c, in, "add esi, [rax + 0x%08X]", uint32_t(disp));
 }
 
 // cmp ecx, imm8: 83 F9 ib
@@ -394,6 +448,34 @@ void divide_eax_by_ecx(CodeBuffer& c) {
   mov_reg_imm(c, Reg::eax, INT32_MAX);
   patch_rel8(c, done1, c.pos);
   patch_rel8(c, done2, c.pos);
+}
+
+void record_word_checked(CodeBuffer& c, WordOp op, uint32_t records_addr, uint32_t record_size,
+                         uint32_t records_bytes, int32_t word) {
+  const int32_t disp = int32_t(records_addr + uint32_t(word));
+  mov_reg_reg(c, Reg::eax, Reg::edi);
+  alu_eax_imm(c, Alu::sub, int32_t(records_addr));
+  alu_eax_imm(c, Alu::cmp, int32_t(records_bytes));
+  const uint32_t outside = jcc_rel8(c, Cond::ae);
+  test_eax_imm(c, int32_t(record_size - 1));
+  const uint32_t misaligned = jcc_rel8(c, Cond::ne);
+  switch (op) {
+    case WordOp::get: mov_eax_rax_disp(c, disp); break;
+    case WordOp::set:
+      mov_rax_disp_esi(c, disp);
+      mov_reg_reg(c, Reg::eax, Reg::esi);
+      break;
+    case WordOp::add:
+      add_esi_rax_disp(c, disp);
+      mov_rax_disp_esi(c, disp);
+      mov_reg_reg(c, Reg::eax, Reg::esi);
+      break;
+  }
+  const uint32_t done = jmp_rel8(c);
+  patch_rel8(c, outside, c.pos);
+  patch_rel8(c, misaligned, c.pos);
+  xor_eax_eax(c);
+  patch_rel8(c, done, c.pos);
 }
 
 void listing_note(CodeBuffer& c, const std::string& text) {

@@ -14,13 +14,13 @@
 namespace x64 {
 
 // 32-bit registers by their encoding number; r8d needs a REX prefix.
-enum class Reg : uint8_t { eax = 0, ecx = 1, edx = 2, esi = 6, edi = 7, r8d = 8 };
+enum class Reg : uint8_t { eax = 0, ecx = 1, edx = 2, ebx = 3, esi = 6, edi = 7, r8d = 8 };
 
 // Two-operand ALU forms on eax, by the opcode of their "op eax, r/m32" form.
 enum class Alu : uint8_t { add = 0x03, or_ = 0x0B, and_ = 0x23, sub = 0x2B, xor_ = 0x33, cmp = 0x3B };
 
 // Condition codes of setcc / jcc.
-enum class Cond : uint8_t { e = 0x4, ne = 0x5, l = 0xC, ge = 0xD, le = 0xE, g = 0xF };
+enum class Cond : uint8_t { ae = 0x3, e = 0x4, ne = 0x5, l = 0xC, ge = 0xD, le = 0xE, g = 0xF };
 
 struct CodeBuffer {
   uint8_t* base = nullptr;     // first byte of the code area
@@ -38,6 +38,7 @@ void mov_reg_imm(CodeBuffer& c, Reg r, int32_t v);            // mov r32, imm32
 void mov_reg_var(CodeBuffer& c, Reg r, int32_t offset);       // mov r32, [rbx + disp32]
 void mov_reg_abs(CodeBuffer& c, Reg r, uint32_t addr);        // mov r32, [disp32]
 void lea_reg_record(CodeBuffer& c, Reg r, int32_t offset);    // lea r32, [rbx + disp32]
+void mov_reg_reg(CodeBuffer& c, Reg to, Reg from);            // mov r32, r32
 void neg_reg(CodeBuffer& c, Reg r);                           // neg r32
 void mov_var_eax(CodeBuffer& c, int32_t offset);              // mov [rbx + disp32], eax
 void mov_abs_eax(CodeBuffer& c, uint32_t addr);               // mov [disp32], eax
@@ -45,6 +46,11 @@ void call_abs(CodeBuffer& c, uint32_t slot_addr);             // call qword [dis
 void ret(CodeBuffer& c);                                      // ret
 void test_eax_eax(CodeBuffer& c);                             // test eax, eax
 void test_ecx_ecx(CodeBuffer& c);                             // test ecx, ecx
+void test_eax_imm(CodeBuffer& c, int32_t v);                  // test eax, imm32
+void xor_eax_eax(CodeBuffer& c);                              // xor eax, eax
+void mov_eax_rax_disp(CodeBuffer& c, int32_t disp);           // mov eax, [rax + disp32]
+void mov_rax_disp_esi(CodeBuffer& c, int32_t disp);           // mov [rax + disp32], esi
+void add_esi_rax_disp(CodeBuffer& c, int32_t disp);           // add esi, [rax + disp32]
 void cmp_ecx_imm8(CodeBuffer& c, int8_t v);                   // cmp ecx, imm8
 // Jumps return the offset of their displacement field for a later patch.
 uint32_t jz_rel32(CodeBuffer& c);                             // jz rel32
@@ -71,6 +77,33 @@ void idiv_ecx(CodeBuffer& c);                                 // idiv ecx
 // zero divisor, the wrapped negation for -1 (so INT_MIN / -1 cannot trap),
 // otherwise the quotient truncated towards zero.
 void divide_eax_by_ecx(CodeBuffer& c);
+
+// What a record-word instruction does with word w of its element's record:
+// get gives w; set stores esi and gives it; add adds esi (wrapping) and gives
+// the sum.
+enum class WordOp : uint8_t { get, set, add };
+
+// A record-word instruction on the element reference in edi, compiled in
+// place of its routine call with the same result: eax := the word's new value
+// (or the word for get) when edi is the address of one of the records, which
+// lie at records_addr, record_size bytes apart, records_bytes in all;
+// otherwise eax := 0 and nothing is written.
+//       mov  eax, edi
+//       sub  eax, records_addr
+//       cmp  eax, records_bytes
+//       jae  zero
+//       test eax, record_size - 1
+//       jnz  zero
+//       (get) mov eax, [rax + records_addr + word]
+//       (set) mov [rax + records_addr + word], esi; mov eax, esi
+//       (add) add esi, [rax + ...]; mov [rax + ...], esi; mov eax, esi
+//       jmp  done
+// zero: xor  eax, eax
+// done:
+// records_addr + records_bytes must stay below 2 GiB (the displacement is
+// sign-extended) and record_size must be a power of two.
+void record_word_checked(CodeBuffer& c, WordOp op, uint32_t records_addr, uint32_t record_size,
+                         uint32_t records_bytes, int32_t word);
 
 // A comment line in the debug listing.
 void listing_note(CodeBuffer& c, const std::string& text);

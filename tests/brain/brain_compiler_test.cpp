@@ -340,12 +340,12 @@ TEST(BrainCompiler, EditorModeCompilesOnlyEditorStatements) {
 }
 
 TEST(BrainCompiler, AFullCodeAreaIsACompileErrorOfThatBrain) {
-  // Each line nests 100 calls: about 2.7 KB of code.
+  // Each line nests 100 calls: about 2.2 KB of code; 1,200 lines overfill 2 MiB.
   std::string line = "x = ";
   for (int k = 0; k < 100; ++k) line += "sum(x,";
   line += "x" + std::string(100, ')');
   std::string big = "var x\n";
-  for (int k = 0; k < 900; ++k) big += line + "\n";
+  for (int k = 0; k < 1200; ++k) big += line + "\n";
   Project p;
   p.brains = {write_brain(big), write_brain("var y\ny = 3\n")};
   p.compile();
@@ -396,6 +396,56 @@ TEST(BrainCompiler, ALongLineIsShortenedInItsMessageSoTheMessageShows) {
   const std::string tail = "... (2)|Unknown symbol 'nowhere'!";
   EXPECT_EQ(m.substr(m.size() - tail.size()), tail);
   brain_error_flag = false;
+}
+
+// Whatever form the compiler gives a call of a record-word instruction (a
+// routine call or code in its place), its result and every record byte after
+// it must be what calling the routine itself gives, for the brain's own
+// element, a neighbour, and references that are not records at all.
+TEST(BrainCompiler, MotionWordInstructionsActAsTheirRoutines) {
+  const uint32_t refs[] = {element_ref(0),        element_ref(7),       element_ref(255),
+                           element_ref(255) + kRecordSize, element_ref(0) - kRecordSize, element_ref(3) + 4,
+                           element_ref(3) + 1,    0u,                   0xFFFFFFFFu};
+  const int32_t values[] = {7, INT32_MAX, -5};
+  std::vector<uint8_t> before(sizeof(ElementState) * kElements), compiled(before.size());
+  int rows = 0;
+  for (int i = 0; i < kInstructionCount; ++i) {
+    const InstructionRow& row = instruction_row(i);
+    if (row.family != InstructionFamily::motion_state || (row.args != 1 && row.args != 2)) continue;
+    ++rows;
+    const std::string name = row.name;
+    const std::string tail = row.args == 1 ? ")" : ", v)";
+    Project p;
+    p.brains = {write_brain("var a\nvar v\nvar own\nvar next\nvar any\nown = " + name + "(element" + tail +
+                            "\nnext = " + name + "(element#1" + tail + "\nany = " + name + "(a" + tail + "\n")};
+    p.compile();
+    ASSERT_TRUE(p.messages.empty()) << name << ": " << p.messages[0];
+    uint32_t seed = 12345;
+    for (uint32_t ref : refs)
+      for (int32_t v : values) {
+        // The motion words (bytes 12 to 59) and their neighbours hold large
+        // values of both signs.
+        for (int e = 0; e < kElements; ++e) {
+          int32_t* w = reinterpret_cast<int32_t*>(&element_state(e));
+          for (int k = 1; k < 20; ++k) w[k] = int32_t(seed = seed * 1103515245u + 12345u);
+        }
+        p.set_variable(0, "a", int32_t(ref));
+        p.set_variable(0, "v", v);
+        std::memcpy(before.data(), element_states(), before.size());
+        p.run(0);
+        std::memcpy(compiled.data(), element_states(), compiled.size());
+        std::memcpy(element_states(), before.data(), before.size());
+        const int32_t own = row.routine(int32_t(element_ref(0)), v, 0, 0, 0);
+        const int32_t next = row.routine(int32_t(element_ref(1)), v, 0, 0, 0);
+        const int32_t any = row.routine(int32_t(ref), v, 0, 0, 0);
+        p.set_variable(0, "own", own);
+        p.set_variable(0, "next", next);
+        p.set_variable(0, "any", any);
+        ASSERT_EQ(std::memcmp(compiled.data(), element_states(), compiled.size()), 0)
+            << name << " with a = " << ref << ", v = " << v;
+      }
+  }
+  EXPECT_GE(rows, 36);
 }
 
 TEST(BrainCompiler, TheCodeListingShowsSourceLinesAndInstructions) {
