@@ -107,6 +107,9 @@ struct Compiler {
   // "0|element|0" at 349, then one row per declaration.
   char row_text[kInstructionCount][48];
   uint8_t row_len[kInstructionCount];
+  // The instruction rows ordered by name (equal names by row), so a call's
+  // name is found by halving instead of reading every row.
+  int16_t by_name[kInstructionCount];
   bool rows_ready = false;
   int32_t variable_count = 0;  // declarations, without element
   uint32_t visual_picked_slot = 0;
@@ -413,6 +416,21 @@ void compile_record_word(const RecordWord& w, const Operand* ops) {
   x64::record_word_checked(g.code, w.op, element_ref(0), kRecordSize, uint32_t(kElements) * kRecordSize, w.word);
 }
 
+// The first of the instruction rows 0..347 of the symbol table whose name is
+// name, or -1. Those rows hold the prepared row texts during every compile,
+// so the name order of the prepared texts finds the row; the row itself is
+// still read to confirm it.
+int instruction_row_named(string_view name) {
+  const int16_t* end = g.by_name + kInstructionCount;
+  const int16_t* at = std::lower_bound(static_cast<const int16_t*>(g.by_name), end, name, [](int16_t row, string_view n) {
+    return row_field(string_view(g.row_text[row], g.row_len[row]), 2) < n;
+  });
+  if (at != end && row_field(view(list_array[*at]), 2) == name) return *at;
+  for (int i = 0; i < kInstructionCount; ++i)
+    if (row_field(view(list_array[i]), 2) == name) return i;
+  return -1;
+}
+
 // Compiles «name(a,b,...)»: the name is looked up among the instruction rows
 // of the symbol table, the arguments are loaded into the argument registers
 // and the routine is called through its routine-table slot.
@@ -426,9 +444,7 @@ bool compile_call(string_view text) {
     if (c != ')') args_buf[args_len++] = c;
   const string_view args(args_buf, args_len);
   if (name.empty()) return fail("Square brackets '[' exected but round brackets '(' found instead!");
-  int row = -1;
-  for (int i = 0; i < kInstructionCount && row < 0; ++i)
-    if (row_field(view(list_array[i]), 2) == name) row = i;
+  const int row = instruction_row_named(name);
   if (row < 0) return fail("Unknown function/instruction '", name, "'!");
   const string_view row_text = view(list_array[row]);
   const string_view count_text = row_field(row_text, 3);
@@ -931,6 +947,10 @@ void prepare_rows() {
     const int n = std::snprintf(g.row_text[i], sizeof g.row_text[i], "%s%u", e[i].text, e[i].routine);
     g.row_len[i] = uint8_t(n);
   }
+  for (int i = 0; i < kInstructionCount; ++i) g.by_name[i] = int16_t(i);
+  std::stable_sort(g.by_name, g.by_name + kInstructionCount, [](int16_t a, int16_t b) {
+    return row_field(string_view(g.row_text[a], g.row_len[a]), 2) < row_field(string_view(g.row_text[b], g.row_len[b]), 2);
+  });
   g.visual_picked_slot = routine_slot_addr(instruction_find("visual_picked"));
   g.rows_ready = true;
 }

@@ -374,13 +374,16 @@ TextValue& text_replace(const TextValue& t, const TextValue& old_text, const Tex
     put(*rb.out, t.bytes, len);
     return rb.finish();
   }
+  // Leftmost occurrences first; the bytes between them are copied whole.
   int32_t i = 0;
   while (i < len && rb.out->len < kTextCapacity) {
-    if (i + ol <= len && std::memcmp(t.bytes + i, old_text.bytes, size_t(ol)) == 0) {
+    const void* hit = ::memmem(t.bytes + i, size_t(len - i), old_text.bytes, size_t(ol));
+    const int32_t stop = hit ? int32_t(static_cast<const uint8_t*>(hit) - t.bytes) : len;
+    put(*rb.out, t.bytes + i, stop - i);
+    i = stop;
+    if (hit) {
       put(*rb.out, new_text.bytes, nl);
       i += ol;
-    } else {
-      put_byte(*rb.out, t.bytes[i++]);
     }
   }
   return rb.finish();
