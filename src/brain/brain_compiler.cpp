@@ -116,7 +116,6 @@ struct Compiler {
   // Entry offsets produced by the last compile, ascending.
   uint32_t entries[kElements];
   int entry_count = 0;
-  bool executable = false;
   uint32_t used = 0;
   std::string* dump = nullptr;
 };
@@ -354,9 +353,9 @@ constexpr Reg kArgRegs[5] = {Reg::edi, Reg::esi, Reg::edx, Reg::ecx, Reg::r8d};
 
 // The position, velocity and spin getters and the position, rotation,
 // velocity and spin setters and adders only read or write one word of a
-// record. They are compiled in place of their
-// routine call, with the same result and the same check of the element
-// reference: the brain pass spends most of its calls on them.
+// record. They are compiled in place of their routine call, with the same
+// result and the same check of the element reference: the brain pass spends
+// most of its calls on them.
 struct RecordWord {
   Routine routine;
   int32_t word;  // byte offset in the record
@@ -416,15 +415,17 @@ void compile_record_word(const RecordWord& w, const Operand* ops) {
   x64::record_word_checked(g.code, w.op, element_ref(0), kRecordSize, uint32_t(kElements) * kRecordSize, w.word);
 }
 
+// The name (field 2) of a prepared instruction row text.
+string_view row_name(int row) { return row_field(string_view(g.row_text[row], g.row_len[row]), 2); }
+
 // The first of the instruction rows 0..347 of the symbol table whose name is
 // name, or -1. Those rows hold the prepared row texts during every compile,
 // so the name order of the prepared texts finds the row; the row itself is
 // still read to confirm it.
 int instruction_row_named(string_view name) {
   const int16_t* end = g.by_name + kInstructionCount;
-  const int16_t* at = std::lower_bound(static_cast<const int16_t*>(g.by_name), end, name, [](int16_t row, string_view n) {
-    return row_field(string_view(g.row_text[row], g.row_len[row]), 2) < n;
-  });
+  const auto before = [](int16_t row, string_view n) { return row_name(row) < n; };
+  const int16_t* at = std::lower_bound(static_cast<const int16_t*>(g.by_name), end, name, before);
   if (at != end && row_field(view(list_array[*at]), 2) == name) return *at;
   for (int i = 0; i < kInstructionCount; ++i)
     if (row_field(view(list_array[i]), 2) == name) return i;
@@ -433,7 +434,8 @@ int instruction_row_named(string_view name) {
 
 // Compiles «name(a,b,...)»: the name is looked up among the instruction rows
 // of the symbol table, the arguments are loaded into the argument registers
-// and the routine is called through its routine-table slot.
+// and the routine is called through its routine-table slot (a record-word
+// instruction is compiled in place instead).
 bool compile_call(string_view text) {
   const size_t open = text.find('(');
   if (open == string_view::npos) return fail("Unknown function/instruction '", text, "'!");
@@ -948,9 +950,8 @@ void prepare_rows() {
     g.row_len[i] = uint8_t(n);
   }
   for (int i = 0; i < kInstructionCount; ++i) g.by_name[i] = int16_t(i);
-  std::stable_sort(g.by_name, g.by_name + kInstructionCount, [](int16_t a, int16_t b) {
-    return row_field(string_view(g.row_text[a], g.row_len[a]), 2) < row_field(string_view(g.row_text[b], g.row_len[b]), 2);
-  });
+  std::stable_sort(g.by_name, g.by_name + kInstructionCount,
+                   [](int16_t a, int16_t b) { return row_name(a) < row_name(b); });
   g.visual_picked_slot = routine_slot_addr(instruction_find("visual_picked"));
   g.rows_ready = true;
 }

@@ -270,7 +270,8 @@ constexpr InstructionRow kRows[] = {
     {F::ground, 1, "collision_color", 1, 0, routines::collision_color,
      "−1 when a pair of the pair list touched in this tic with colour value c"},
     {F::ground, 1, "collision_list", 3, 0, routines::collision_list,
-     "OR of the collision words of the elements e, e#step, … up to e#(count × step), count + 1 elements (arguments e, count, step); it takes no mask, so every bit counts"},
+     "OR of the collision words of the elements e, e#step, … up to e#(count × step), count + 1 elements "
+     "(arguments e, count, step); it takes no mask, so every bit counts"},
     {F::ground, 1, "collision_map", 2, 0, routines::collision_map,
      "collision channel set for the pair e1, e2"},
     {F::ground, 1, "collision_map_set", 3, 0, routines::collision_map_set,
@@ -367,7 +368,8 @@ constexpr InstructionRow kRows[] = {
     {F::element_state, 1, "radius_max", 1, 1, routines::radius_max,
      "largest radius of e, position units"},
     {F::element_state, 1, "random_element", 1, 1, routines::random_element,
-     "a random element other than e that is on and has a non-zero identifier (it takes no mask, so every identifier bit counts); 0 when there is none"},
+     "a random element other than e that is on and has a non-zero identifier (it takes no mask, so every "
+     "identifier bit counts); 0 when there is none"},
     {F::element_state, 1, "register", 2, 1, routines::register_word,
      "32-bit word n of e's runtime record (arguments e, n)"},
     {F::element_state, 1, "register_set", 3, 1, routines::register_set,
