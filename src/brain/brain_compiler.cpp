@@ -95,7 +95,14 @@ struct Compiler {
   // The temporary whose store ends at code offset eax_slot_end (no offset
   // when none): eax still holds it there.
   uint32_t eax_slot_addr = 0;
+  uint32_t eax_slot_store = UINT32_MAX;  // where that store begins
   uint32_t eax_slot_end = UINT32_MAX;
+  // The comparison compiled last: its condition, where its setcc begins and
+  // where its movzx ends, and the listing's length before it.
+  x64::Cond comparison_cond = x64::Cond::e;
+  uint32_t comparison_setcc = 0;
+  uint32_t comparison_end = UINT32_MAX;
+  size_t comparison_listing = 0;
   Label labels[kLabelsPerBrain];
   int label_count = 0;
   GotoSite gotos[kGotosPerBrain];
@@ -319,6 +326,7 @@ void slot_ref_text(int32_t slot, bool negated, char (&buf)[4], string_view& out)
 bool store_and_replace(TextValue& t, int32_t from, int32_t to) {
   int32_t slot;
   if (!take_slot(slot)) return false;
+  g.eax_slot_store = g.code.pos;
   x64::mov_abs_eax(g.code, temp_addr(slot));
   g.eax_slot_addr = temp_addr(slot);
   g.eax_slot_end = g.code.pos;
@@ -562,8 +570,12 @@ bool compile_pair(string_view left, uint8_t op, string_view right, string_view p
     alu_eax_operand(alu, r);
   }
   if (is_comparison(op)) {
-    x64::setcc_al(g.code, condition_of(op));
+    g.comparison_cond = condition_of(op);
+    g.comparison_setcc = g.code.pos;
+    g.comparison_listing = g.code.listing ? g.code.listing->size() : 0;
+    x64::setcc_al(g.code, g.comparison_cond);
     x64::movzx_eax_al(g.code);
+    g.comparison_end = g.code.pos;
   }
   return true;
 }
@@ -847,11 +859,36 @@ bool push_block(int32_t pos) {
   return true;
 }
 
+// True when the code of an if's condition ends with a comparison whose 0 or
+// 1 was stored in a temporary and nothing else: cmp, setcc, movzx, store.
+bool condition_just_stored() {
+  return !g.code.full && g.code.pos == g.eax_slot_end && g.eax_slot_store == g.comparison_end;
+}
+
+Cond opposite(Cond cc) {
+  switch (cc) {
+    case Cond::e: return Cond::ne;
+    case Cond::ne: return Cond::e;
+    case Cond::l: return Cond::ge;
+    case Cond::ge: return Cond::l;
+    case Cond::le: return Cond::g;
+    case Cond::g: return Cond::le;
+    case Cond::ae: break;  // no comparison of the language compiles to it
+  }
+  return Cond::e;
+}
+
 bool compile_statement(const TextValue& p, bool began_if) {
   const string_view s = view(p);
   Reduced r;
   if (began_if) {
     if (!compile_expression(s.substr(2), r)) return false;
+    if (condition_just_stored()) {
+      // The comparison's flags decide the jump: its 0 or 1 is never read.
+      g.code.pos = g.comparison_setcc;
+      if (g.code.listing) g.code.listing->resize(g.comparison_listing);
+      return push_block(int32_t(x64::jcc_rel32(g.code, opposite(g.comparison_cond))) + 4);
+    }
     x64::test_eax_eax(g.code);
     return push_block(int32_t(x64::jz_rel32(g.code)) + 4);
   }
@@ -912,6 +949,7 @@ bool compile_goto_line(string_view label) {
 // One normalised, non-empty line.
 bool compile_line(const TextValue& line) {
   g.eax_slot_end = UINT32_MAX;
+  g.comparison_end = UINT32_MAX;
   const string_view s = view(line);
   int kind;
   size_t keyword;

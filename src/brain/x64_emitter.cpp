@@ -270,6 +270,16 @@ uint32_t jz_rel32(CodeBuffer& c) {
   return c.pos - 4;
 }
 
+// jcc rel32: 0F 80+cc cd
+uint32_t jcc_rel32(CodeBuffer& c, Cond cc) {
+  Insn in;
+  in.byte(0x0F);
+  in.byte(uint8_t(0x80 + uint8_t(cc)));
+  in.dword(0);
+  emit(c, in, "j%s (forward)", cond_name(cc));
+  return c.pos - 4;
+}
+
 // jmp rel32: E9 cd
 uint32_t jmp_rel32(CodeBuffer& c) {
   Insn in;

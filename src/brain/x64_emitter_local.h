@@ -54,6 +54,7 @@ void add_esi_rax_disp(CodeBuffer& c, int32_t disp);           // add esi, [rax +
 void cmp_ecx_imm8(CodeBuffer& c, int8_t v);                   // cmp ecx, imm8
 // Jumps return the offset of their displacement field for a later patch.
 uint32_t jz_rel32(CodeBuffer& c);                             // jz rel32
+uint32_t jcc_rel32(CodeBuffer& c, Cond cc);                   // jcc rel32
 uint32_t jmp_rel32(CodeBuffer& c);                            // jmp rel32
 uint32_t jcc_rel8(CodeBuffer& c, Cond cc);                    // jcc rel8
 uint32_t jmp_rel8(CodeBuffer& c);                             // jmp rel8

@@ -452,11 +452,14 @@ TEST(BrainCompiler, TheCodeListingShowsSourceLinesAndInstructions) {
   std::string listing;
   set_brain_code_dump(&listing);
   Project p;
-  p.brains = {write_brain("var x\nx = x + 1\nif x > 2\nendif\n")};
+  p.brains = {write_brain("var x\nx = x + 1\nif x > 2\nendif\nx = x <> 3\nif x\nendif\n")};
   p.compile();
   set_brain_code_dump(nullptr);
+  // An if on a comparison jumps on the comparison's flags; a stored
+  // comparison or any other condition is tested.
   for (const char* want : {"; element 0 'E0' brain ", "; (2) x = x + 1", "mov eax, [rbx + 1020]", "add eax, 1",
-                           "mov [rbx + 1020], eax", "; (3) if x > 2", "setg al", "jz (forward)", "ret"})
+                           "mov [rbx + 1020], eax", "; (3) if x > 2", "cmp eax, 2", "jle (forward)", "setne al",
+                           "; (6) if x", "jz (forward)", "ret"})
     EXPECT_NE(listing.find(want), std::string::npos) << want << "\n" << listing;
   EXPECT_NE(listing.find("8B 83 FC 03 00 00"), std::string::npos);  // mov eax, [rbx + 1020]
 }
