@@ -96,6 +96,7 @@ struct Compiler {
   // when none): eax still holds it there.
   uint32_t eax_slot_addr = 0;
   uint32_t eax_slot_store = UINT32_MAX;  // where that store begins
+  size_t eax_slot_listing = 0;           // the listing's length before it
   uint32_t eax_slot_end = UINT32_MAX;
   // The comparison compiled last: its condition, where its setcc begins and
   // where its movzx ends, and the listing's length before it.
@@ -327,6 +328,7 @@ bool store_and_replace(TextValue& t, int32_t from, int32_t to) {
   int32_t slot;
   if (!take_slot(slot)) return false;
   g.eax_slot_store = g.code.pos;
+  g.eax_slot_listing = g.code.listing ? g.code.listing->size() : 0;
   x64::mov_abs_eax(g.code, temp_addr(slot));
   g.eax_slot_addr = temp_addr(slot);
   g.eax_slot_end = g.code.pos;
@@ -865,6 +867,15 @@ bool condition_just_stored() {
   return !g.code.full && g.code.pos == g.eax_slot_end && g.eax_slot_store == g.comparison_end;
 }
 
+// A statement's value is in eax; the store of it into its temporary, when
+// that was the last code, is taken back: nothing reads that slot.
+void drop_final_store() {
+  if (g.code.full || g.code.pos != g.eax_slot_end) return;
+  g.code.pos = g.eax_slot_store;
+  if (g.code.listing) g.code.listing->resize(g.eax_slot_listing);
+  g.eax_slot_end = UINT32_MAX;
+}
+
 Cond opposite(Cond cc) {
   switch (cc) {
     case Cond::e: return Cond::ne;
@@ -915,12 +926,17 @@ bool compile_statement(const TextValue& p, bool began_if) {
       if (read_operand(target, t) != ReadResult::ok) return false;
       if (t.kind != Kind::variable || t.negate) return fail("'", strip_mark(target), "' is not a variable and cannot be assigned!");
       if (!compile_expression(value, r)) return false;
+      drop_final_store();
       x64::mov_var_eax(g.code, t.value);
       return true;
     }
-    return compile_expression(s.substr(0, eq), r);
+    if (!compile_expression(s.substr(0, eq), r)) return false;
+    drop_final_store();
+    return true;
   }
-  return compile_expression(s, r);
+  if (!compile_expression(s, r)) return false;
+  drop_final_store();
+  return true;
 }
 
 bool compile_label_line(string_view label) {
