@@ -4,8 +4,8 @@
 // bytes), "bckgrnds/bkgr001_.bmp" (a sky and land panorama, the hood's
 // texture) and "grndmaps/default_.3ds" with the ground map
 // "grndmaps/default_.m3d" built from it by the engine's own builder.
-// Depends on the kit picture helpers and scene/ground_map_build.cpp, which
-// is compiled in here (it uses the standard library only).
+// Depends on the kit picture helpers and the engine's ground-map builder
+// (scene/ground_map_build.cpp, compiled into kitdata).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "kitdata/kitdata.h"
+#include "kitdata/model_3ds.h"
 #include "kitdata/pictures.h"
 #include "scene/ground.h"
-#include "scene/ground_map_build.cpp"
 
 namespace {
 
@@ -155,16 +155,6 @@ kitdata::Indexed background_picture() {
 
 // ---- The default ground --------------------------------------------------------
 
-Bytes chunk(uint16_t id, const Bytes& body) {
-  Bytes b;
-  kitdata::put_u16(b, id);
-  kitdata::put_u32(b, uint32_t(body.size() + 6));
-  b.insert(b.end(), body.begin(), body.end());
-  return b;
-}
-
-void append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
-
 struct Ground {
   std::vector<std::array<float, 3>> vertices;  // the file's axes: z up
   std::vector<std::array<uint16_t, 3>> faces;
@@ -191,34 +181,7 @@ Ground default_ground() {
   return g;
 }
 
-Bytes ground_model(const Ground& g) {
-  Bytes vertex_body;
-  kitdata::put_u16(vertex_body, uint32_t(g.vertices.size()));
-  for (const auto& v : g.vertices)
-    for (float c : v) kitdata::put_f32(vertex_body, c);
-  Bytes face_body;
-  kitdata::put_u16(face_body, uint32_t(g.faces.size()));
-  for (const auto& f : g.faces) {
-    for (uint16_t i : f) kitdata::put_u16(face_body, i);
-    kitdata::put_u16(face_body, 7);
-  }
-  Bytes mesh;
-  append(mesh, chunk(0x4110, vertex_body));
-  append(mesh, chunk(0x4120, face_body));
-  const std::string name = "ground";
-  Bytes object(name.begin(), name.end());
-  object.push_back(0);
-  append(object, chunk(0x4100, mesh));
-  Bytes version;
-  kitdata::put_u32(version, 3);
-  Bytes editor;
-  append(editor, chunk(0x3D3E, version));
-  append(editor, chunk(0x4000, object));
-  Bytes main;
-  append(main, chunk(0x0002, version));
-  append(main, chunk(0x3D3D, editor));
-  return chunk(0x4D4D, main);
-}
+Bytes ground_model(const Ground& g) { return kitdata::model_3ds_file({{"ground", g.vertices, g.faces}}); }
 
 int32_t thousandths(float f) {
   return int32_t(std::clamp(std::nearbyint(double(f) * 1000.0), double(INT32_MIN), double(INT32_MAX)));

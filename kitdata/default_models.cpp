@@ -1,6 +1,6 @@
 // Writes the kit's default models and visual: "3dsfiles/default_.3ds" (the
 // model that replaces an unusable one), "visuals/default_.3ds" (the default
-// visual's model), both a cube of 1 m, with our own .3ds chunk writer;
+// visual's model), both a cube of 1 m, written by the kit's .3ds writer;
 // "visuals/default_.v3d" (one frame of one default part) and its texture
 // "images/default_.bmp". Standard library and the kit picture helpers only.
 #include <array>
@@ -9,64 +9,14 @@
 #include <vector>
 
 #include "kitdata/kitdata.h"
+#include "kitdata/model_3ds.h"
 #include "kitdata/pictures.h"
 
 namespace {
 
-using kitdata::Bytes;
-
 struct Vec3 {
   float x, y, z;
 };
-
-// A chunk: identifier, length including the 6-byte header, body.
-Bytes chunk(uint16_t id, const Bytes& body) {
-  Bytes b;
-  kitdata::put_u16(b, id);
-  kitdata::put_u32(b, uint32_t(body.size() + 6));
-  b.insert(b.end(), body.begin(), body.end());
-  return b;
-}
-
-void append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
-
-// One named object of a .3ds file: vertices in the file's axes (z up) and
-// faces of three indices.
-Bytes object_chunk(const std::string& name, const std::vector<Vec3>& vertices,
-                   const std::vector<std::array<uint16_t, 3>>& faces) {
-  Bytes vertex_body;
-  kitdata::put_u16(vertex_body, uint32_t(vertices.size()));
-  for (const Vec3& v : vertices) {
-    kitdata::put_f32(vertex_body, v.x);
-    kitdata::put_f32(vertex_body, v.y);
-    kitdata::put_f32(vertex_body, v.z);
-  }
-  Bytes face_body;
-  kitdata::put_u16(face_body, uint32_t(faces.size()));
-  for (const auto& f : faces) {
-    for (uint16_t i : f) kitdata::put_u16(face_body, i);
-    kitdata::put_u16(face_body, 7);  // edge flags: all edges visible
-  }
-  Bytes mesh;
-  append(mesh, chunk(0x4110, vertex_body));
-  append(mesh, chunk(0x4120, face_body));
-  Bytes object(name.begin(), name.end());
-  object.push_back(0);
-  append(object, chunk(0x4100, mesh));
-  return chunk(0x4000, object);
-}
-
-Bytes model_file(const Bytes& objects) {
-  Bytes version;
-  kitdata::put_u32(version, 3);
-  Bytes editor;
-  append(editor, chunk(0x3D3E, version));  // mesh version
-  append(editor, objects);
-  Bytes main;
-  append(main, chunk(0x0002, version));  // file version
-  append(main, chunk(0x3D3D, editor));
-  return chunk(0x4D4D, main);
-}
 
 Vec3 cross(Vec3 a, Vec3 b) { return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
@@ -74,26 +24,25 @@ Vec3 cross(Vec3 a, Vec3 b) { return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x 
 // file's (x, y, z) is the scene's (x, z, y)) each face is wound so that the
 // cross product of its first two edges points out of the cube: clockwise
 // seen from outside in the scene's left-handed system.
-Bytes cube_object(const std::string& name) {
-  std::vector<Vec3> vertices;
-  std::vector<std::array<uint16_t, 3>> faces;
+kitdata::Object3ds cube_object(const std::string& name) {
+  kitdata::Object3ds cube{name, {}, {}};
   const Vec3 normals[6] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
   for (const Vec3& n : normals) {
     // a across the side, b = n x a, so that a x b = n.
     const Vec3 a = n.y != 0 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
     const Vec3 b = cross(n, a);
-    const uint16_t first = uint16_t(vertices.size());
+    const uint16_t first = uint16_t(cube.vertices.size());
     const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
     for (const auto& k : corners) {
       const Vec3 s{0.5f * n.x + k[0] * a.x + k[1] * b.x, 0.5f * n.y + k[0] * a.y + k[1] * b.y,
                    0.5f * n.z + k[0] * a.z + k[1] * b.z};
-      vertices.push_back(Vec3{s.x, s.z, s.y});
+      cube.vertices.push_back({s.x, s.z, s.y});
     }
     // Edges c1 - c0 = a and c2 - c0 = a + b: their cross product is n.
-    faces.push_back({uint16_t(first + 0), uint16_t(first + 1), uint16_t(first + 2)});
-    faces.push_back({uint16_t(first + 0), uint16_t(first + 2), uint16_t(first + 3)});
+    cube.faces.push_back({uint16_t(first + 0), uint16_t(first + 1), uint16_t(first + 2)});
+    cube.faces.push_back({uint16_t(first + 0), uint16_t(first + 2), uint16_t(first + 3)});
   }
-  return object_chunk(name, vertices, faces);
+  return cube;
 }
 
 // The default texture: 4 x 4 coloured tiles on a dark grid, with a white
@@ -143,8 +92,8 @@ constexpr char kDefaultVisual[] =
 }  // namespace
 
 KITDATA_WRITER(default_models) {
-  kitdata::write_file("3dsfiles/default_.3ds", model_file(cube_object("default")));
-  kitdata::write_file("visuals/default_.3ds", model_file(cube_object("visual")));
+  kitdata::write_file("3dsfiles/default_.3ds", kitdata::model_3ds_file({cube_object("default")}));
+  kitdata::write_file("visuals/default_.3ds", kitdata::model_3ds_file({cube_object("visual")}));
   kitdata::write_text("visuals/default_.v3d", kDefaultVisual);
   kitdata::write_file("images/default_.bmp", kitdata::bmp_file(default_texture()));
 }

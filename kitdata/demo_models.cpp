@@ -16,28 +16,15 @@
 #include "kitdata/demo_course.h"
 #include "kitdata/demo_models.h"
 #include "kitdata/kitdata.h"
+#include "kitdata/model_3ds.h"
 #include "scene/ground.h"
 
 namespace demo {
 namespace {
 
-using kitdata::Bytes;
-
 Vec3 operator-(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 cross(Vec3 a, Vec3 b) { return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// ---- The .3ds writer ------------------------------------------------------------
-
-Bytes chunk(uint16_t id, const Bytes& body) {
-  Bytes b;
-  kitdata::put_u16(b, id);
-  kitdata::put_u32(b, uint32_t(body.size() + 6));
-  b.insert(b.end(), body.begin(), body.end());
-  return b;
-}
-
-void append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
 
 }  // namespace
 
@@ -153,44 +140,20 @@ void Mesh::blob(double cx, double cy, double cz, double rx, double ry, double rz
     }
 }
 
-Bytes model_file(const std::vector<const Mesh*>& objects) {
-  Bytes version;
-  kitdata::put_u32(version, 3);
-  Bytes editor;
-  append(editor, chunk(0x3D3E, version));
-  int index = 0;
+kitdata::Bytes model_file(const std::vector<const Mesh*>& objects) {
+  std::vector<kitdata::Object3ds> parts;
   for (const Mesh* m : objects) {
     if (m->vertices.size() > 65535 || m->faces.size() > 65535) {
       std::fprintf(stderr, "kitdata: a demo model has more than 65535 vertices or faces\n");
       std::exit(1);
     }
-    Bytes vertex_body;
-    kitdata::put_u16(vertex_body, uint32_t(m->vertices.size()));
+    kitdata::Object3ds& part = parts.emplace_back();
+    part.name = "part" + std::to_string(parts.size() - 1);
     // The file's axes: its (x, y, z) is the scene's (x, z, y).
-    for (const Vec3& v : m->vertices) {
-      kitdata::put_f32(vertex_body, float(v.x));
-      kitdata::put_f32(vertex_body, float(v.z));
-      kitdata::put_f32(vertex_body, float(v.y));
-    }
-    Bytes face_body;
-    kitdata::put_u16(face_body, uint32_t(m->faces.size()));
-    for (const auto& f : m->faces) {
-      for (uint32_t i : f) kitdata::put_u16(face_body, i);
-      kitdata::put_u16(face_body, 7);
-    }
-    Bytes mesh;
-    append(mesh, chunk(0x4110, vertex_body));
-    append(mesh, chunk(0x4120, face_body));
-    const std::string name = "part" + std::to_string(index++);
-    Bytes object(name.begin(), name.end());
-    object.push_back(0);
-    append(object, chunk(0x4100, mesh));
-    append(editor, chunk(0x4000, object));
+    for (const Vec3& v : m->vertices) part.vertices.push_back({float(v.x), float(v.z), float(v.y)});
+    for (const auto& f : m->faces) part.faces.push_back({uint16_t(f[0]), uint16_t(f[1]), uint16_t(f[2])});
   }
-  Bytes main;
-  append(main, chunk(0x0002, version));
-  append(main, chunk(0x3D3D, editor));
-  return chunk(0x4D4D, main);
+  return kitdata::model_3ds_file(parts);
 }
 
 std::string part_line(const PartLine& p) {
