@@ -178,16 +178,16 @@ TEST_F(ModelElements, StandAloneRunsReadTheUnscrambledCopy) {
   const std::string texture = bmp(2, 2, 24, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
   put("plain/box.x", x_text("Frame f {\n" + x_box_mesh("b", {0, 0, 0}, {2, 1, 1}, "skin.bmp") + "}\n"));
   put("plain/skin.bmp", texture);
-  std::filesystem::create_directories(base_ + "game/work");
+  std::filesystem::create_directories(base_ + "game/scratch");
   scrambled_copy(path("plain/box.x"), path("game/box.x"));
   scrambled_copy(path("plain/skin.bmp"), path("game/skin.bmp"));
-  text_assign(extraction_file, base_ + "game/work/temp.tmp");
+  text_assign(extraction_file, base_ + "game/scratch/temp.tmp");
   resources_packed = true;
 
   element(0, "game/box.x", 0);
   ASSERT_TRUE(model_load_slot(model_scene_, 0));
-  EXPECT_EQ(test_support::read_file(base_ + "game/work/tempx.x"), get("plain/box.x"));
-  EXPECT_EQ(test_support::read_file(base_ + "game/work/temp.tmp"), texture);
+  EXPECT_EQ(test_support::read_file(base_ + "game/scratch/tempx.x"), get("plain/box.x"));
+  EXPECT_EQ(test_support::read_file(base_ + "game/scratch/temp.tmp"), texture);
   EXPECT_EQ(box(0)[0], 2000);
   RmMesh* m = rm_mesh_create();
   rm_mesh_add_frame(m, slot(0));
