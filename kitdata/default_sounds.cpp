@@ -5,37 +5,18 @@
 #include <cmath>
 
 #include "kitdata/kitdata.h"
+#include "kitdata/wave_file.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kRate = 22050;
 
-kitdata::Bytes wave_file(const std::vector<int16_t>& samples) {
-  using namespace kitdata;
-  const uint32_t data_size = uint32_t(samples.size() * 2);
-  Bytes b;
-  for (char c : {'R', 'I', 'F', 'F'}) put_u8(b, uint8_t(c));
-  put_u32(b, 36 + data_size);
-  for (char c : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}) put_u8(b, uint8_t(c));
-  put_u32(b, 16);
-  put_u16(b, 1);          // PCM
-  put_u16(b, 1);          // mono
-  put_u32(b, kRate);
-  put_u32(b, kRate * 2);  // bytes per second
-  put_u16(b, 2);          // block alignment
-  put_u16(b, 16);         // bits per sample
-  for (char c : {'d', 'a', 't', 'a'}) put_u8(b, uint8_t(c));
-  put_u32(b, data_size);
-  for (int16_t s : samples) put_u16(b, uint16_t(s));
-  return b;
-}
-
 }  // namespace
 
 KITDATA_WRITER(default_sounds) {
   using namespace kitdata;
-  write_file("sounds/null_.wav", wave_file(std::vector<int16_t>(kRate / 10, 0)));
+  write_file("sounds/null_.wav", wave_file(std::vector<int16_t>(kRate / 10, 0), kRate));
 
   // A fundamental with a softer octave above it, at about a third of full scale.
   std::vector<int16_t> hum(kRate);
@@ -44,5 +25,5 @@ KITDATA_WRITER(default_sounds) {
     const double v = 0.7 * std::sin(2 * kPi * 441 * t) + 0.3 * std::sin(2 * kPi * 882 * t);
     hum[i] = int16_t(std::lround(10000 * v));
   }
-  write_file("sounds/default_.wav", wave_file(hum));
+  write_file("sounds/default_.wav", wave_file(hum, kRate));
 }

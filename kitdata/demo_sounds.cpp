@@ -9,30 +9,19 @@
 #include <vector>
 
 #include "kitdata/kitdata.h"
+#include "kitdata/wave_file.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kRate = 22050;
 
+// The samples scaled by gain, clamped to full scale, as a 16-bit WAVE file.
 kitdata::Bytes wave_file(const std::vector<double>& samples, double gain) {
-  using namespace kitdata;
-  const uint32_t data_size = uint32_t(samples.size() * 2);
-  Bytes b;
-  for (char c : {'R', 'I', 'F', 'F'}) put_u8(b, uint8_t(c));
-  put_u32(b, 36 + data_size);
-  for (char c : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}) put_u8(b, uint8_t(c));
-  put_u32(b, 16);
-  put_u16(b, 1);  // PCM
-  put_u16(b, 1);  // mono
-  put_u32(b, kRate);
-  put_u32(b, kRate * 2);
-  put_u16(b, 2);
-  put_u16(b, 16);
-  for (char c : {'d', 'a', 't', 'a'}) put_u8(b, uint8_t(c));
-  put_u32(b, data_size);
-  for (double s : samples) put_u16(b, uint16_t(int16_t(std::lround(std::clamp(s * gain, -1.0, 1.0) * 32000))));
-  return b;
+  std::vector<int16_t> pcm;
+  pcm.reserve(samples.size());
+  for (double s : samples) pcm.push_back(int16_t(std::lround(std::clamp(s * gain, -1.0, 1.0) * 32000)));
+  return kitdata::wave_file(pcm, kRate);
 }
 
 // A deterministic noise source.
