@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/resource_table.h"
 #include "core/text_value.h"
@@ -88,6 +89,22 @@ struct SpriteRun {
 };
 static_assert(sizeof(SpriteRun) == 16);
 constexpr uint32_t kRunListEnd = 0x7FFFFFFF;
+
+// Reads the run at pos of a run list of size bytes into run, points pixels
+// at its colour indexes and moves pos past them. False at the end of the
+// list, and where a run or its indexes would reach past size.
+inline bool sprite_run_next(const uint8_t* runs, uint32_t size, uint32_t& pos, SpriteRun& run,
+                            const uint8_t*& pixels) {
+  if (pos + 4 > size) return false;
+  std::memcpy(&run.offset, runs + pos, 4);
+  if (run.offset == kRunListEnd || pos + sizeof(SpriteRun) > size) return false;
+  std::memcpy(&run, runs + pos, sizeof run);
+  pos += sizeof run;
+  if (run.count > size - pos) return false;
+  pixels = runs + pos;
+  pos += run.count;
+  return true;
+}
 
 struct FrameEntry {
   char tag[4];           //  0 "d3f."

@@ -74,14 +74,9 @@ bool sprite_pixel_at(const ElementState& e, int32_t px, int32_t py) {
   const int64_t x1 = e.dimension[0], y1 = e.dimension[1], x2 = e.dimension[2], y2 = e.dimension[3];
   if (py < y1 || py > y2 || px < x1 || px > x2) return false;
   uint32_t pos = 0;
-  while (pos + 4 <= se.runs_size) {
-    SpriteRun run;
-    std::memcpy(&run.offset, runs + pos, 4);
-    if (run.offset == kRunListEnd || pos + sizeof(SpriteRun) > se.runs_size) break;
-    std::memcpy(&run, runs + pos, sizeof run);
-    pos += sizeof run;
-    if (run.count > se.runs_size - pos) break;
-    pos += run.count;
+  SpriteRun run;
+  const uint8_t* pixels;
+  while (sprite_run_next(runs, se.runs_size, pos, run, pixels)) {
     const int64_t left = ox + run.column;
     if (oy + run.row == py && px >= left && px < left + int64_t(run.count)) return true;
   }

@@ -177,15 +177,9 @@ void draw_span_sprite(int32_t element, const Surface& s) {
   const int64_t ox = e.position[0], oy = e.position[1];
 
   uint32_t pos = 0;
-  while (pos + 4 <= se.runs_size) {
-    SpriteRun run;
-    std::memcpy(&run.offset, runs + pos, 4);
-    if (run.offset == kRunListEnd || pos + sizeof(SpriteRun) > se.runs_size) break;
-    std::memcpy(&run, runs + pos, sizeof run);
-    pos += sizeof run;
-    if (run.count > se.runs_size - pos) break;
-    const uint8_t* pixels = runs + pos;
-    pos += run.count;
+  SpriteRun run;
+  const uint8_t* pixels;
+  while (sprite_run_next(runs, se.runs_size, pos, run, pixels)) {
     const int64_t sy = oy + run.row;
     if (sy < clip_y1 || sy > clip_y2) continue;
     uint16_t* out = surface_at(s, 0, int32_t(sy));
