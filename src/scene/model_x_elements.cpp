@@ -11,6 +11,7 @@
 #include "platform/rm/rm.h"
 #include "scene/model_x.h"
 #include "scene/scene.h"
+#include "scene/scene_local.h"
 
 namespace {
 
@@ -38,17 +39,6 @@ int32_t box_bound(float v) {
   return int32_t(d);
 }
 
-void widen_box(int32_t element, const RmBox& b) {
-  if (!valid_element(element)) return;
-  int32_t* box = element_state(element).dimension;
-  const int32_t maxima[3] = {box_bound(b.max.x), box_bound(b.max.y), box_bound(b.max.z)};
-  const int32_t minima[3] = {box_bound(b.min.x), box_bound(b.min.y), box_bound(b.min.z)};
-  for (int a = 0; a < 3; ++a) {
-    if (maxima[a] > box[a]) box[a] = maxima[a];
-    if (minima[a] < box[3 + a]) box[3 + a] = minima[a];
-  }
-}
-
 void fresh_entry(int32_t slot, int32_t element, int32_t frame) {
   ModelEntry& e = reinterpret_cast<ModelEntry&>(resource_entry(slot));
   std::memset(&e, 0, sizeof e);
@@ -73,14 +63,14 @@ void model_object_loaded(const RmLoaded& object, void* argument) {
     case RmLoadedKind::frame:
       if (!object.frame) return;
       rm_frame_add_child(c.slot_frame, object.frame);
-      if (rm_frame_hierarchy_box(c.slot_frame, &box)) widen_box(c.element, box);
+      if (rm_frame_hierarchy_box(c.slot_frame, &box)) element_box_widen(c.element, box);
       return;
     case RmLoadedKind::mesh: {
       if (!object.mesh) return;
       RmFrame* carrier = rm_frame_create(c.slot_frame);
       rm_frame_add_visual(carrier, object.mesh);
       rm_release(carrier);  // the slot frame holds it
-      if (rm_mesh_box(object.mesh, &box)) widen_box(c.element, box);
+      if (rm_mesh_box(object.mesh, &box)) element_box_widen(c.element, box);
       return;
     }
     case RmLoadedKind::animation_set: {
@@ -101,6 +91,17 @@ RmTexture* model_texture_requested(const std::string& name, void* argument) {
 }
 
 }  // namespace
+
+void element_box_widen(int32_t element, const RmBox& b) {
+  if (!valid_element(element)) return;
+  int32_t* box = element_state(element).dimension;
+  const int32_t maxima[3] = {box_bound(b.max.x), box_bound(b.max.y), box_bound(b.max.z)};
+  const int32_t minima[3] = {box_bound(b.min.x), box_bound(b.min.y), box_bound(b.min.z)};
+  for (int a = 0; a < 3; ++a) {
+    if (maxima[a] > box[a]) box[a] = maxima[a];
+    if (minima[a] < box[3 + a]) box[3 + a] = minima[a];
+  }
+}
 
 TextValue& model_frame_name(const TextValue& file, int32_t frame) {
   if (frame < 2) {

@@ -15,6 +15,7 @@
 #include "platform/rm/rm.h"
 #include "scene/scene.h"
 #include "scene/visual.h"
+#include "scene/scene_local.h"
 #include "scene/visual_local.h"
 
 namespace {
@@ -230,14 +231,6 @@ uint32_t render_quality(int32_t quality) {
   return kRmRenderGouraud;
 }
 
-// A bound in scene units as whole thousandths, truncated, inside 32 bits.
-int32_t box_bound(float v) {
-  const double d = std::trunc(double(v) * 1000.0);
-  if (!(d > -2147483648.0)) return INT32_MIN;
-  if (d >= 2147483647.0) return INT32_MAX;
-  return int32_t(d);
-}
-
 bool shares_owner(int32_t slot, int32_t owner) {
   return slot != owner && resource_slot_owner(slot) == owner && visual_frame_entry(slot) != nullptr;
 }
@@ -296,13 +289,7 @@ int32_t visual_build_slot_meshes(const VisualMeshScene& scene, int32_t slot, int
     if (first_frame && valid_element(element)) {
       RmBox b;
       if (rm_mesh_box(mesh, &b)) {
-        int32_t* box = element_state(element).dimension;
-        const int32_t maxima[3] = {box_bound(b.max.x), box_bound(b.max.y), box_bound(b.max.z)};
-        const int32_t minima[3] = {box_bound(b.min.x), box_bound(b.min.y), box_bound(b.min.z)};
-        for (int a = 0; a < 3; ++a) {
-          if (maxima[a] > box[a]) box[a] = maxima[a];
-          if (minima[a] < box[3 + a]) box[3 + a] = minima[a];
-        }
+        element_box_widen(element, b);
         box_widened = true;
       }
     }
