@@ -221,6 +221,16 @@ void draw_triangle(const Context& c, const Triangle& t) {
       dvw = t.vw.dx;
       diw = t.iw.dx;
     }
+    // The texel at the current pixel, as ARGB.
+    auto texel = [&]() -> uint32_t {
+      uint32_t tu = uint32_t(u >> 16), tv = uint32_t(v >> 16);
+      if constexpr (kPersp) {
+        const float inv = 1.0f / iw;
+        tu = texel_coord(clamp_coord(uw * inv), c.tex_w_log2);
+        tv = texel_coord(clamp_coord(vw * inv), c.tex_h_log2);
+      }
+      return kLinear ? texel_linear(c.tex, tu, tv) : texel_nearest(c.tex, tu, tv);
+    };
 
     for (int i = 0; i < n; ++i) {
       uint32_t zv = 0;
@@ -233,16 +243,7 @@ void draw_triangle(const Context& c, const Triangle& t) {
 #if GLIMMER_RASTER_SSE2
         if constexpr (kLanes) {
           __m128i col = _mm_packs_epi32(_mm_srli_epi32(acc, 16), _mm_setzero_si128());
-          if constexpr (kTextured) {
-            uint32_t tu = uint32_t(u >> 16), tv = uint32_t(v >> 16);
-            if constexpr (kPersp) {
-              const float inv = 1.0f / iw;
-              tu = texel_coord(clamp_coord(uw * inv), c.tex_w_log2);
-              tv = texel_coord(clamp_coord(vw * inv), c.tex_h_log2);
-            }
-            const uint32_t tx = kLinear ? texel_linear(c.tex, tu, tv) : texel_nearest(c.tex, tu, tv);
-            col = lanes::div255(_mm_mullo_epi16(col, lanes::texel(tx)));
-          }
+          if constexpr (kTextured) col = lanes::div255(_mm_mullo_epi16(col, lanes::texel(texel())));
           const uint32_t ca = uint32_t(_mm_extract_epi16(col, 3));
           if (!kAlphaTest || ca >= c.alpha_ref) {
             if constexpr (kFog) {
@@ -262,13 +263,7 @@ void draw_triangle(const Context& c, const Triangle& t) {
         {
         uint32_t cr = uint32_t(r) >> 16, cg = uint32_t(g) >> 16, cb = uint32_t(b) >> 16, ca = uint32_t(a) >> 16;
         if constexpr (kTextured) {
-          uint32_t tu = uint32_t(u >> 16), tv = uint32_t(v >> 16);
-          if constexpr (kPersp) {
-            const float inv = 1.0f / iw;
-            tu = texel_coord(clamp_coord(uw * inv), c.tex_w_log2);
-            tv = texel_coord(clamp_coord(vw * inv), c.tex_h_log2);
-          }
-          const uint32_t tx = kLinear ? texel_linear(c.tex, tu, tv) : texel_nearest(c.tex, tu, tv);
+          const uint32_t tx = texel();
           cr = modulate(cr, (tx >> 16) & 0xFF);
           cg = modulate(cg, (tx >> 8) & 0xFF);
           cb = modulate(cb, tx & 0xFF);
