@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/work_areas.h"
+#include "median_collector.h"
 
 namespace {
 
@@ -22,22 +23,6 @@ struct Unit {
   bool gate = true;
 };
 std::map<std::string, Unit> g_units;
-
-// Keeps the median of every benchmark's repetitions (the one run's time
-// when there is a single repetition). Plain output: RESULT lines follow it.
-class MedianCollector : public benchmark::ConsoleReporter {
- public:
-  MedianCollector() : ConsoleReporter(OO_Tabular) {}
-  std::map<std::string, double> median_ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string& name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") median_ns[name] = r.GetAdjustedRealTime();
-      else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1) median_ns[name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
   for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
@@ -149,12 +134,12 @@ int run_benchmarks(int argc, char** argv) {
   args.push_back(aggregates);
   int bench_argc = int(args.size());
   benchmark::Initialize(&bench_argc, args.data());
-  MedianCollector collector;
+  MedianCollector collector(benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&collector);
   int failed = 0;
   for (const auto& [name, u] : g_units) {
-    const auto m = collector.median_ns.find(name);
-    if (m == collector.median_ns.end()) continue;
+    const auto m = collector.median.find(name);
+    if (m == collector.median.end()) continue;
     // GetAdjustedRealTime is in the benchmark's unit (milliseconds).
     std::printf("RESULT %s %.3f\n", name.c_str(), m->second * 1e6 / u.units);
     if (u.pass) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "median_collector.h"
 #include "scene/ground.h"
 
 namespace {
@@ -60,20 +61,6 @@ void BM_BoundingBox(benchmark::State& state) {
 BENCHMARK(BM_Straightforward)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BoundingBox)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// Keeps the median of every benchmark's repetitions (or its one run).
-class MedianCollector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> median_ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string& name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") median_ms[name] = r.GetAdjustedRealTime();
-      else if (r.run_type == Run::RT_Iteration && !median_ms.count(name)) median_ms[name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +76,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   MedianCollector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double slow_ms = reporter.median_ms["BM_Straightforward"], fast_ms = reporter.median_ms["BM_BoundingBox"];
+  const double slow_ms = reporter.median["BM_Straightforward"], fast_ms = reporter.median["BM_BoundingBox"];
   if (slow_ms > 0 && fast_ms > 0)
     std::printf("RESULT ground map build: bounding box %.3f ms, straightforward %.3f ms, %.1fx faster\n", fast_ms,
                 slow_ms, slow_ms / fast_ms);

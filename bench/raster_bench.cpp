@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "median_collector.h"
 #include "platform/display/png_io.h"
 #include "raster_scenes.h"
 
@@ -41,21 +42,6 @@ void mean_difference(const std::vector<uint16_t>& a, const std::vector<uint16_t>
   }
   for (int c = 0; c < 3; ++c) out[c] = sum[c] / double(a.size());
 }
-
-// Keeps the median of every benchmark's repetitions (or its one run), by
-// benchmark name.
-class MedianCollector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> median_ms;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string& name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") median_ms[name] = r.GetAdjustedRealTime();
-      else if (r.run_type == Run::RT_Iteration && !median_ms.count(name)) median_ms[name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
@@ -138,8 +124,8 @@ int main(int argc, char** argv) {
   std::printf("\n%-12s %10s %10s %7s   %s\n", "scene", "glimmer", "llvmpipe", "ratio", "mean difference r g b (gate 4)");
   for (Entry* e : entries) {
     const std::string n = e->kind.name();
-    const auto ours = collector.median_ms.find("glimmer/" + n), peer = collector.median_ms.find("llvmpipe/" + n);
-    if (ours == collector.median_ms.end() || peer == collector.median_ms.end()) continue;
+    const auto ours = collector.median.find("glimmer/" + n), peer = collector.median.find("llvmpipe/" + n);
+    if (ours == collector.median.end() || peer == collector.median.end()) continue;
     const double fps_ours = 1000.0 / ours->second, fps_peer = 1000.0 / peer->second;
     std::printf("%-12s %8.1f/s %8.1f/s %6.2fx   %.2f %.2f %.2f %s\n", n.c_str(), fps_ours, fps_peer,
                 e->gate ? fps_ours / fps_peer : 0.0, e->difference[0], e->difference[1], e->difference[2],
