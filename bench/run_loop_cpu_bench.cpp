@@ -45,19 +45,6 @@ const char kProject[] =
     "||\r\n"
     "@0\r\n";
 
-bool surfaces_ready() { return display_ready() && !display_lost(); }
-
-bool lock_surface(SurfaceKind which, Surface& s) {
-  int32_t pitch = 0;
-  uint16_t* p = display_lock(which == SurfaceKind::front ? DisplayBuffer::front : DisplayBuffer::back, pitch);
-  if (!p) return false;
-  s.pixels = reinterpret_cast<uint8_t*>(p);
-  s.pitch = pitch * 2;
-  s.width = display_width();
-  s.height = display_height();
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,20 +90,7 @@ int main(int argc, char** argv) {
   display_mode_code = 1;
   display_create(640, 480);
   pixel_format_set(11, 5, 0);
-  UiDisplay d;
-  d.surfaces_ready = surfaces_ready;
-  d.lock = lock_surface;
-  d.unlock = [](SurfaceKind which) {
-    display_unlock(which == SurfaceKind::front ? DisplayBuffer::front : DisplayBuffer::back);
-  };
-  d.flip = display_flip;
-  d.wait_vertical_blank = wait_vertical_blank;
-  d.mouse_position = [](int32_t& x, int32_t& y) {
-    x = mouse_x;
-    y = mouse_y;
-  };
-  d.display_mode = [] { return display_mode_code; };
-  ui_display_set(d);
+  ui_display_set(ui_display_of_buffers());
   project_tasks_fill(dispatcher_tasks);
   dispatcher_tasks.brain_runtime_reset = brain_runtime_reset;
   track_tasks_fill(dispatcher_tasks);

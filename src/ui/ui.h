@@ -112,6 +112,9 @@ struct UiDisplay {
   int32_t (*display_mode)() = nullptr;  // display mode code: 1, 2, 4, 8, 16, 32
 };
 void ui_display_set(const UiDisplay& display);
+// The hooks on the engine's display buffers (platform/display), the host's
+// vertical blank, the host's mouse position and the display mode code.
+UiDisplay ui_display_of_buffers();
 int32_t ui_display_mode();
 // The row pitch of the display surfaces noted at start-up (bytes); sprite run
 // lists are made for it. 1280 until the display says otherwise.

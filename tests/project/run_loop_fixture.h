@@ -33,32 +33,6 @@ inline void copy_kit_files(const std::string& folder) {
 
 inline std::string fixture(const std::string& name) { return test_support::fixtures_folder() + "runs/" + name; }
 
-inline UiDisplay display_for_tests() {
-  UiDisplay d;
-  d.surfaces_ready = [] { return display_ready() && !display_lost(); };
-  d.lock = [](SurfaceKind which, Surface& s) {
-    int32_t pitch = 0;
-    uint16_t* p = display_lock(which == SurfaceKind::front ? DisplayBuffer::front : DisplayBuffer::back, pitch);
-    if (!p) return false;
-    s.pixels = reinterpret_cast<uint8_t*>(p);
-    s.pitch = pitch * 2;
-    s.width = display_width();
-    s.height = display_height();
-    return true;
-  };
-  d.unlock = [](SurfaceKind which) {
-    display_unlock(which == SurfaceKind::front ? DisplayBuffer::front : DisplayBuffer::back);
-  };
-  d.flip = [] { display_flip(); };
-  d.wait_vertical_blank = [] { host_wait_vertical_blank(); };
-  d.mouse_position = [](int32_t& x, int32_t& y) {
-    x = mouse_x;
-    y = mouse_y;
-  };
-  d.display_mode = [] { return display_mode_code; };
-  return d;
-}
-
 struct RunOptions {
   std::string script;       // the input script ("" for none)
   int32_t display_mode = 1;  // display mode code
@@ -103,7 +77,7 @@ class RunSession {
     canvas_init();
     fonts_forget();
     text_state_reset();
-    ui_display_set(display_for_tests());
+    ui_display_set(ui_display_of_buffers());
     quality_word = 0;
     scene_settings = SceneSettings{};
     kelpo_ini = KelpoIni{};

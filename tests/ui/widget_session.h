@@ -29,14 +29,10 @@ inline int& presents() {
   return n;
 }
 
+// The engine's lock; locking the front buffer (presenting) also notes what
+// the canvas shows.
 inline bool test_lock(SurfaceKind which, Surface& s) {
-  int32_t pitch = 0;
-  uint16_t* p = display_lock(which == SurfaceKind::front ? DisplayBuffer::front : DisplayBuffer::back, pitch);
-  if (!p) return false;
-  s.pixels = reinterpret_cast<uint8_t*>(p);
-  s.pitch = pitch * 2;
-  s.width = display_width();
-  s.height = display_height();
+  if (!ui_display_of_buffers().lock(which, s)) return false;
   if (which == SurfaceKind::front) {
     const uint8_t* c = canvas_pixels();
     if (std::any_of(c, c + kCanvasBytes, [](uint8_t b) { return b != 0; })) {
@@ -47,20 +43,10 @@ inline bool test_lock(SurfaceKind which, Surface& s) {
   return true;
 }
 
+// The engine's display hooks with that lock.
 inline UiDisplay test_display() {
-  UiDisplay d;
-  d.surfaces_ready = [] { return display_ready() && !display_lost(); };
+  UiDisplay d = ui_display_of_buffers();
   d.lock = test_lock;
-  d.unlock = [](SurfaceKind which) {
-    display_unlock(which == SurfaceKind::front ? DisplayBuffer::front : DisplayBuffer::back);
-  };
-  d.flip = [] { display_flip(); };
-  d.wait_vertical_blank = [] { host_wait_vertical_blank(); };
-  d.mouse_position = [](int32_t& x, int32_t& y) {
-    x = mouse_x;
-    y = mouse_y;
-  };
-  d.display_mode = [] { return display_mode_code; };
   return d;
 }
 
