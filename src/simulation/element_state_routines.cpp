@@ -34,6 +34,29 @@ void switch_on(ElementState& e) {
   element_sound_started(int32_t(&e - element_states()));
 }
 
+// The flag and signal words: read masked, bits set, bits cleared. Each gives
+// 0 for a reference that is not a record; set and clear give the new word.
+using BitWord = uint32_t ElementState::*;
+
+int32_t bits_read(int32_t e, BitWord w, int32_t m) {
+  const ElementState* s = record_of(e);
+  return s ? int32_t(s->*w & uint32_t(m)) : 0;
+}
+
+int32_t bits_set(int32_t e, BitWord w, int32_t m) {
+  ElementState* s = record_of(e);
+  if (!s) return 0;
+  s->*w |= uint32_t(m);
+  return int32_t(s->*w);
+}
+
+int32_t bits_clear(int32_t e, BitWord w, int32_t m) {
+  ElementState* s = record_of(e);
+  if (!s) return 0;
+  s->*w &= ~uint32_t(m);
+  return int32_t(s->*w);
+}
+
 }  // namespace
 
 namespace routines {
@@ -96,42 +119,13 @@ int32_t status(int32_t e, int32_t, int32_t, int32_t, int32_t) {
 
 // ---- Flags and signals -------------------------------------------------------
 
-int32_t state(int32_t e, int32_t m, int32_t, int32_t, int32_t) {
-  const ElementState* s = record_of(e);
-  return s ? int32_t(s->flags & uint32_t(m)) : 0;
-}
-
-int32_t state_set(int32_t e, int32_t m, int32_t, int32_t, int32_t) {
-  ElementState* s = record_of(e);
-  if (!s) return 0;
-  s->flags |= uint32_t(m);
-  return int32_t(s->flags);
-}
-
-int32_t state_reset(int32_t e, int32_t m, int32_t, int32_t, int32_t) {
-  ElementState* s = record_of(e);
-  if (!s) return 0;
-  s->flags &= ~uint32_t(m);
-  return int32_t(s->flags);
-}
-
-int32_t signal(int32_t e, int32_t m, int32_t, int32_t, int32_t) {
-  const ElementState* s = record_of(e);
-  return s ? int32_t(s->signals & uint32_t(m)) : 0;
-}
-
-int32_t signal_set(int32_t e, int32_t m, int32_t, int32_t, int32_t) {
-  ElementState* s = record_of(e);
-  if (!s) return 0;
-  s->signals |= uint32_t(m);
-  return int32_t(s->signals);
-}
-
+int32_t state(int32_t e, int32_t m, int32_t, int32_t, int32_t) { return bits_read(e, &ElementState::flags, m); }
+int32_t state_set(int32_t e, int32_t m, int32_t, int32_t, int32_t) { return bits_set(e, &ElementState::flags, m); }
+int32_t state_reset(int32_t e, int32_t m, int32_t, int32_t, int32_t) { return bits_clear(e, &ElementState::flags, m); }
+int32_t signal(int32_t e, int32_t m, int32_t, int32_t, int32_t) { return bits_read(e, &ElementState::signals, m); }
+int32_t signal_set(int32_t e, int32_t m, int32_t, int32_t, int32_t) { return bits_set(e, &ElementState::signals, m); }
 int32_t signal_reset(int32_t e, int32_t m, int32_t, int32_t, int32_t) {
-  ElementState* s = record_of(e);
-  if (!s) return 0;
-  s->signals &= ~uint32_t(m);
-  return int32_t(s->signals);
+  return bits_clear(e, &ElementState::signals, m);
 }
 
 // ---- Identity and searches ------------------------------------------------------
