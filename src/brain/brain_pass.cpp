@@ -28,14 +28,11 @@ bool network_hooks_set() {
   return h.net_apply_received || h.net_before_brain || h.net_after_brain || h.net_after_pass;
 }
 
-// Record i runs its brain: at once when its entry word is what the last
-// compile gave it, through the fully checked call otherwise.
+// Record i runs its brain when its entry word is a brain the last compile
+// produced (at once when it is the one it gave this element).
 void run_element(int32_t i, ElementState& s) {
   const uint32_t entry = s.brain_entry;
-  if (brain_detail::code_runnable && entry != 0 && entry == brain_detail::compiled_entry[i])
-    glimmer_brain_enter(&s, arena_ptr<const uint8_t>(entry));
-  else
-    brain_call(&s, entry);
+  if (brain_entry_valid_for(i, entry)) glimmer_brain_enter(&s, arena_ptr<const uint8_t>(entry));
   ++s.run_count;
 }
 
