@@ -5,3 +5,5 @@
 #include "core/startup.h"
 
 void wire_display(StartupHooks& hooks);
+// The file browser's previews and the "file browser" task (run mode 15).
+void wire_file_browser(DispatcherTasks& tasks);
