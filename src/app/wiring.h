@@ -5,3 +5,5 @@
 #include "core/startup.h"
 
 void wire_display(StartupHooks& hooks);
+// The brains' play statements and the video window.
+void wire_video();

@@ -450,7 +450,8 @@ constexpr InstructionRow kRows[] = {
     {F::run_control, 0, "pause", 0, 1, routines::pause,
      "mutes the sound and waits for a key, then goes on"},
     {F::run_control, 0, "play_set", 5, 1, routines::play_set,
-     "sets the video window position, size and option used by `play` and `play_task` (5 arguments)"},
+     "sets the video window of `play` and `play_task`: left, top, width, height and the number of times a video "
+     "plays (at the start of a run 0, 0, 640, 480, 1)"},
     {F::run_control, 0, "play_task_status", 0, 1, routines::play_task_status,
      "−1 while the video started by `play_task` is playing, else 0"},
     {F::run_control, 0, "resume", 0, 1, routines::resume,

@@ -26,6 +26,7 @@ struct Automation {
 };
 Automation g;
 uint64_t g_virtual_ticks = 0;
+bool g_virtual_clock = false;
 
 uint64_t virtual_ticks() { return ++g_virtual_ticks; }
 
@@ -140,6 +141,7 @@ void automation_start(const HostIni& ini) {
   g.ini = ini;
   g.messages = open_log(ini.messages);
   g.keys = open_log(ini.keys);
+  g_virtual_clock = ini.virtual_clock;
   if (ini.virtual_clock) {
     g_virtual_ticks = 0;
     set_tick_source(virtual_ticks);
@@ -182,6 +184,8 @@ bool input_wait() {
 }
 
 int32_t automation_tic() { return g.tic; }
+
+bool automation_clock_virtual() { return g_virtual_clock; }
 
 void automation_key_taken(uint8_t character, uint8_t scancode) {
   if (!g.keys) return;
