@@ -707,11 +707,11 @@ constexpr InstructionRow kRows[] = {
      "z of spline n at time t (arguments n, t, mode)"},
     // network
     {F::network, 0, "disable", 1, 0, routines::disable,
-     "stops e's brain from running (the element stays on)"},
+     "sets flag bit 1 of e: the brain pass skips e's brain on this machine from then on, with or without a network game (the element stays on, shown and colliding)"},
     {F::network, 0, "element_find", 4, 0, routines::element_find,
      "searches from e for the count-th element whose identifier shares a bit with m, of a given kind (arguments e, count, kind, m)"},
     {F::network, 0, "enable", 1, 0, routines::enable,
-     "lets e's brain run again"},
+     "clears flag bit 1 of e: the brain pass runs e's brain again"},
     {F::network, 0, "host", 0, 0, routines::host,
      "host indicator of the network game"},
     {F::network, 0, "machine_element", 1, 0, routines::machine_element,
