@@ -4,6 +4,7 @@
 // Depends on core (start-up and dispatcher) and the subsystems whose tasks it names.
 #include "app/wiring.h"
 #include "brain/brain.h"
+#include "net/net.h"
 #include "project/project.h"
 #include "scene/sound.h"
 #include "simulation/simulation.h"
@@ -22,6 +23,7 @@ void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   track_tasks_fill(tasks);
   run_loop_tasks_fill(tasks);
   wire_display(hooks);
+  network_hooks_fill(hooks);
 }
 
 }  // namespace

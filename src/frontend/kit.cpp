@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "kit_network.h"
+
 namespace {
 
 const char kUsage[] =
@@ -48,6 +50,9 @@ const char kUsage[] =
     "  --answer first|second|key  the answer when the input script gives none\n"
     "  --keys FILE                every key the engine takes is appended to FILE\n"
     "  --virtual-clock            every reading of the tick clock advances it one tick\n"
+    "options of run (written to netmode.ini in the kit folder for this run only):\n"
+    "  --host [PORT]              create a network session (default port 47624)\n"
+    "  --join ADDRESS[:PORT]      join the network session at ADDRESS\n"
     "\n"
     "check takes no options: it always runs headless with a message log of its own.\n"
     "\n"
@@ -243,8 +248,14 @@ int main(int argc, char** argv) {
   // Positional arguments and options.
   std::vector<std::string> pos;
   HostOptions host;
+  KitNetwork network;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
+    std::string network_error;
+    if (const int taken = kit_network_option(args, i, network, network_error)) {
+      if (taken < 0) return usage_error(network_error);
+      continue;
+    }
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) return false;
       out = args[++i];
@@ -297,6 +308,7 @@ int main(int argc, char** argv) {
   long mode = 1, element = 0;
   std::string project;
   const bool check = args[0] == "check";
+  if ((network.host || network.join) && args[0] != "run") return usage_error("--host and --join are options of run");
   if (args[0] == "run") {
     if (pos.size() != 1) return usage_error("run takes one PROJECT");
     project = pos[0];
@@ -380,8 +392,18 @@ int main(int argc, char** argv) {
   }
   const std::string wasok = kit + "temp/wasok.dat";
   std::remove(wasok.c_str());
+  std::string network_error;
+  if (!kit_network_write(kit, network, network_error)) {
+    std::fprintf(stderr, "kit: %s\n", network_error.c_str());
+    if (host.any) {
+      std::remove(host_ini.c_str());
+      if (kept_user_file) std::rename(kept.c_str(), host_ini.c_str());
+    }
+    return 1;
+  }
 
   const int status = run_engine(kit, engine);
+  kit_network_restore(kit, network);
 
   if (host.any) {
     std::remove(host_ini.c_str());
