@@ -23,6 +23,8 @@ void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   track_tasks_fill(tasks);
   run_loop_tasks_fill(tasks);
   wire_display(hooks);
+  wire_video();
+  wire_file_browser(tasks);
   network_hooks_fill(hooks);
 }
 

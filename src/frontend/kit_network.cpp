@@ -1,6 +1,6 @@
 // netmode.ini written by kit for one run: role, port or address, one setting
 // a line (see docs/network.md).
-#include "kit_network.h"
+#include "frontend/kit_network.h"
 
 #include <sys/stat.h>
 

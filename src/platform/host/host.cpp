@@ -20,6 +20,7 @@ const HostBackend& backend() {
 
 bool host_open(const HostConfig& config, std::string& message) {
   g_queue.clear();
+  host_end_signals_install();
   if (config.mode == HostMode::headless) {
     g_headless = true;
     g_backend = &headless_backend();
@@ -59,7 +60,10 @@ void host_queue_typed_key(uint16_t key, uint8_t character) {
   if (character) host_queue_push({HostEventKind::character, character, key});
 }
 
-void host_gather_events() { backend().gather_events(); }
+void host_gather_events() {
+  backend().gather_events();
+  host_end_signal_events();
+}
 bool host_next_event(HostEvent& e) {
   if (g_queue.empty()) return false;
   e = g_queue.front();

@@ -48,7 +48,7 @@ enum class HostEventKind : uint8_t {
   key_down,       // key: the key pressed (repeats while held)
   character,      // character: the 8-bit character typed; key: the key that produced it
   activated,      // the window became active again
-  close_request,  // someone asked the window to close
+  close_request,  // someone asked the window to close, or the engine to end (a signal)
 };
 
 struct HostEvent {
@@ -57,8 +57,12 @@ struct HostEvent {
   uint16_t key;
 };
 
-// Collects what the system has pending into the event queue.
+// Collects what the system has pending into the event queue. The first
+// SIGINT, SIGTERM or SIGHUP the engine received becomes a close_request.
 void host_gather_events();
+// True once one of those signals arrived (from host_open on they no longer
+// end the process at once; see end_signals.cpp).
+bool host_end_signalled();
 // Takes the next queued event; false when the queue is empty.
 bool host_next_event(HostEvent& e);
 // True when the next queued event is a character (the one the last key down
