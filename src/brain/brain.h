@@ -13,8 +13,8 @@
 
 // ---- Engine-wide brain state written by the compiler ----------------------
 
-// The tic counter (simulation.h) is reset by compile_all_brains and counted
-// by the brain pass.
+// The tic counter (simulation/routine.h) is reset by compile_all_brains and
+// counted by the brain pass.
 // Set when any brain calls visual_picked: the brain pass then updates the
 // picked visual every tic. Cleared at the start of compile_all_brains.
 extern bool picking_flag;

@@ -14,10 +14,6 @@
 #include "simulation/scene_routines.h"  // fog, clip distance, background colour, display mode, .x animation
 #include "simulation/sound_routines.h"  // the sound instructions
 
-// Brain passes since the last compile: compile_all_brains sets it to 0 and the
-// brain pass adds 1 after each pass; oscillate reads it.
-extern uint32_t tic_counter;
-
 namespace routines {
 
 // Arithmetic and numbers (arithmetic_routines.cpp). Arguments a, b, ... as

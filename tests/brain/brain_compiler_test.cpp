@@ -18,7 +18,6 @@
 #include "core/files.h"
 #include "core/text_value.h"
 #include "core/user_messages.h"
-#include "simulation/simulation.h"
 #include "support/test_support.h"
 
 // A routine that returns rsp modulo 16 as it finds it on entry: 8 when its

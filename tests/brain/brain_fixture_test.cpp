@@ -29,7 +29,6 @@
 #include "brain/brain.h"
 #include "brain_harness.h"
 #include "core/files.h"
-#include "simulation/simulation.h"
 #include "support/test_support.h"
 
 namespace {

@@ -41,7 +41,6 @@
 #include "core/host_input.h"
 #include "core/resource_table.h"
 #include "scene/scene.h"
-#include "simulation/simulation.h"
 #include "support/test_support.h"
 
 namespace {

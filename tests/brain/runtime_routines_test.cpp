@@ -19,7 +19,6 @@
 #include "core/dispatcher.h"
 #include "core/files.h"
 #include "project/project.h"
-#include "simulation/simulation.h"
 #include "support/test_support.h"
 
 namespace {
