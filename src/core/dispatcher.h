@@ -8,7 +8,7 @@
 
 #include "core/text_value.h"
 
-constexpr int kRunModes = 15;
+constexpr int kRunModes = 17;
 
 struct DispatcherTasks {
   // One task per run mode (index = mode). Mode 1's task is the test run;
@@ -47,6 +47,11 @@ extern TextValue error_picture_path;
 const char* run_mode_task_name(int32_t mode);
 // True for the modes that save the configuration and the project afterwards.
 bool run_mode_saves(int32_t mode);
+// True for the modes that work on a file or folder instead of a project
+// (the file browser and the text editor tried from the front-end): the first
+// line of runmode.ini names it, no project is loaded or saved, and the
+// configuration is saved afterwards.
+bool run_mode_works_on_file(int32_t mode);
 
 // Performs the task; returns 0.
 int dispatcher();
