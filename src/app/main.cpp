@@ -24,6 +24,8 @@ void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   run_loop_tasks_fill(tasks);
   tasks.task[16] = text_editor_task;
   wire_display(hooks);
+  wire_video();
+  wire_file_browser(tasks);
 }
 
 }  // namespace

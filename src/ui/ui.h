@@ -287,5 +287,7 @@ void text_state_reset();
 
 // Windows, controls, the message box, the input box and the option menu.
 #include "ui/widgets.h"
+// The picture browser and the list browser.
+#include "ui/file_browser.h"
 // The text editor.
 #include "ui/text_editor.h"
