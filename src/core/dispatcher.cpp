@@ -190,7 +190,8 @@ int dispatcher() {
       if (dispatcher_tasks.task[mode]) {
         dispatcher_tasks.task[mode]();
         if (run_mode_saves(mode)) save_all();
-        else if (run_mode_works_on_file(mode) && dispatcher_tasks.configuration_save) dispatcher_tasks.configuration_save();
+        // The text editor keeps its position with the configuration.
+        else if (mode == 16 && dispatcher_tasks.configuration_save) dispatcher_tasks.configuration_save();
       } else {
         not_available(mode);
       }

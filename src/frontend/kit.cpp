@@ -15,6 +15,7 @@ namespace kit {
 int kit_run(const Args& args);
 int kit_mode(const Args& args);
 int kit_check(const Args& args);
+int kit_browse(const Args& args);
 int kit_edit_text(const Args& args);
 
 const char kUsage[] =
@@ -29,6 +30,10 @@ const char kUsage[] =
     "                              the errors; succeeds when every brain compiled\n"
     "  mode N PROJECT [ELEMENT]    start the engine in run mode N (0 to 14) on a project,\n"
     "                              with ELEMENT (default 0) as the current element\n"
+    "  browse [FOLDER] [--kind K]  show the engine's file chooser on FOLDER (default: the\n"
+    "                              current folder) and print the path chosen, or an empty\n"
+    "                              line when cancelled: the list browser, or with --kind\n"
+    "                              the picture browser of kind K (-7 to 12); run mode 15\n"
     "  edit-text FILE [--view]     edit a text file in the engine's text editor (run mode\n"
     "                              16), or only show it with --view\n"
     "  help, --help                this text\n"
@@ -37,8 +42,8 @@ const char kUsage[] =
     "PROJECT is a path relative to the kit folder (projects/demo/demo.prj) or to the\n"
     "current folder.\n"
     "\n"
-    "options of run, mode and edit-text (written to host.ini in the kit folder for this\n"
-    "run only):\n"
+    "options of run, mode, browse and edit-text (written to host.ini in the kit folder\n"
+    "for this run only):\n"
     "  --window | --fullscreen | --headless   how the engine shows itself\n"
     "  --scale fit|N              window size as a multiple of the picture\n"
     "  --integer-scaling          only whole multiples of the picture\n"
@@ -75,6 +80,7 @@ const Command kCommands[] = {
     {"run", kit_run},
     {"mode", kit_mode},
     {"check", kit_check},
+    {"browse", kit_browse},
     {"edit-text", kit_edit_text},
 };
 
