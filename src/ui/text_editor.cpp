@@ -14,7 +14,6 @@
 #include "core/files.h"
 #include "core/host_input.h"
 #include "platform/host/host.h"
-#include "scene/scene.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 #include "widgets_local.h"
