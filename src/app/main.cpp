@@ -7,6 +7,7 @@
 #include "project/project.h"
 #include "scene/sound.h"
 #include "simulation/simulation.h"
+#include "tools/tools.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   brain_runtime_hooks.sound_unsilence = sound_unsilence;
   track_tasks_fill(tasks);
   run_loop_tasks_fill(tasks);
+  tools_tasks_fill(tasks);
   wire_display(hooks);
 }
 

@@ -2,7 +2,8 @@
 // when asked) in the kit folder, starts the engine there, waits for it, and
 // reports the result from temp/wasok.dat and the engine's exit status.
 // `kit check` runs a project headless for one step and reports the brain
-// compiler's error boxes from the engine's message log.
+// compiler's error boxes from the engine's message log. The tool commands
+// are in kit_<command>.cpp beside this file.
 // Depends on POSIX only; the engine is a separate program beside it.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +18,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "frontend/kit_local.h"
+
+namespace kit {
 
 const char kUsage[] =
     "usage: kit COMMAND [ARGUMENTS] [OPTIONS]\n"
@@ -31,12 +34,19 @@ const char kUsage[] =
     "                              the errors; succeeds when every brain compiled\n"
     "  mode N PROJECT [ELEMENT]    start the engine in run mode N (0 to 14) on a project,\n"
     "                              with ELEMENT (default 0) as the current element\n"
+    "  collisions PROJECT          the collision-channel editor of a project (run mode 2)\n"
+    "  scancodes                   the scancode viewer (run mode 10)\n"
+    "  track PROJECT               saves the last test run's recorded track under a new\n"
+    "                              name (the 'Save Recorded Track As' tool)\n"
+    "  new NAME [--from PROJECT]   makes projects/NAME/NAME.prj from the kit's template,\n"
+    "                              or as a copy of PROJECT with the files of its folder\n"
     "  help, --help                this text\n"
     "\n"
     "PROJECT is a path relative to the kit folder (projects/demo/demo.prj) or to the\n"
     "current folder.\n"
     "\n"
-    "options of run and mode (written to host.ini in the kit folder for this run only):\n"
+    "options of the commands that start the engine (written to host.ini in the kit\n"
+    "folder for this run only):\n"
     "  --window | --fullscreen | --headless   how the engine shows itself\n"
     "  --scale fit|N              window size as a multiple of the picture\n"
     "  --integer-scaling          only whole multiples of the picture\n"
@@ -50,55 +60,10 @@ const char kUsage[] =
     "  --virtual-clock            every reading of the tick clock advances it one tick\n"
     "\n"
     "check takes no options: it always runs headless with a message log of its own.\n"
+    "new runs headless unless --window or --fullscreen is given.\n"
     "\n"
     "exit status: 0 when the task completed (for check: every brain compiled), 1 when\n"
     "it did not, 2 for a usage error.\n";
-
-int usage_error(const std::string& why) {
-  std::fprintf(stderr, "kit: %s\n\n%s", why.c_str(), kUsage);
-  return 2;
-}
-
-bool exists(const std::string& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
-}
-
-bool is_file(const std::string& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string kit_folder() {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "./";
-  std::string p(buf, size_t(n));
-  const size_t slash = p.rfind('/');
-  return slash == std::string::npos ? "./" : p.substr(0, slash + 1);
-}
-
-std::string current_folder() {
-  char buf[PATH_MAX];
-  if (!::getcwd(buf, sizeof buf)) return "./";
-  std::string s(buf);
-  if (s.back() != '/') s += '/';
-  return s;
-}
-
-std::string absolute(const std::string& p) { return p.empty() || p[0] == '/' ? p : current_folder() + p; }
-
-// Writes a file beside its final name and renames it into place.
-bool write_file(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".kit";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
-}
 
 bool whole_number(const std::string& s, long lo, long hi, long& v) {
   if (s.empty()) return false;
@@ -108,12 +73,7 @@ bool whole_number(const std::string& s, long lo, long hi, long& v) {
   return errno == 0 && *end == 0 && v >= lo && v <= hi;
 }
 
-struct HostOptions {
-  bool any = false;
-  std::string display_mode, scale, input, capture, capture_tics, max_tics, messages, answer, keys;
-  bool integer_scaling = false;
-  bool virtual_clock = false;
-};
+namespace {
 
 std::string host_ini_text(const HostOptions& o) {
   std::string t = "[display]\r\n";
@@ -130,18 +90,6 @@ std::string host_ini_text(const HostOptions& o) {
   if (!o.keys.empty()) t += "keys = " + o.keys + "\r\n";
   if (o.virtual_clock) t += "clock = virtual\r\n";
   return t;
-}
-
-bool read_file(const std::string& path, std::string& out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out.clear();
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
 }
 
 // The notice the engine shows while a test run compiles its brains: the
@@ -225,95 +173,79 @@ int run_engine(const std::string& kit, const std::string& engine) {
   return status;
 }
 
+
+std::string current_folder() {
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) return "./";
+  std::string s(buf);
+  if (s.back() != '/') s += '/';
+  return s;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return usage_error("no command given");
-  for (const std::string& a : args)
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  if (args[0] == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+int usage_error(const std::string& why) {
+  std::fprintf(stderr, "kit: %s\n\n%s", why.c_str(), kUsage);
+  return 2;
+}
 
-  // Positional arguments and options.
-  std::vector<std::string> pos;
-  HostOptions host;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      host.any = true;
-      return true;
-    };
-    if (a.rfind("--", 0) != 0) {
-      pos.push_back(a);
-      continue;
-    }
-    bool ok = true;
-    long n = 0;
-    if (a == "--window" || a == "--fullscreen" || a == "--headless") {
-      host.display_mode = a.substr(2);
-      host.any = true;
-    } else if (a == "--integer-scaling") {
-      host.integer_scaling = host.any = true;
-    } else if (a == "--virtual-clock") {
-      host.virtual_clock = host.any = true;
-    } else if (a == "--scale") {
-      ok = value(host.scale) && (host.scale == "fit" || whole_number(host.scale, 1, 16, n));
-    } else if (a == "--input") {
-      ok = value(host.input);
-      host.input = absolute(host.input);
-      if (ok && !is_file(host.input)) {
-        std::fprintf(stderr, "kit: the input script %s does not exist\n", host.input.c_str());
-        return 1;
-      }
-    } else if (a == "--capture") {
-      ok = value(host.capture);
-      host.capture = absolute(host.capture);
-    } else if (a == "--capture-tics") {
-      ok = value(host.capture_tics);
-    } else if (a == "--max-tics") {
-      ok = value(host.max_tics) && whole_number(host.max_tics, 0, 1000000000, n);
-    } else if (a == "--messages") {
-      ok = value(host.messages);
-      host.messages = absolute(host.messages);
-    } else if (a == "--keys") {
-      ok = value(host.keys);
-      host.keys = absolute(host.keys);
-    } else if (a == "--answer") {
-      ok = value(host.answer) && (host.answer == "first" || host.answer == "second" || host.answer == "key");
-    } else {
-      return usage_error("unknown option " + a);
-    }
-    if (!ok) return usage_error("option " + a + " needs a valid value");
-  }
+bool exists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
 
-  long mode = 1, element = 0;
-  std::string project;
-  const bool check = args[0] == "check";
-  if (args[0] == "run") {
-    if (pos.size() != 1) return usage_error("run takes one PROJECT");
-    project = pos[0];
-  } else if (check) {
-    if (pos.size() != 1) return usage_error("check takes one PROJECT");
-    if (host.any) return usage_error("check takes no options");
-    project = pos[0];
-  } else if (args[0] == "mode") {
-    if (pos.size() < 2 || pos.size() > 3) return usage_error("mode takes N PROJECT [ELEMENT]");
-    if (!whole_number(pos[0], 0, 14, mode)) return usage_error("the run mode is a number from 0 to 14");
-    project = pos[1];
-    if (pos.size() == 3 && !whole_number(pos[2], 0, 255, element))
-      return usage_error("the element is a number from 0 to 255");
-  } else {
-    return usage_error("unknown command " + args[0]);
-  }
+bool is_file(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
+std::string kit_folder() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "./";
+  std::string p(buf, size_t(n));
+  const size_t slash = p.rfind('/');
+  return slash == std::string::npos ? "./" : p.substr(0, slash + 1);
+}
+
+std::string absolute(const std::string& p) { return p.empty() || p[0] == '/' ? p : current_folder() + p; }
+
+// Writes a file beside its final name and renames it into place.
+bool write_file(const std::string& path, const std::string& bytes) {
+  const std::string temp = path + ".kit";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0) ok = false;
+  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
+bool read_file(const std::string& path, std::string& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out.clear();
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+std::string project_for_engine(const std::string& project) {
+  const std::string kit = kit_folder();
+  if (is_file(kit + project)) return project;
+  if (is_file(project)) return absolute(project);
+  std::fprintf(stderr, "kit: the project %s does not exist (looked in %s and in the current folder)\n",
+               project.c_str(), kit.c_str());
+  return "";
+}
+
+int engine_task(const EngineTask& task, HostOptions host) {
+  const long mode = task.mode, element = task.element;
+  const bool check = task.check;
   const std::string kit = kit_folder();
   const std::string engine = kit + "glimmer";
   if (::access(engine.c_str(), X_OK) != 0) {
@@ -321,17 +253,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The engine reads the project path relative to the kit folder.
-  std::string stored = project;
-  if (!is_file(kit + project)) {
-    if (!is_file(project)) {
-      std::fprintf(stderr, "kit: the project %s does not exist (looked in %s and in the current folder)\n",
-                   project.c_str(), kit.c_str());
-      return 1;
-    }
-    stored = absolute(project);
-  }
+  const std::string stored = project_for_engine(task.project);
+  if (stored.empty()) return 1;
 
-  const std::string runmode = stored + "\r\n" + std::to_string(mode) + "\r\n" + std::to_string(element) + "\r\n0\r\n0\r\n";
+  std::string runmode = stored + "\r\n" + std::to_string(mode) + "\r\n" + std::to_string(element) + "\r\n0\r\n0\r\n";
+  if (!task.name.empty()) runmode += task.name + "\r\n";
   if (!write_file(kit + "runmode.ini", runmode)) {
     std::fprintf(stderr, "kit: cannot write %srunmode.ini\n", kit.c_str());
     return 1;
@@ -428,4 +354,122 @@ int main(int argc, char** argv) {
     std::printf("kit: the test run completed\n");
   }
   return 0;
+}
+
+}  // namespace kit
+
+namespace {
+
+using kit::HostOptions;
+using kit::usage_error;
+
+// Splits a command's arguments into positional ones and options; returns -1
+// when they are sound, else the exit status.
+int parse_arguments(const std::vector<std::string>& args, kit::KitArgs& out) {
+  std::vector<std::string>& pos = out.pos;
+  HostOptions& host = out.host;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& field) {
+      if (i + 1 >= args.size()) return false;
+      field = args[++i];
+      host.any = true;
+      return true;
+    };
+    if (a.rfind("--", 0) != 0) {
+      pos.push_back(a);
+      continue;
+    }
+    bool ok = true;
+    long n = 0;
+    if (a == "--window" || a == "--fullscreen" || a == "--headless") {
+      host.display_mode = a.substr(2);
+      host.any = true;
+    } else if (a == "--integer-scaling") {
+      host.integer_scaling = host.any = true;
+    } else if (a == "--virtual-clock") {
+      host.virtual_clock = host.any = true;
+    } else if (a == "--scale") {
+      ok = value(host.scale) && (host.scale == "fit" || kit::whole_number(host.scale, 1, 16, n));
+    } else if (a == "--input") {
+      ok = value(host.input);
+      host.input = kit::absolute(host.input);
+      if (ok && !kit::is_file(host.input)) {
+        std::fprintf(stderr, "kit: the input script %s does not exist\n", host.input.c_str());
+        return 1;
+      }
+    } else if (a == "--capture") {
+      ok = value(host.capture);
+      host.capture = kit::absolute(host.capture);
+    } else if (a == "--capture-tics") {
+      ok = value(host.capture_tics);
+    } else if (a == "--max-tics") {
+      ok = value(host.max_tics) && kit::whole_number(host.max_tics, 0, 1000000000, n);
+    } else if (a == "--messages") {
+      ok = value(host.messages);
+      host.messages = kit::absolute(host.messages);
+    } else if (a == "--keys") {
+      ok = value(host.keys);
+      host.keys = kit::absolute(host.keys);
+    } else if (a == "--from" && args[0] == "new") {
+      ok = i + 1 < args.size();
+      if (ok) out.from = args[++i];
+    } else if (a == "--answer") {
+      ok = value(host.answer) && (host.answer == "first" || host.answer == "second" || host.answer == "key");
+    } else {
+      return usage_error("unknown option " + a);
+    }
+    if (!ok) return usage_error("option " + a + " needs a valid value");
+  }
+
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return usage_error("no command given");
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      std::fputs(kit::kUsage, stdout);
+      return 0;
+    }
+  if (args[0] == "help") {
+    std::fputs(kit::kUsage, stdout);
+    return 0;
+  }
+  kit::KitArgs a;
+  const int bad = parse_arguments(args, a);
+  if (bad >= 0) return bad;
+  const std::vector<std::string>& pos = a.pos;
+
+  kit::EngineTask task;
+  const std::string& command = args[0];
+  if (command == "run") {
+    if (pos.size() != 1) return usage_error("run takes one PROJECT");
+    task.project = pos[0];
+  } else if (command == "check") {
+    if (pos.size() != 1) return usage_error("check takes one PROJECT");
+    if (a.host.any) return usage_error("check takes no options");
+    task.project = pos[0];
+    task.check = true;
+  } else if (command == "mode") {
+    if (pos.size() < 2 || pos.size() > 3) return usage_error("mode takes N PROJECT [ELEMENT]");
+    if (!kit::whole_number(pos[0], 0, 14, task.mode)) return usage_error("the run mode is a number from 0 to 14");
+    task.project = pos[1];
+    if (pos.size() == 3 && !kit::whole_number(pos[2], 0, 255, task.element))
+      return usage_error("the element is a number from 0 to 255");
+  } else if (command == "collisions") {
+    return kit::kit_collisions(a);
+  } else if (command == "scancodes") {
+    return kit::kit_scancodes(a);
+  } else if (command == "track") {
+    return kit::kit_track(a);
+  } else if (command == "new") {
+    return kit::kit_new(a);
+  } else {
+    return usage_error("unknown command " + command);
+  }
+  return kit::engine_task(task, a.host);
 }
