@@ -24,6 +24,8 @@ void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   run_loop_tasks_fill(tasks);
   tools_tasks_fill(tasks);
   wire_display(hooks);
+  wire_video();
+  wire_file_browser(tasks);
 }
 
 }  // namespace

@@ -14,9 +14,7 @@ GLIMMER_ROUTINE(pending_routine);
 
 // element_state
 // network
-GLIMMER_PENDING(disable)
 GLIMMER_PENDING(element_find)
-GLIMMER_PENDING(enable)
 GLIMMER_PENDING(host)
 GLIMMER_PENDING(machine_element)
 GLIMMER_PENDING(machine_element_find)

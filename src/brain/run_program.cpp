@@ -12,6 +12,7 @@
 
 #include "brain_runtime_local.h"
 #include "core/files.h"
+#include "core/automation.h"
 #include "core/host_input.h"
 
 extern char** environ;
@@ -125,7 +126,11 @@ bool run_command_line(std::string_view command_line, bool wait) {
 
 void video_play(const TextValue& file, bool background) {
   const BrainRuntimeHooks& h = brain_runtime_hooks;
-  if (file.len <= 0 || !file_exists(file) || !h.video_start) return;
+  if (file.len <= 0 || !h.video_start) return;
+  if (!file_exists(file)) {
+    if (automation_logging()) automation_log("video: " + text_string(file) + ": the file does not exist; nothing played");
+    return;
+  }
   if (h.video_stop) h.video_stop();
   wait_mouse_release();
   flush_input();
@@ -139,6 +144,8 @@ void video_play(const TextValue& file, bool background) {
     short_sleep();
   }
   if (h.video_stop) h.video_stop();
+  // The time the video took is not caught up by the run loop afterwards.
+  if (h.next_tic_reset) h.next_tic_reset();
 }
 
 namespace routines {

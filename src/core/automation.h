@@ -34,6 +34,8 @@ void automation_pump();
 bool input_wait();
 
 int32_t automation_tic();
+// True when the tick clock is the virtual one (every reading one tick).
+bool automation_clock_virtual();
 // Called by take_key for every key taken: appended to the key log.
 void automation_key_taken(uint8_t character, uint8_t scancode);
 // The message-log line for a system message (engine_message).

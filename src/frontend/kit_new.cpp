@@ -2,11 +2,11 @@
 // projects/NAME/NAME.prj, made by the engine's new-project task (run mode
 // 18) from the kit's template or as a copy of PROJECT with the files of its
 // folder. Runs headless unless a window is asked for.
-// Depends on the kit commands' shared part.
+// Depends on kit_common.
 #include <cstdio>
 #include <string>
 
-#include "frontend/kit_local.h"
+#include "frontend/kit_common.h"
 
 namespace kit {
 
@@ -23,9 +23,24 @@ bool plain_name(const std::string& s) {
 
 }  // namespace
 
-int kit_new(const KitArgs& args) {
-  if (args.pos.size() != 1) return usage_error("new takes one NAME");
-  const std::string& name = args.pos[0];
+int kit_new(const Args& args) {
+  // --from PROJECT is this command's own; the rest are host options.
+  Args rest;
+  std::string from;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--from") {
+      rest.push_back(args[i]);
+    } else if (i + 1 < args.size() && from.empty()) {
+      from = args[++i];
+    } else {
+      return usage_error("option --from needs one PROJECT");
+    }
+  }
+  Args pos;
+  HostOptions host;
+  if (const int e = parse_host_options(rest, pos, host); e >= 0) return e;
+  if (pos.size() != 1) return usage_error("new takes one NAME");
+  const std::string& name = pos[0];
   if (!plain_name(name)) return usage_error("a project NAME is 1 to 8 letters and digits");
   const std::string kit = kit_folder();
   const std::string folder = "projects/" + name + "/";
@@ -33,16 +48,11 @@ int kit_new(const KitArgs& args) {
     std::fprintf(stderr, "kit: %s%s already exists; nothing was changed\n", kit.c_str(), folder.c_str());
     return 1;
   }
-  EngineTask task;
-  task.project = args.from.empty() ? kTemplate : args.from;
-  task.mode = 18;
-  task.name = name;
-  HostOptions host = args.host;
   if (host.display_mode.empty()) {
     host.display_mode = "headless";
     host.any = true;
   }
-  const int status = engine_task(task, host);
+  const int status = engine_task(from.empty() ? kTemplate : from, 18, 0, host, name);
   if (status != 0) return status;
   const std::string made = folder + name + ".prj";
   if (!is_file(kit + made)) {

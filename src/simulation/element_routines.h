@@ -59,6 +59,8 @@ GLIMMER_ROUTINE(on_list);          // (e, count, step): the element switched on,
 GLIMMER_ROUTINE(on_range);         // (e1, e2)
 GLIMMER_ROUTINE(show);             // (e)
 GLIMMER_ROUTINE(hide);             // (e)
+GLIMMER_ROUTINE(disable);          // (e): flag bit 1 set, the brain pass skips e
+GLIMMER_ROUTINE(enable);           // (e): flag bit 1 cleared
 GLIMMER_ROUTINE(status);           // (e): 1 on, 0 off
 GLIMMER_ROUTINE(state);            // (e, m): flags AND m
 GLIMMER_ROUTINE(state_set);        // (e, m)

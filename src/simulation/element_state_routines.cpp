@@ -112,6 +112,18 @@ int32_t hide(int32_t e, int32_t, int32_t, int32_t, int32_t) {
   return 0;
 }
 
+// Flag bit 1 keeps the brain pass from running e's brain on this machine,
+// whether or not a network game is open; e stays on, shown and colliding.
+int32_t disable(int32_t e, int32_t, int32_t, int32_t, int32_t) {
+  if (ElementState* s = record_of(e)) s->flags |= kFlagDisabled;
+  return 0;
+}
+
+int32_t enable(int32_t e, int32_t, int32_t, int32_t, int32_t) {
+  if (ElementState* s = record_of(e)) s->flags &= ~kFlagDisabled;
+  return 0;
+}
+
 int32_t status(int32_t e, int32_t, int32_t, int32_t, int32_t) {
   const ElementState* s = record_of(e);
   return s && (s->flags & kFlagOn) ? 1 : 0;

@@ -70,35 +70,6 @@ void fill_pair(const CollisionGrid& g, int32_t i, int32_t j) {
   fill_rect(c.x1, c.y1, c.x2, c.y2, pair_colour(i, j));
 }
 
-// A camera drawn small: the 640 x 480 screen scaled into the cell, the
-// camera's display rectangle filled with the camera file's preview colour
-// and its middle half with the inner preview colour.
-void camera_preview(const TextValue& file, const Cell& c) {
-  int32_t block[28] = {};
-  TextValue* path = text_take();
-  text_copy(*path, file);
-  if (read_block(*path, 64, sizeof block, block) != 0) {
-    text_copy(*path, base_folder);
-    text_append(*path, make_text("cameras/default_.03d"));
-    if (read_block(*path, 64, sizeof block, block) != 0) {
-      block[8] = 639;
-      block[9] = 479;
-      block[17] = kColourGrey;
-      block[24] = kColourGreyLight;
-    }
-  }
-  text_release(path);
-  const int32_t w = c.x2 - c.x1 + 1, h = c.y2 - c.y1 + 1;
-  if (w <= 0 || h <= 0) return;
-  auto sx = [&](int32_t x) { return c.x1 + std::clamp(x, 0, 639) * w / 640; };
-  auto sy = [&](int32_t y) { return c.y1 + std::clamp(y, 0, 479) * h / 480; };
-  fill_rect(c.x1, c.y1, c.x2, c.y2, kColourBlack);
-  const int32_t left = block[0], top = block[1], right = block[8], bottom = block[9];
-  fill_rect(sx(left), sy(top), sx(right), sy(bottom), block[17] & 255);
-  const int32_t qx = (right - left) / 4, qy = (bottom - top) / 4;
-  fill_rect(sx(left + qx), sy(top + qy), sx(right - qx), sy(bottom - qy), block[24] & 255);
-}
-
 void draw_icon(const CollisionGrid& g, int32_t row, int32_t column, int32_t e) {
   const Cell c = cell_of(g, row, column);
   TextValue* aspect = text_take();
@@ -111,7 +82,7 @@ void draw_icon(const CollisionGrid& g, int32_t row, int32_t column, int32_t e) {
       pcx_to_rect(*aspect, c.x1, c.y1, c.x2, c.y2);
       break;
     case kTypeCamera:
-      camera_preview(*aspect, c);
+      camera_preview(*aspect, c.x1, c.y1, c.x2, c.y2);
       break;
     default:
       break;

@@ -19,6 +19,7 @@
 #include "scene/scene.h"
 #include "tools/tools.h"
 #include "tools/tools_local.h"
+#include "ui/file_browser.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
@@ -136,13 +137,6 @@ void draw_page(const KitListing& l, int32_t page, int32_t pages) {
   const int32_t buttons[5][2] = {{8, 144}, {148, 286}, {290, 428}, {432, 570}, {574, 624}};
   for (const auto& b : buttons) draw_control_frame(b[0], 454, b[1], 464, kStyleButton);
   write_text_at(make_text("   PREVIOUS PAGE       NEXT PAGE     PREVIOUS RES.KIT    NEXT RES.KIT    INFO"), 0, 456);
-}
-
-// Removes a project and its collision file. The file browser's
-// erase_file_set takes over once it is part of the 2D layer.
-void erase_project(const TextValue& path) {
-  file_delete(path);
-  file_delete(collision_file_path(path));
 }
 
 }  // namespace
@@ -271,7 +265,7 @@ TextValue& project_browser() {
           if (message_box("Do you really want to PERMANENTLY ERASE " + file + "?", " NO! ", " YES ") == 2) {
             TextValue* p = text_take();
             text_assign(*p, l.kit_folder + file);
-            erase_project(*p);
+            erase_file_set(*p);
             text_release(p);
           }
           listing = true;
