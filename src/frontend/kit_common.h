@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct KitNetwork;  // kit_network.h
+
 namespace kit {
 
 using Args = std::vector<std::string>;
@@ -83,8 +85,9 @@ class HostIniGuard {
 // One task of the engine (kit_run.cpp): runmode.ini and host.ini for the
 // run, the engine started and waited for, brain errors, a missing task and
 // an incomplete test run reported. Returns kit's exit status.
+// network: the session of a network run (netmode.ini for the run), or none.
 int engine_task(const std::string& project, long mode, long element, const HostOptions& host,
-                const std::string& name = "");
+                const std::string& name = "", ::KitNetwork* network = nullptr);
 
 // How the engine ended.
 struct EngineResult {
