@@ -19,6 +19,7 @@ int kit_collisions(const Args& args);
 int kit_scancodes(const Args& args);
 int kit_track(const Args& args);
 int kit_new(const Args& args);
+int kit_browse(const Args& args);
 
 const char kUsage[] =
     "usage: kit COMMAND [ARGUMENTS] [OPTIONS]\n"
@@ -38,6 +39,10 @@ const char kUsage[] =
     "                              name (the 'Save Recorded Track As' tool)\n"
     "  new NAME [--from PROJECT]   makes projects/NAME/NAME.prj from the kit's template,\n"
     "                              or as a copy of PROJECT with the files of its folder\n"
+    "  browse [FOLDER] [--kind K]  show the engine's file chooser on FOLDER (default: the\n"
+    "                              current folder) and print the path chosen, or an empty\n"
+    "                              line when cancelled: the list browser, or with --kind\n"
+    "                              the picture browser of kind K (-7 to 12); run mode 15\n"
     "  help, --help                this text\n"
     "  --version                   the version of this kit\n"
     "\n"
@@ -87,6 +92,7 @@ const Command kCommands[] = {
     {"scancodes", kit_scancodes},
     {"track", kit_track},
     {"new", kit_new},
+    {"browse", kit_browse},
 };
 
 }  // namespace
