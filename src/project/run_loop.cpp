@@ -194,6 +194,9 @@ void prepare() {
   g_saved.debug_line = render_debug_line;
   render_debug_line = debug_line_when_shown;
 
+  // The warm-up passes see the joysticks as they are, as the steps do.
+  joystick_poll(1);
+  joystick_poll(2);
   for (int k = 0; k < 4; ++k) brain_pass();
   draw_picture();
 
