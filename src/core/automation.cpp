@@ -200,6 +200,8 @@ bool input_wait() {
 
 int32_t automation_tic() { return g.tic; }
 
+bool automation_tic_limit_set() { return g.ini.max_tics > 0; }
+
 bool automation_clock_virtual() { return g_virtual_clock; }
 
 void automation_key_taken(uint8_t character, uint8_t scancode) {

@@ -206,6 +206,17 @@ void prepare() {
   g_next_step = ticks() + kStepTicks;
 }
 
+// A brain whose pass did not end was stopped: the run ends with its name
+// and the line it was at.
+void stopped_brain_message() {
+  const BrainStopReport& r = brain_stop_report();
+  std::string name = "?";
+  if (r.element >= 0 && r.element <= element_last) name = text_string(field_get(element_table[r.element], 1, '|'));
+  user_message("'" + name + "' brain STOPPED!|It ran for more than two seconds without ending, at line " +
+                   std::to_string(r.line) + ".|The test run ends here.",
+               " OK ");
+}
+
 void run_steps() {
   for (;;) {
     automation_step();
@@ -218,6 +229,10 @@ void run_steps() {
     joystick_poll(1);
     joystick_poll(2);
     brain_pass();
+    if (brain_stop_report().stopped) {
+      stopped_brain_message();
+      break;
+    }
     if (brain_runtime().exit_code != kExitContinue) break;
     if (typed == 1) break;
     // A late step is followed at once by the next one, without a picture,
