@@ -20,6 +20,7 @@ int kit_scancodes(const Args& args);
 int kit_track(const Args& args);
 int kit_new(const Args& args);
 int kit_browse(const Args& args);
+int kit_edit_text(const Args& args);
 
 const char kUsage[] =
     "usage: kit COMMAND [ARGUMENTS] [OPTIONS]\n"
@@ -43,6 +44,8 @@ const char kUsage[] =
     "                              current folder) and print the path chosen, or an empty\n"
     "                              line when cancelled: the list browser, or with --kind\n"
     "                              the picture browser of kind K (-7 to 12); run mode 15\n"
+    "  edit-text FILE [--view]     edit a text file in the engine's text editor (run mode\n"
+    "                              16), or only show it with --view\n"
     "  help, --help                this text\n"
     "  --version                   the version of this kit\n"
     "\n"
@@ -93,6 +96,7 @@ const Command kCommands[] = {
     {"track", kit_track},
     {"new", kit_new},
     {"browse", kit_browse},
+    {"edit-text", kit_edit_text},
 };
 
 }  // namespace
