@@ -1,7 +1,6 @@
 // Run-control and system routines, and the routines that reach a record's
 // words for brains: execute, the state stack, register, local and timer.
-// Depends on core (element records, host input, files, dispatcher state) and
-// the project's kelpo.ini values.
+// Depends on core (element records, host input, files, dispatcher state).
 #include <cstring>
 
 #include "brain/brain.h"
@@ -9,10 +8,12 @@
 #include "core/dispatcher.h"
 #include "core/files.h"
 #include "core/host_input.h"
-#include "project/project.h"
+#include "simulation/simulation.h"
 
 using brain_runtime_local::record_of;
 using brain_runtime_local::record_word;
+
+const int32_t* exemode_setting = nullptr;
 
 namespace {
 
@@ -31,6 +32,7 @@ template <class Work> void with_run_held(Work work) {
   work();
   if (silenced) h.sound_unsilence(volume);
   if (h.next_tic_reset) h.next_tic_reset();
+  brain_stop_watch_restart();
 }
 
 void save_game(int32_t n) {
@@ -67,7 +69,7 @@ int32_t exit(int32_t c, int32_t, int32_t, int32_t, int32_t) {
 }
 
 int32_t exemode(int32_t m, int32_t, int32_t, int32_t, int32_t) {
-  const int32_t mode = (standalone_player ? 1 : 0) | (kelpo_ini.exemode_value == 1 ? 2 : 0);
+  const int32_t mode = (standalone_player ? 1 : 0) | (exemode_setting && *exemode_setting == 1 ? 2 : 0);
   return mode & m;
 }
 
@@ -141,7 +143,7 @@ int32_t output_d(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t execute(int32_t e, int32_t, int32_t, int32_t, int32_t) {
   ElementState* s = record_of(e);
   BrainRuntime& rt = brain_runtime();
-  if (!s || rt.execute_depth >= uint32_t(kExecuteDepthLimit)) return 0;
+  if (!s || rt.execute_depth >= uint32_t(kExecuteDepthLimit) || brain_stop_report().stopped) return 0;
   ++rt.execute_depth;
   const int32_t result = brain_call(s, s->brain_entry);
   --rt.execute_depth;
@@ -201,6 +203,10 @@ int32_t timer_set(int32_t e, int32_t v, int32_t, int32_t, int32_t) {
   if (!s) return 0;
   s->run_count = uint32_t(v);
   return v;
+}
+
+int32_t visual_picked(int32_t e, int32_t, int32_t, int32_t, int32_t) {
+  return record_of(e) && uint32_t(e) == brain_runtime().picked_element ? -1 : 0;
 }
 
 }  // namespace routines

@@ -1,15 +1,14 @@
 // The instruction table: the 348 brain instructions, each with kind, name,
 // argument count, flag, routine and a one-line meaning, written once in
-// instruction_table.cpp. Depends on core (arena) only.
+// instruction_table.cpp. Depends on core (arena) and the routine signature.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-// Every instruction routine has this one signature: up to five arguments
-// (unused ones are ignored), the result is what brains see as the call's value.
-using Routine = int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t);
-#define GLIMMER_ROUTINE(name) int32_t name(int32_t, int32_t, int32_t, int32_t, int32_t)
+#include "simulation/routine.h"
+
+// Every instruction routine has the one signature of simulation/routine.h.
 
 enum class InstructionFamily : uint8_t {
   arithmetic,
@@ -67,5 +66,7 @@ const InstructionEntry* instruction_entries();
 // Arena address of the routine-table slot of a row or of a string routine.
 uint32_t routine_slot_addr(int row);
 uint32_t string_routine_slot_addr(StringRoutine r);
+// The slot of brain_stop_poll, which brain code calls at its stop checks.
+uint32_t stop_poll_slot_addr();
 // The routine stored in a slot (tests and the code dump use it).
 Routine routine_in_slot(uint32_t slot_addr);

@@ -17,7 +17,6 @@
 #include "core/automation.h"
 #include "core/files.h"
 #include "core/host_input.h"
-#include "scene/scene.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 #include "widgets_local.h"
