@@ -183,6 +183,8 @@ bool input_wait() {
 
 int32_t automation_tic() { return g.tic; }
 
+bool automation_tic_limit_reached() { return g.ini.max_tics > 0 && g.tic >= g.ini.max_tics; }
+
 void automation_key_taken(uint8_t character, uint8_t scancode) {
   if (!g.keys) return;
   char line[64];
