@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+// The commands that have files of their own.
+int kit_build(const std::vector<std::string>& args);
+int kit_play(const std::vector<std::string>& args);
+
 namespace {
 
 const char kUsage[] =
@@ -31,6 +35,10 @@ const char kUsage[] =
     "                              the errors; succeeds when every brain compiled\n"
     "  mode N PROJECT [ELEMENT]    start the engine in run mode N (0 to 14) on a project,\n"
     "                              with ELEMENT (default 0) as the current element\n"
+    "  build PROJECT... [--name WINDOW_NAME] [--out DIR] [--tar FILE.tar.gz]\n"
+    "                              make the stand-alone game of the projects (the first\n"
+    "                              one starts it) in kelpoexe/ of the kit folder, or DIR\n"
+    "  play DIR                    play a stand-alone game folder\n"
     "  help, --help                this text\n"
     "\n"
     "PROJECT is a path relative to the kit folder (projects/demo/demo.prj) or to the\n"
@@ -239,6 +247,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (args[0] == "build") return kit_build(args);
+  if (args[0] == "play") return kit_play(args);
 
   // Positional arguments and options.
   std::vector<std::string> pos;
