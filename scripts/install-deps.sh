@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libopenal-dev libenet-dev libpng-dev zlib1g-dev
   libfreetype-dev fonts-dejavu-core
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   xvfb xauth xdotool x11-apps
 )
 if [ "${1:-}" = "--bench" ]; then

@@ -9,6 +9,7 @@
 #include "app/wiring.h"
 #include "brain/brain.h"
 #include "build/build.h"
+#include "net/net.h"
 #include "project/project.h"
 #include "scene/sound.h"
 #include "simulation/simulation.h"
@@ -28,6 +29,9 @@ void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   run_loop_tasks_fill(tasks);
   build_tasks_fill(tasks);
   wire_display(hooks);
+  wire_video();
+  wire_file_browser(tasks);
+  network_hooks_fill(hooks);
 }
 
 // The stand-alone copy of the engine is the player only: every other task

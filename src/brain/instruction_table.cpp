@@ -450,7 +450,8 @@ constexpr InstructionRow kRows[] = {
     {F::run_control, 0, "pause", 0, 1, routines::pause,
      "mutes the sound and waits for a key, then goes on"},
     {F::run_control, 0, "play_set", 5, 1, routines::play_set,
-     "sets the video window position, size and option used by `play` and `play_task` (5 arguments)"},
+     "sets the video window of `play` and `play_task`: left, top, width, height and the number of times a video "
+     "plays (at the start of a run 0, 0, 640, 480, 1)"},
     {F::run_control, 0, "play_task_status", 0, 1, routines::play_task_status,
      "−1 while the video started by `play_task` is playing, else 0"},
     {F::run_control, 0, "resume", 0, 1, routines::resume,
@@ -706,11 +707,11 @@ constexpr InstructionRow kRows[] = {
      "z of spline n at time t (arguments n, t, mode)"},
     // network
     {F::network, 0, "disable", 1, 0, routines::disable,
-     "stops e's brain from running (the element stays on)"},
+     "sets flag bit 1 of e: the brain pass skips e's brain on this machine from then on, with or without a network game (the element stays on, shown and colliding)"},
     {F::network, 0, "element_find", 4, 0, routines::element_find,
      "searches from e for the count-th element whose identifier shares a bit with m, of a given kind (arguments e, count, kind, m)"},
     {F::network, 0, "enable", 1, 0, routines::enable,
-     "lets e's brain run again"},
+     "clears flag bit 1 of e: the brain pass runs e's brain again"},
     {F::network, 0, "host", 0, 0, routines::host,
      "host indicator of the network game"},
     {F::network, 0, "machine_element", 1, 0, routines::machine_element,

@@ -26,6 +26,7 @@ struct Automation {
 };
 Automation g;
 uint64_t g_virtual_ticks = 0;
+bool g_virtual_clock = false;
 
 uint64_t virtual_ticks() { return ++g_virtual_ticks; }
 
@@ -98,7 +99,7 @@ int log_message_box(const TextValue& text, const TextValue& buttons) {
   // can see it open.
   write_line(g.messages, "message: ", text_view(text));
   write_line(g.messages, "buttons: ", text_view(buttons));
-  int answer = host_script_answer();
+  int answer = end_requested ? count : host_script_answer();
   if (answer < 1) {
     if (g.ini.answer == 0 && !host_headless()) answer = answer_from_keys(count);
     else answer = g.ini.answer == 2 ? 2 : 1;
@@ -118,6 +119,9 @@ void log_status_notice(const TextValue& text) {
 }
 
 int system_message_box(const TextValue& text, const TextValue& buttons) {
+  // Asked to end: the box is not shown and takes its last answer, as Escape
+  // would give it.
+  if (end_requested) return log_message_box(text, buttons);
   std::string list[16];
   int n = 0;
   const std::string_view b = text_view(buttons);
@@ -128,7 +132,12 @@ int system_message_box(const TextValue& text, const TextValue& buttons) {
     if (j == std::string_view::npos) break;
     i = j + 1;
   }
-  return host_message_box(host_title(kWindowCaption), text_view(text), list, n);
+  const int answer = host_message_box(host_title(kWindowCaption), text_view(text), list, n);
+  // The terminal sees every box too, as a windowless run writes it, so that
+  // whoever started the engine can tell what it said.
+  std::fprintf(stderr, "[message] %.*s [%.*s] -> %d\n", int(text.len), reinterpret_cast<const char*>(text.bytes),
+               int(buttons.len), reinterpret_cast<const char*>(buttons.bytes), answer);
+  return answer;
 }
 
 }  // namespace
@@ -140,6 +149,7 @@ void automation_start(const HostIni& ini) {
   g.ini = ini;
   g.messages = open_log(ini.messages);
   g.keys = open_log(ini.keys);
+  g_virtual_clock = ini.virtual_clock;
   if (ini.virtual_clock) {
     g_virtual_ticks = 0;
     set_tick_source(virtual_ticks);
@@ -171,6 +181,7 @@ void automation_pump() {
 }
 
 bool input_wait() {
+  if (end_requested) return false;  // asked to end: nobody is going to answer
   if (!host_headless()) {
     host_idle();
     return true;
@@ -184,6 +195,8 @@ bool input_wait() {
 int32_t automation_tic() { return g.tic; }
 
 bool automation_tic_limit_reached() { return g.ini.max_tics > 0 && g.tic >= g.ini.max_tics; }
+
+bool automation_clock_virtual() { return g_virtual_clock; }
 
 void automation_key_taken(uint8_t character, uint8_t scancode) {
   if (!g.keys) return;

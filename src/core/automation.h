@@ -37,6 +37,8 @@ int32_t automation_tic();
 // True once the tic limit of host.ini (max_tics) was reached; the player,
 // which Escape does not end, ends there.
 bool automation_tic_limit_reached();
+// True when the tick clock is the virtual one (every reading one tick).
+bool automation_clock_virtual();
 // Called by take_key for every key taken: appended to the key log.
 void automation_key_taken(uint8_t character, uint8_t scancode);
 // The message-log line for a system message (engine_message).

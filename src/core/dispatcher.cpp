@@ -35,6 +35,8 @@ const char* const kTaskNames[kRunModes] = {
     "3D background, fog and clipping settings",
     "brain editor",
     "display-area setup",
+    "file browser",
+    "text editor",
 };
 
 void not_available(int32_t mode) {
@@ -106,6 +108,8 @@ void display_area_mode(TextValue& field, TextValue& sub) {
 }
 
 void save_all() {
+  // A task asked to end from outside leaves without saving.
+  if (end_requested) return;
   if (dispatcher_tasks.configuration_save) dispatcher_tasks.configuration_save();
   if (dispatcher_tasks.project_save) dispatcher_tasks.project_save(runmode.project);
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -257,6 +258,14 @@ int file_exists(const TextValue& path) {
   return ::access(p.c_str(), R_OK) == 0 ? -1 : 0;
 }
 
+bool file_usable(const TextValue& path) {
+  if (path.len <= 0) return false;
+  const std::string p = resolve_path(text_view(path));
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode);
+}
+
 int32_t file_size(const TextValue& path) {
   if (path.len <= 0) return -1;
   const std::string p = resolve_path(text_view(path));
@@ -335,7 +344,7 @@ int32_t list_folder(const TextValue& folder, const TextValue& pattern) {
   if (folder.len <= 0) return 0;
   const std::string dir = resolve_path(text_view(folder));
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return 0;
+  if (!d) return -1;
   struct Entry {
     std::string name;
     bool is_dir;

@@ -56,6 +56,10 @@ void set_print_text_hook(PrintTextHook hook);
 
 int read_block(const TextValue& path, uint32_t offset, uint32_t size, void* destination);
 int file_exists(const TextValue& path);
+// True when the path names a regular file, or nothing yet: what a brain may
+// read or write. A device, a FIFO or a folder could block the engine for
+// ever or be replaced by a save, so brains treat them like missing files.
+bool file_usable(const TextValue& path);
 int32_t file_size(const TextValue& path);
 void file_delete(const TextValue& path);
 void file_copy(const TextValue& source, const TextValue& destination);
@@ -64,6 +68,9 @@ TextValue& current_folder();
 TextValue& path_folder(const TextValue& path);
 TextValue& path_name(const TextValue& path);
 TextValue& name_to_id(const TextValue& t);
+// Fills list_array[1..n] with "(dir) name|0" and "name|size" entries, lower
+// case and sorted; returns n, 0 for an empty folder text and -1 when the
+// folder cannot be read.
 int32_t list_folder(const TextValue& folder, const TextValue& pattern);
 
 // Reads a whole file into a std::string for loaders of binary formats; false

@@ -17,6 +17,7 @@ uint32_t key_ring_read = 0;
 TextValue key_character{0, {}};
 int32_t key_scancode = 0;
 bool reactivated = false;
+bool end_requested = false;
 int32_t mouse_x = 0;
 int32_t mouse_y = 0;
 uint32_t mouse_buttons = 0;
@@ -94,7 +95,11 @@ void take_key() {
 void window_message(const HostEvent& e, bool character_waiting) {
   switch (e.kind) {
     case HostEventKind::close_request:
-      break;  // the window cannot be closed from outside
+      // Ending from outside goes the way Escape goes, so that the task ends
+      // through its own exit and nothing is left half-written.
+      if (!end_requested) key_ring_put(27, 0x01);
+      end_requested = true;
+      break;
     case HostEventKind::activated:
       reactivated = true;
       break;
@@ -141,6 +146,9 @@ void pump_messages() {
     mouse_buttons = b & 3u;
   }
   ++pump_counter;
+  // A task that did not end at the first Escape is given another one.
+  static uint32_t pumps_since_end_request = 0;
+  if (end_requested && ++pumps_since_end_request % 30 == 0) key_ring_put(27, 0x01);
 }
 
 int32_t held_key() {

@@ -29,8 +29,15 @@ extern TextValue key_character;
 extern int32_t key_scancode;
 void take_key();
 
-// The window's message handling for one event: close requests are ignored,
-// activation sets the re-activation flag, a key down enters the ring as a
+// Set by the first close request (the window's close button, or SIGINT,
+// SIGTERM or SIGHUP): the task is asked to end as Escape would end it.
+// Escape is typed at once and again every 30 pumps, waits give up, message
+// boxes take their last answer (as Escape gives it) and an editor's work is
+// not saved.
+extern bool end_requested;
+
+// The window's message handling for one event: a close request sets
+// end_requested, activation sets the re-activation flag, a key down enters the ring as a
 // bare scancode unless its character follows, and a character enters with
 // the scancode of its key (digits always with the main-row digit's).
 void window_message(const HostEvent& e, bool character_waiting);

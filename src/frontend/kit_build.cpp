@@ -1,20 +1,23 @@
 // kit build: makes the self-executable builder's working list from the
 // projects given, runs the builder headless in the kit folder, and copies
 // or packs the stand-alone folder it made. Each project's brains are first
-// checked with kit check, whose report is printed.
-// Depends on POSIX and tar; the engine and kit check are programs beside it.
+// checked as kit check checks them, and its report is printed.
+// Depends on kit_common and tar; the engine is a program beside kit.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "kit_files.h"
+#include "frontend/kit_common.h"
 
-using namespace kit_files;
+namespace kit {
+
+int kit_check(const Args& args);
 
 namespace {
 
@@ -22,40 +25,38 @@ constexpr int kListEntries = 500;
 constexpr int kGameTitleLine = 17;
 const char kBuiltMessage[] = "message: The stand-alone version of the multi-project is in ";
 
-int usage(const std::string& why) {
-  std::fprintf(stderr,
-               "kit: %s\n\nusage: kit build PROJECT... [--name WINDOW_NAME] [--out DIR] [--tar FILE.tar.gz]\n",
-               why.c_str());
-  return 2;
-}
-
 std::string three_digits(int n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%03d", n);
   return buf;
 }
 
-// The lines of a CR LF (or LF) text.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-    start = end + 1;
+// Starts a program (searched on the PATH) in folder and waits; true when it
+// exited with status 0.
+bool run_in(const std::string& folder, const Args& argv) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
   }
-  return out;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Files of the kit folder that the build changes for its run and puts back.
+// A file of the kit folder that the build replaces for its run and puts back.
 struct KeptFile {
   std::string path;
   bool kept = false;
   bool keep() {
-    if (::access(path.c_str(), F_OK) != 0) return true;
+    if (!exists(path)) return true;
     kept = std::rename(path.c_str(), (path + ".kept").c_str()) == 0;
     return kept;
   }
@@ -97,14 +98,14 @@ bool copy_folder(const std::string& from, const std::string& out) {
 
 }  // namespace
 
-int kit_build(const std::vector<std::string>& args) {
-  std::vector<std::string> projects;
+int kit_build(const Args& args) {
+  Args projects;
   std::string name, out, tar;
   bool have_name = false;
-  for (size_t i = 1; i < args.size(); ++i) {
+  for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--name" || a == "--out" || a == "--tar") {
-      if (i + 1 >= args.size()) return usage("option " + a + " needs a value");
+      if (i + 1 >= args.size()) return usage_error("option " + a + " needs a value");
       const std::string& v = args[++i];
       if (a == "--name") {
         name = v;
@@ -115,57 +116,37 @@ int kit_build(const std::vector<std::string>& args) {
         tar = absolute(v);
       }
     } else if (a.rfind("--", 0) == 0) {
-      return usage("unknown option " + a);
+      return usage_error("unknown option " + a);
     } else {
       projects.push_back(a);
     }
   }
-  if (projects.empty()) return usage("build takes at least one PROJECT");
-  if (int(projects.size()) > kListEntries) return usage("a game has at most 500 projects");
-  if (name.find_first_of("\r\n") != std::string::npos) return usage("the window name is one line");
+  if (projects.empty()) return usage_error("build takes at least one PROJECT");
+  if (int(projects.size()) > kListEntries) return usage_error("a game has at most 500 projects");
+  if (name.find_first_of("\r\n") != std::string::npos) return usage_error("the window name is one line");
   if (!out.empty() && !folder_empty_or_missing(out)) {
     std::fprintf(stderr, "kit: %s is not an empty folder; the game is not copied over other files\n", out.c_str());
     return 1;
   }
-
-  const std::string kit = kit_folder();
-  const std::string engine = kit + "glimmer";
-  if (::access(engine.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "kit: the engine %s is missing\n", engine.c_str());
-    return 1;
-  }
   // The list names projects as the engine reads them: "./" + a path in the
   // kit folder, or an absolute path.
-  std::vector<std::string> stored;
-  for (const std::string& p : projects) {
-    if (is_file(kit + p)) {
-      stored.push_back("./" + p);
-    } else if (is_file(p)) {
-      stored.push_back(absolute(p));
-    } else {
-      std::fprintf(stderr, "kit: the project %s does not exist (looked in %s and in the current folder)\n",
-                   p.c_str(), kit.c_str());
-      return 1;
-    }
-  }
+  std::vector<Launch> launches(projects.size());
+  for (size_t k = 0; k < projects.size(); ++k)
+    if (!launch_prepare(projects[k], launches[k])) return 1;
+  const std::string kit = launches[0].kit;
 
   // Brains first: a project whose brains fail is left out of the build.
   std::vector<bool> compiles;
   for (size_t k = 0; k < projects.size(); ++k) {
-    std::string report;
-    const int status = run_program("", {kit + "kit", "check", projects[k]}, &report);
-    compiles.push_back(succeeded(status));
-    if (!compiles.back()) {
-      std::printf("%s (sub-project %s):\n%s", projects[k].c_str(), three_digits(int(k) + 1).c_str(),
-                  report.c_str());
-      std::printf("kit: %s is left out of the game\n", projects[k].c_str());
-    }
+    std::printf("%s (sub-project %s):\n", projects[k].c_str(), three_digits(int(k) + 1).c_str());
+    compiles.push_back(kit_check(Args{projects[k]}) == 0);
+    if (!compiles.back()) std::printf("kit: %s is left out of the game\n", projects[k].c_str());
   }
 
   // The working list, the window name and the builder's run, each in a file
   // of the kit folder that is put back afterwards.
   ::mkdir((kit + "temp").c_str(), 0755);
-  KeptFile list{kit + "data/multilev.ini"}, paths{kit + "data/curpaths.ini"}, host{kit + "host.ini"};
+  KeptFile list{kit + "data/multilev.ini"}, paths{kit + "data/curpaths.ini"};
   std::string curpaths;
   if (have_name) {
     // Without a curpaths.ini of the kit's, this run's file holds the name
@@ -179,10 +160,12 @@ int kit_build(const std::vector<std::string>& args) {
   }
   std::string entries;
   for (int i = 0; i < kListEntries; ++i) {
-    if (i < int(stored.size()))
-      entries += "./images/wait_.pcx|./images/anykey_.pcx|" + stored[size_t(i)] + "|1|\r\n";
-    else
+    if (i < int(launches.size())) {
+      const std::string& p = launches[size_t(i)].project;
+      entries += "./images/wait_.pcx|./images/anykey_.pcx|" + (p[0] == '/' ? p : "./" + p) + "|1|\r\n";
+    } else {
       entries += "./images/wait_.pcx|./images/anykey_.pcx|./projects/myprj/default_.prj|0|\r\n";
+    }
   }
   std::string input = kit + "temp/kit-build-input-XXXXXX";
   std::string log = kit + "temp/kit-build-log-XXXXXX";
@@ -196,17 +179,21 @@ int kit_build(const std::vector<std::string>& args) {
   }
   // The builder screen takes X (Create Executable) once the start-up has
   // emptied the key buffer; every box is answered with its first button.
-  bool ok = write_file(input, "20 key x\n");
-  const std::string host_text = "[display]\r\nmode = headless\r\n[automation]\r\ninput = " + input +
-                                "\r\nmessages = " + log + "\r\nanswer = first\r\n";
-  const std::string runmode = stored[0] + "\r\n6\r\n0\r\n0\r\n0\r\n";
-  if (ok) ok = list.keep() && host.keep() && (!have_name || paths.keep());
-  if (ok) ok = write_file(list.path, entries) && write_file(host.path, host_text) &&
-               (!have_name || write_file(paths.path, curpaths)) && write_file(kit + "runmode.ini", runmode);
-  int status = -1;
-  if (ok) status = run_program(kit, {engine});
+  HostOptions host;
+  host.any = true;
+  host.display_mode = "headless";
+  host.input = input;
+  host.messages = log;
+  host.answer = "first";
+  HostIniGuard host_ini;
+  bool ok = write_file(input, "20 key x\n") && host_ini.recover(kit) && list.keep() &&
+            (!have_name || paths.keep());
+  if (ok) ok = write_file(list.path, entries) && (!have_name || write_file(paths.path, curpaths)) &&
+               runmode_write(launches[0], 6, 0) && host_ini.install(kit, host_ini_text(host));
+  EngineResult r;
+  if (ok) r = engine_run(launches[0]);
+  host_ini.restore();
   list.restore();
-  host.restore();
   if (have_name) paths.restore();
   std::string messages;
   read_file(log, messages);
@@ -216,11 +203,10 @@ int kit_build(const std::vector<std::string>& args) {
     std::fprintf(stderr, "kit: cannot prepare the build in %s\n", kit.c_str());
     return 1;
   }
+  if (engine_end_report(r) != 0) return 1;
 
   const std::string folder = kit + "kelpoexe/";
-  bool built = messages.find(kBuiltMessage) != std::string::npos && succeeded(status) &&
-               is_file(folder + "kelpoexe");
-  if (!built) {
+  if (messages.find(kBuiltMessage) == std::string::npos || !is_file(folder + "kelpoexe")) {
     for (const std::string& line : lines_of(messages))
       if (line.rfind("message: ", 0) == 0) std::fprintf(stderr, "%s\n", line.c_str());
     std::fprintf(stderr, "kit: the builder did not complete the stand-alone folder\n");
@@ -247,8 +233,7 @@ int kit_build(const std::vector<std::string>& args) {
     const size_t slash = dir.rfind('/');
     const std::string parent = dir.substr(0, slash + 1), leaf = dir.substr(slash + 1);
     const std::string part = tar + ".kit-part";
-    const int packed = run_program(parent, {"tar", "-czf", part, leaf});
-    if (!succeeded(packed) || std::rename(part.c_str(), tar.c_str()) != 0) {
+    if (!run_in(parent, {"tar", "-czf", part, leaf}) || std::rename(part.c_str(), tar.c_str()) != 0) {
       std::remove(part.c_str());
       std::fprintf(stderr, "kit: %s could not be written\n", tar.c_str());
       return 1;
@@ -258,3 +243,5 @@ int kit_build(const std::vector<std::string>& args) {
   std::printf("kit: the game is in %s\n", result.c_str());
   return every ? 0 : 1;
 }
+
+}  // namespace kit

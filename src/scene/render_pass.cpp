@@ -1,8 +1,9 @@
 // The render pass: the per-frame update, then the hood, the main scene and
 // the flat scene through the viewport of every active camera into the
-// display's back buffer, the 2D overlay, the debug line, the flip and the
+// display's back buffer, the 2D overlay, a background video, the debug line, the flip and the
 // sound commit. Depends on platform/rm, the display and host layers, the 2D
 // overlay pass and sounds.
+#include "core/video_window.h"
 #include "platform/display/display.h"
 #include "platform/host/host.h"
 #include "platform/rm/rm.h"
@@ -64,6 +65,7 @@ void render_pass(bool flip) {
   render_cameras();
   rm_device_update(g.device);
   overlay_pass(last_element());
+  video_window_overlay();
   if (render_debug_line) render_debug_line();
   if (flip) display_flip();
   sound_commit();

@@ -59,6 +59,8 @@ GLIMMER_ROUTINE(on_list);          // (e, count, step): the element switched on,
 GLIMMER_ROUTINE(on_range);         // (e1, e2)
 GLIMMER_ROUTINE(show);             // (e)
 GLIMMER_ROUTINE(hide);             // (e)
+GLIMMER_ROUTINE(disable);          // (e): flag bit 1 set, the brain pass skips e
+GLIMMER_ROUTINE(enable);           // (e): flag bit 1 cleared
 GLIMMER_ROUTINE(status);           // (e): 1 on, 0 off
 GLIMMER_ROUTINE(state);            // (e, m): flags AND m
 GLIMMER_ROUTINE(state_set);        // (e, m)
@@ -84,6 +86,11 @@ GLIMMER_ROUTINE(pocket_add);       // (e, n, v): wraps at 256
 GLIMMER_ROUTINE(pocket_set);       // (e, n, v)
 GLIMMER_ROUTINE(bottom);           // (e): lowest point of a model or visual
 GLIMMER_ROUTINE(dimension_abs);    // (e, n): |dimension word n (1..6)| x 512
+
+// Network play: the element side (element_state_routines.cpp).
+GLIMMER_ROUTINE(element_find);          // (e, count, mode, mask)
+GLIMMER_ROUTINE(machine_element_find);  // (e, machine, mode, mask)
+GLIMMER_ROUTINE(machine_element);       // (e): the owning machine
 
 // Keyboard, mouse and joysticks (input_routines.cpp).
 GLIMMER_ROUTINE(keyboard);         // (sc): -1 while the key of set-1 scancode sc is held

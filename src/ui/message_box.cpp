@@ -3,6 +3,7 @@
 // turn the engine's own messages into these boxes.
 // Depends on the widgets, the canvas, fonts, core input and automation.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "core/automation.h"
@@ -110,6 +111,11 @@ int32_t question(const TextValue& text, const TextValue& wrapped, const TextValu
     }
     canvas_present();
     pump_messages();
+    // Asked to end: the last button, as Escape would answer.
+    if (end_requested) {
+      answer = c2.len == 0 ? 1 : 2;
+      break;
+    }
     // No more input can come: the first button, as an automated run answers.
     if (!dialog_wait()) break;
   }
@@ -174,7 +180,11 @@ int widget_message_hook(const TextValue& text, const TextValue& buttons) {
     text_assign(c1, " OK ");
     text_assign(c2, " OK ");
   }
-  return message_box(text, c1, c2);
+  const int32_t answer = message_box(text, c1, c2);
+  // The terminal sees every box too, as a windowless run writes it.
+  std::fprintf(stderr, "[message] %.*s [%.*s] -> %d\n", int(text.len), reinterpret_cast<const char*>(text.bytes),
+               int(buttons.len), reinterpret_cast<const char*>(buttons.bytes), int(answer));
+  return answer;
 }
 
 void widget_notice_hook(const TextValue& text) {

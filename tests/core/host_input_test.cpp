@@ -72,12 +72,15 @@ TEST(TypedKeys, SixteenUnreadEntriesReadAsAnEmptyRing) {
   EXPECT_EQ(take_all().size(), 15u);
 }
 
-TEST(WindowMessages, CloseIsIgnoredAndActivationIsNoted) {
+TEST(WindowMessages, CloseAsksTheTaskToEndWithEscapeAndActivationIsNoted) {
   HeadlessSession s;
   reactivated = false;
   window_message({HostEventKind::close_request, 0, 0}, false);
+  window_message({HostEventKind::close_request, 0, 0}, false);
+  EXPECT_TRUE(end_requested);
+  end_requested = false;
   EXPECT_FALSE(reactivated);
-  EXPECT_EQ(take_all().size(), 0u);
+  EXPECT_EQ(take_all().size(), 1u) << "one Escape for two requests";
   window_message({HostEventKind::activated, 0, 0}, false);
   EXPECT_TRUE(reactivated);
   reactivated = false;

@@ -3,6 +3,8 @@
 // modes with their loading, saving and completion marker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -362,6 +364,42 @@ TEST_F(Dispatcher, InATestRunTheScriptsTicsAreTheRunsSteps) {
   dispatcher();
   EXPECT_EQ(keys, (std::vector<int32_t>{0x1E, 0, 0x01}));
   EXPECT_EQ(read_file(scripted.folder + "temp/wasok.dat"), "wasok\r\n");
+}
+
+TEST_F(Dispatcher, ASignalEndsAnEditorAsEscapeWouldAndNothingIsSaved) {
+  // The engine's own signal handler turns SIGTERM into a close request at
+  // the next pump: Escape is typed, waits give up, a question takes its
+  // last answer (NO), and the editor's work is not saved afterwards.
+  fill_loading();
+  HeadlessSession logged("", [&] {
+    HostIni i;
+    i.messages = session.folder + "log.txt";
+    return i;
+  }());
+  static std::vector<std::string> seen;
+  seen.clear();
+  dispatcher_tasks.task[2] = [] {
+    ::raise(SIGTERM);
+    pump_messages();
+    take_key();
+    seen.push_back("key " + std::to_string(key_scancode));
+    seen.push_back(input_wait() ? "waits" : "gives up");
+    seen.push_back("answer " + std::to_string(user_message("Save the project?", "YES|NO")));
+  };
+  write_file(logged.folder + "runmode.ini", "p.prj\r\n2\r\n0\r\n");
+  dispatcher();
+  EXPECT_TRUE(end_requested);
+  end_requested = false;
+  EXPECT_EQ(seen, (std::vector<std::string>{"key 1", "gives up", "answer 2"}));
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "configuration_save"), 0);
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "project_save p.prj"), 0);
+  EXPECT_NE(read_file(session.folder + "log.txt").find("message: Save the project?\r\nbuttons: YES|NO\r\nanswer: 2"),
+            std::string::npos);
+  // Without a request the same editor saves.
+  g_calls.clear();
+  dispatcher_tasks.task[2] = [] {};
+  dispatcher();
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "project_save p.prj"), 1);
 }
 
 TEST(WindowCaption, ThirtyTwoCharactersWithTheBlanksDroppedForTheTitle) {

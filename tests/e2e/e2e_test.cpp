@@ -136,7 +136,10 @@ TEST(HeadlessRun, HostIniSetsUpLogAnswersAndCaptures) {
   const Result r = run(kit + "kit mode 7 projects/p.prj 3 --headless --input " + kit + "in.txt --messages " + kit +
                            "log.txt --keys " + kit + "keys.txt --capture " + kit + "frames --capture-tics 1",
                        60);
-  EXPECT_EQ(r.status, 0) << r.output;
+  // The visual editor is not built yet: the engine says so and kit fails.
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("kit: this engine does not have the task of run mode 7 yet"), std::string::npos)
+      << r.output;
   EXPECT_EQ(read_file(kit + "log.txt"),
             "notice: Loading data, please wait...\r\nnotice closed\r\n"
             "message: This task is not available yet:|visual editor\r\nbuttons:  OK \r\nanswer: 1\r\n");

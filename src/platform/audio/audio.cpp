@@ -22,6 +22,9 @@ constexpr uint32_t kGenerationMask = (1u << (31 - kSlotBits)) - 1;
 // is the opposite of a zero minimum distance; the smallest positive one is used.
 constexpr float kSmallestMinDistance = 1e-6f;
 constexpr float kFactorMax = 10.0f;
+// The stream's buffers: 8 of 2,048 stereo frames, about 0.4 s at 44,100 Hz.
+constexpr int kStreamBuffers = 8;
+constexpr int32_t kStreamChunkFrames = 2048;
 
 struct Vec3 {
   float x = 0, y = 0, z = 0;
@@ -72,6 +75,12 @@ struct AudioSystem {
   LPALPROCESSUPDATESSOFT process_updates = nullptr;
   uint64_t next_serial = 1;
   SoundSlot slots[kSoundSlots];
+  // The one stream fed as it plays (a video's sound): its source and the
+  // buffers not queued on it.
+  ALuint stream_source = 0;
+  ALuint stream_buffers[kStreamBuffers] = {};
+  ALuint stream_free[kStreamBuffers] = {};
+  int stream_free_count = 0;
 };
 
 AudioSystem audio;
@@ -238,6 +247,7 @@ void audio_close() {
     if (s.used) order[count++] = &s;
   std::sort(order, order + count, [](const SoundSlot* a, const SoundSlot* b) { return a->serial > b->serial; });
   for (int i = 0; i < count; ++i) slot_release(*order[i]);
+  audio_stream_close();
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(audio.context);
   alcCloseDevice(audio.device);
@@ -546,4 +556,74 @@ bool sound_playing(int32_t sound) {
   ALint state = AL_INITIAL;
   alGetSourcei(s->source, AL_SOURCE_STATE, &state);
   return state == AL_PLAYING;
+}
+
+// ---- The fed stream -------------------------------------------------------------------
+
+bool audio_stream_open() {
+  audio_stream_close();
+  if (!audio.device) return false;
+  alGetError();
+  alGenSources(1, &audio.stream_source);
+  if (alGetError() != AL_NO_ERROR) {
+    audio.stream_source = 0;
+    return false;
+  }
+  alGenBuffers(kStreamBuffers, audio.stream_buffers);
+  if (alGetError() != AL_NO_ERROR) {
+    alDeleteSources(1, &audio.stream_source);
+    audio.stream_source = 0;
+    return false;
+  }
+  // Played as it is, without 3D placement.
+  alSourcei(audio.stream_source, AL_SOURCE_RELATIVE, AL_TRUE);
+  alSource3f(audio.stream_source, AL_POSITION, 0, 0, 0);
+  alSourcef(audio.stream_source, AL_ROLLOFF_FACTOR, 0);
+  for (int i = 0; i < kStreamBuffers; ++i) audio.stream_free[i] = audio.stream_buffers[i];
+  audio.stream_free_count = kStreamBuffers;
+  return true;
+}
+
+bool audio_stream_opened() { return audio.device && audio.stream_source != 0; }
+
+int32_t audio_stream_feed(const int16_t* frames, int32_t count) {
+  if (!audio_stream_opened() || !frames || count <= 0) return 0;
+  ALint processed = 0;
+  alGetSourcei(audio.stream_source, AL_BUFFERS_PROCESSED, &processed);
+  while (processed-- > 0 && audio.stream_free_count < kStreamBuffers) {
+    ALuint b = 0;
+    alSourceUnqueueBuffers(audio.stream_source, 1, &b);
+    audio.stream_free[audio.stream_free_count++] = b;
+  }
+  int32_t fed = 0;
+  while (fed < count && audio.stream_free_count > 0) {
+    const int32_t n = std::min(kStreamChunkFrames, count - fed);
+    ALuint b = audio.stream_free[--audio.stream_free_count];
+    alBufferData(b, AL_FORMAT_STEREO16, frames + size_t(fed) * 2, ALsizei(n * 4), audio.rate);
+    alSourceQueueBuffers(audio.stream_source, 1, &b);
+    fed += n;
+  }
+  ALint state = 0;
+  alGetSourcei(audio.stream_source, AL_SOURCE_STATE, &state);
+  if (fed > 0 && state != AL_PLAYING) alSourcePlay(audio.stream_source);
+  alGetError();
+  return fed;
+}
+
+int32_t audio_stream_room() {
+  if (!audio_stream_opened()) return 0;
+  ALint processed = 0;
+  alGetSourcei(audio.stream_source, AL_BUFFERS_PROCESSED, &processed);
+  return (audio.stream_free_count + processed) * kStreamChunkFrames;
+}
+
+void audio_stream_close() {
+  if (!audio.stream_source) return;
+  alSourceStop(audio.stream_source);
+  alSourcei(audio.stream_source, AL_BUFFER, 0);
+  alDeleteSources(1, &audio.stream_source);
+  alDeleteBuffers(kStreamBuffers, audio.stream_buffers);
+  audio.stream_source = 0;
+  audio.stream_free_count = 0;
+  alGetError();
 }

@@ -110,3 +110,15 @@ void sound_stop(int32_t sound);
 void sound_rewind(int32_t sound);
 // True while the sound plays (also while muted by distance).
 bool sound_playing(int32_t sound);
+
+// One stream of 16-bit stereo sound at the device's rate, played as it is
+// fed, without 3D placement (a video's sound). Opening replaces a stream
+// opened before; without a sound system nothing opens.
+bool audio_stream_open();
+bool audio_stream_opened();
+// Queues up to count frames (2 samples each); returns how many it took: the
+// stream holds about 0.4 s, the rest waits for the caller's next feed.
+int32_t audio_stream_feed(const int16_t* frames, int32_t count);
+// How many frames the next feed can take.
+int32_t audio_stream_room();
+void audio_stream_close();

@@ -20,6 +20,7 @@ const HostBackend& backend() {
 
 bool host_open(const HostConfig& config, std::string& message) {
   g_queue.clear();
+  host_end_signals_install();
   if (config.mode == HostMode::headless) {
     g_headless = true;
     g_backend = &headless_backend();
@@ -59,7 +60,10 @@ void host_queue_typed_key(uint16_t key, uint8_t character) {
   if (character) host_queue_push({HostEventKind::character, character, key});
 }
 
-void host_gather_events() { backend().gather_events(); }
+void host_gather_events() {
+  backend().gather_events();
+  host_end_signal_events();
+}
 bool host_next_event(HostEvent& e) {
   if (g_queue.empty()) return false;
   e = g_queue.front();
@@ -122,6 +126,11 @@ int window_scale_for(int pic_w, int pic_h, int desktop_w, int desktop_h, int sca
   if (scale_setting > 0) return std::min(scale_setting, 16);
   if (pic_w <= 0 || pic_h <= 0) return 1;
   return std::max(1, std::min(desktop_w / pic_w, desktop_h / pic_h));
+}
+
+int window_fit_height(int desktop_h) {
+  constexpr int kTitleBarRoom = 40;  // a title bar and the frame's edges
+  return desktop_h - kTitleBarRoom;
 }
 
 int32_t joystick_axis_value(int32_t raw) {

@@ -48,7 +48,7 @@ enum class HostEventKind : uint8_t {
   key_down,       // key: the key pressed (repeats while held)
   character,      // character: the 8-bit character typed; key: the key that produced it
   activated,      // the window became active again
-  close_request,  // someone asked the window to close
+  close_request,  // someone asked the window to close, or the engine to end (a signal)
 };
 
 struct HostEvent {
@@ -57,8 +57,12 @@ struct HostEvent {
   uint16_t key;
 };
 
-// Collects what the system has pending into the event queue.
+// Collects what the system has pending into the event queue. The first
+// SIGINT, SIGTERM or SIGHUP the engine received becomes a close_request.
 void host_gather_events();
+// True once one of those signals arrived (from host_open on they no longer
+// end the process at once; see end_signals.cpp).
+bool host_end_signalled();
 // Takes the next queued event; false when the queue is empty.
 bool host_next_event(HostEvent& e);
 // True when the next queued event is a character (the one the last key down
@@ -128,6 +132,9 @@ HostRect letterbox_rect(int pic_w, int pic_h, int out_w, int out_h, bool integer
 // Picture size and window size from the scale setting: the multiple, or for
 // fit (0) the largest whole multiple that fits in the desktop (at least 1).
 int window_scale_for(int pic_w, int pic_h, int desktop_w, int desktop_h, int scale_setting);
+// The height a fitted window's picture may take on a desktop of this height:
+// what is left beside the window's title bar.
+int window_fit_height(int desktop_h);
 
 // Display modes this machine offers as 16-bit modes: bit 0 640 x 480,
 // bit 2 800 x 600, bit 4 1024 x 768 (the engine's mode codes).

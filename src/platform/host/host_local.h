@@ -37,6 +37,11 @@ bool headless_backend_start(const HostConfig& config, std::string& message);
 const HostBackend& sdl_backend();
 bool sdl_backend_start(const HostConfig& config, std::string& message);
 
+// The end signals: installed by host_open; the close request they make is
+// queued by host_gather_events.
+void host_end_signals_install();
+void host_end_signal_events();
+
 // The event queue both backends fill.
 void host_queue_push(const HostEvent& e);
 void host_queue_clear();

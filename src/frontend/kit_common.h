@@ -1,0 +1,117 @@
+// What every kit command shares: the kit folder and plain file helpers, the
+// host options and the host.ini written for one run (the user's own kept
+// safe), starting the engine with Ctrl+C forwarded to it, and reading its
+// message log.
+// Depends on POSIX (Linux) only; the engine is a separate program beside kit.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kit {
+
+using Args = std::vector<std::string>;
+
+// The usage text (kit.cpp) and a usage error: the reason, then the usage on
+// the standard error output; returns exit status 2.
+extern const char kUsage[];
+int usage_error(const std::string& why);
+
+bool exists(const std::string& path);
+bool is_file(const std::string& path);
+// The folder of the kit program (ends in "/"); the engine lives there too.
+std::string kit_folder();
+std::string current_folder();
+std::string absolute(const std::string& path);
+// Writes a file beside its final name and renames it into place.
+bool write_file(const std::string& path, const std::string& bytes);
+bool read_file(const std::string& path, std::string& out);
+bool whole_number(const std::string& s, long lo, long hi, long& v);
+// The lines of a text, CR LF or LF.
+std::vector<std::string> lines_of(const std::string& text);
+
+// Options that make kit write host.ini for a run.
+struct HostOptions {
+  bool any = false;
+  std::string display_mode, scale, input, capture, capture_tics, max_tics, messages, answer, keys;
+  bool integer_scaling = false;
+  bool virtual_clock = false;
+};
+
+// Splits arguments into positional ones and host options. Returns -1 when
+// they are fine, else the exit status (2 usage error, 1 a missing input
+// script) after printing why.
+int parse_host_options(const Args& args, Args& positional, HostOptions& host);
+// The first line of every host.ini kit writes: it tells kit's own file from
+// the user's.
+extern const char kHostIniMark[];
+std::string host_ini_text(const HostOptions& o);
+
+// The engine and the project of a launch. The engine reads the project path
+// relative to the kit folder; a project found only relative to the current
+// folder is passed as an absolute path.
+struct Launch {
+  std::string kit;      // the kit folder
+  std::string engine;   // kit + "glimmer"
+  std::string project;  // as written to runmode.ini
+};
+// Finds both; prints why and returns false when one is missing.
+bool launch_prepare(const std::string& project, Launch& out);
+bool runmode_write(const Launch& l, long mode, long element);
+
+// host.ini for one run. A host.ini of the user's is kept as host.ini.kept
+// (a kept copy is never overwritten) and put back afterwards; a kept copy
+// left by an interrupted kit is put back before anything else.
+class HostIniGuard {
+ public:
+  // Puts back a kept copy an interrupted run left. False (after saying why)
+  // when the folder holds two files of the user's and kit cannot tell which
+  // one to keep.
+  bool recover(const std::string& kit);
+  // Keeps the user's host.ini and writes kit's own in its place.
+  bool install(const std::string& kit, const std::string& text);
+  // Removes kit's host.ini and puts the user's back; safe to call twice.
+  void restore();
+  ~HostIniGuard() { restore(); }
+
+ private:
+  std::string host_ini_, kept_;
+  bool installed_ = false;
+  bool kept_user_file_ = false;
+};
+
+// How the engine ended.
+struct EngineResult {
+  int status = -1;           // wait status, -1 when it could not be started
+  int signal_received = 0;   // the SIGINT, SIGTERM or SIGHUP kit forwarded, 0 for none
+  std::string errors;        // every line of the engine's standard error output
+};
+// Starts the engine in the kit folder and waits for it. SIGINT, SIGTERM and
+// SIGHUP that reach kit meanwhile are passed on to the engine, which ends
+// as if its window had been closed; kit keeps waiting for it. The engine's
+// standard error output is passed through and kept.
+EngineResult engine_run(const Launch& l);
+// From now on SIGINT, SIGTERM and SIGHUP do not end kit: they are noted and
+// passed on to the engine while one runs.
+void signal_forwarding_start();
+// The signal kit received (SIGINT, SIGTERM or SIGHUP), 0 for none.
+int kit_signal_received();
+// Prints how the engine ended when it did not end normally; returns 0 for a
+// normal end with status 0, else 1.
+int engine_end_report(const EngineResult& r);
+
+// A message log (three lines per box) or the engine's "[message]" lines:
+// the brain compiler's error boxes, and whether a task was not available.
+struct BoxFindings {
+  bool compiled = false;            // the compiling notice opened and closed
+  bool task_missing = false;        // "This task is not available yet:|..."
+  std::vector<std::string> errors;  // box texts: "'NAME' brain ERROR!|..."
+};
+BoxFindings read_message_log(const std::string& log);
+void read_engine_errors(const std::string& errors, BoxFindings& out);
+// A brain error box as lines: the element's name, the line that failed and
+// the message.
+std::string brain_error_report(const std::string& box);
+// The brain error report and the summary line; returns 0 when there are none.
+int brain_errors_report(const BoxFindings& found);
+
+}  // namespace kit

@@ -1,0 +1,99 @@
+// kit run and kit mode: one task of the engine on a project, with host.ini
+// written for the run when host options are given. The result is honest:
+// brain compile errors are printed and fail the command, as does a task this
+// engine does not have and a test run that did not complete.
+// Depends on kit_common.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "frontend/kit_common.h"
+#include "frontend/kit_network.h"
+
+namespace kit {
+
+namespace {
+
+// The size of a file before the run, so that only what this run appended to
+// a message log is read.
+long file_size(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
+}
+
+int run_task(const std::string& project, long mode, long element, const HostOptions& host,
+             KitNetwork* network = nullptr) {
+  Launch launch;
+  if (!launch_prepare(project, launch)) return 1;
+  HostIniGuard host_ini;
+  if (!host_ini.recover(launch.kit)) return 1;
+  if (!runmode_write(launch, mode, element)) return 1;
+  if (host.any && !host_ini.install(launch.kit, host_ini_text(host))) return 1;
+  // netmode.ini for this run: the session kit was asked for.
+  std::string network_error;
+  if (network && !kit_network_write(launch.kit, *network, network_error)) {
+    std::fprintf(stderr, "kit: %s\n", network_error.c_str());
+    return 1;
+  }
+  const long log_start = host.messages.empty() ? 0 : file_size(host.messages);
+  const std::string wasok = launch.kit + "temp/wasok.dat";
+  std::remove(wasok.c_str());
+
+  const EngineResult r = engine_run(launch);
+  host_ini.restore();
+  if (network) kit_network_restore(launch.kit, *network);
+
+  BoxFindings found;
+  if (!host.messages.empty()) {
+    std::string log;
+    if (read_file(host.messages, log)) found = read_message_log(log.substr(size_t(log_start) <= log.size() ? size_t(log_start) : 0));
+  }
+  read_engine_errors(r.errors, found);
+  int code = brain_errors_report(found);
+  // Ended from outside: the task did not complete as asked.
+  if (engine_end_report(r) != 0 || r.signal_received) return 1;
+  if (found.task_missing) {
+    std::fprintf(stderr, "kit: this engine does not have the task of run mode %ld yet\n", mode);
+    return 1;
+  }
+  if (mode == 1) {
+    if (!is_file(wasok)) {
+      std::fprintf(stderr, "kit: the test run did not complete (no temp/wasok.dat)\n");
+      return 1;
+    }
+    if (code == 0) std::printf("kit: the test run completed\n");
+  }
+  return code;
+}
+
+}  // namespace
+
+int kit_run(const Args& args) {
+  Args rest, pos;
+  KitNetwork network;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string error;
+    const int taken = kit_network_option(args, i, network, error);
+    if (taken < 0) return usage_error(error);
+    if (taken == 0) rest.push_back(args[i]);
+  }
+  HostOptions host;
+  if (const int e = parse_host_options(rest, pos, host); e >= 0) return e;
+  if (pos.size() != 1) return usage_error("run takes one PROJECT");
+  return run_task(pos[0], 1, 0, host, &network);
+}
+
+int kit_mode(const Args& args) {
+  Args pos;
+  HostOptions host;
+  if (const int e = parse_host_options(args, pos, host); e >= 0) return e;
+  long mode = 0, element = 0;
+  if (pos.size() < 2 || pos.size() > 3) return usage_error("mode takes N PROJECT [ELEMENT]");
+  if (!whole_number(pos[0], 0, 14, mode)) return usage_error("the run mode is a number from 0 to 14");
+  if (pos.size() == 3 && !whole_number(pos[2], 0, 255, element))
+    return usage_error("the element is a number from 0 to 255");
+  return run_task(pos[1], mode, element, host);
+}
+
+}  // namespace kit
