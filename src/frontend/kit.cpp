@@ -17,6 +17,7 @@ int kit_mode(const Args& args);
 int kit_check(const Args& args);
 int kit_build(const Args& args);
 int kit_play(const Args& args);
+int kit_browse(const Args& args);
 
 const char kUsage[] =
     "usage: kit COMMAND [ARGUMENTS] [OPTIONS]\n"
@@ -34,13 +35,17 @@ const char kUsage[] =
     "                              make the stand-alone game of the projects (the first\n"
     "                              one starts it) in kelpoexe/ of the kit folder, or DIR\n"
     "  play DIR                    play a stand-alone game folder\n"
+    "  browse [FOLDER] [--kind K]  show the engine's file chooser on FOLDER (default: the\n"
+    "                              current folder) and print the path chosen, or an empty\n"
+    "                              line when cancelled: the list browser, or with --kind\n"
+    "                              the picture browser of kind K (-7 to 12); run mode 15\n"
     "  help, --help                this text\n"
     "  --version                   the version of this kit\n"
     "\n"
     "PROJECT is a path relative to the kit folder (projects/demo/demo.prj) or to the\n"
     "current folder.\n"
     "\n"
-    "options of run and mode (written to host.ini in the kit folder for this run only):\n"
+    "options of run, mode and browse (written to host.ini in the kit folder for this run only):\n"
     "  --window | --fullscreen | --headless   how the engine shows itself\n"
     "  --scale fit|N              window size as a multiple of the picture\n"
     "  --integer-scaling          only whole multiples of the picture\n"
@@ -79,6 +84,7 @@ const Command kCommands[] = {
     {"check", kit_check},
     {"build", kit_build},
     {"play", kit_play},
+    {"browse", kit_browse},
 };
 
 }  // namespace
