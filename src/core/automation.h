@@ -21,6 +21,10 @@
 void automation_start(const HostIni& ini);
 // Writes a capture still due for the last tic and closes the logs.
 void automation_finish();
+// Writes the capture of the current tic now, when it is listed: called by a
+// task that is about to clear the screen, so that the launch's last tic
+// keeps the last picture drawn.
+void automation_capture_now();
 
 // Called by the run loop at the start of each step, before pumping.
 void automation_step();
@@ -37,6 +41,8 @@ int32_t automation_tic();
 // True once the tic limit of host.ini (max_tics) was reached; the player,
 // which Escape does not end, ends there.
 bool automation_tic_limit_reached();
+// True when host.ini sets a tic limit for this launch.
+bool automation_tic_limit_set();
 // True when the tick clock is the virtual one (every reading one tick).
 bool automation_clock_virtual();
 // Called by take_key for every key taken: appended to the key log.

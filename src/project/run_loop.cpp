@@ -202,6 +202,9 @@ void prepare() {
   g_saved.debug_line = render_debug_line;
   render_debug_line = debug_line_when_shown;
 
+  // The warm-up passes see the joysticks as they are, as the steps do.
+  joystick_poll(1);
+  joystick_poll(2);
   for (int k = 0; k < 4; ++k) brain_pass();
   draw_picture();
 
@@ -209,6 +212,17 @@ void prepare() {
   canvas_present();
   frame_pictures_refresh();
   g_next_step = ticks() + kStepTicks;
+}
+
+// A brain whose pass did not end was stopped: the run ends with its name
+// and the line it was at.
+void stopped_brain_message() {
+  const BrainStopReport& r = brain_stop_report();
+  std::string name = "?";
+  if (r.element >= 0 && r.element <= element_last) name = text_string(field_get(element_table[r.element], 1, '|'));
+  user_message("'" + name + "' brain STOPPED!|It ran for more than two seconds without ending, at line " +
+                   std::to_string(r.line) + ".|The test run ends here.",
+               " OK ");
 }
 
 void run_steps() {
@@ -223,6 +237,10 @@ void run_steps() {
     joystick_poll(1);
     joystick_poll(2);
     brain_pass();
+    if (brain_stop_report().stopped) {
+      stopped_brain_message();
+      break;
+    }
     if (brain_runtime().exit_code != kExitContinue) break;
     // Escape ends a test run; in the player only a brain's exit does, or
     // the tic limit of an automated run, as exit(-3) would.
@@ -244,6 +262,9 @@ void run_steps() {
 }
 
 void finish() {
+  // The front buffer still shows the run's last picture: a capture listed
+  // for this tic is taken before the screen is cleared.
+  automation_capture_now();
   canvas_present();
   font_select(false);
   overlay_project_running = false;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "run_loop_fixture.h"
+#include "platform/display/png_io.h"
 #include "support/golden.h"
 
 using run_test::RunOptions;
@@ -119,3 +120,48 @@ TEST(TestRunSettings, TheRunGivesBackTheCollisionTableFogAndOverlayFlag) {
   EXPECT_EQ(text_string(kelpo_ini.line1), "0");
   EXPECT_FALSE(start_of_run_variation);
 }
+
+// What tic 0 of the input script holds is there from the first brain pass
+// and stays until the script's own later tic changes it, whatever else the
+// script says later.
+TEST(TestRunInput, TicZeroHoldsFromTheFirstBrainPassUntilItsOwnChange) {
+  const struct {
+    const char* script;
+    int32_t first, until, then;  // held from run 1 until run `until`, then `then`
+  } cases[] = {
+      {"0 hold a\n", 1, 30, 0},
+      {"0 hold a\n9 hold\n", 1, 12, 0},  // tic 9 is step 9: run 13 after the four warm-up passes
+      {"0 mouse 10 10 1\n0 joy 1 1000 0 0\n9 mouse 10 10 0\n9 joy 1 0 0 0\n", 6, 12, 0},
+      {"0 hold a\n0 mouse 10 10 1\n20 hold\n", 3, 23, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    RunSession s(RunOptions{c.script, 1, 26});
+    ASSERT_TRUE(s.started) << s.error;
+    s.add_project("held_input.prj");
+    s.run("held_input.prj");
+    const BrainRuntime& rt = brain_runtime();
+    for (int run = 1; run <= 29; ++run)
+      EXPECT_EQ(rt.globals[run], run <= c.until ? c.first : c.then) << "run " << run;
+  }
+}
+
+// The capture of the launch's last tic (the tic limit's Escape ends the run)
+// is the last picture the run drew, as the tic before it shows it, not the
+// cleared screen after the run.
+TEST(TestRunPictures, TheLastTicIsCapturedBeforeTheRunClearsTheScreen) {
+  RunSession s(RunOptions{"", 1, 12});
+  ASSERT_TRUE(s.started) << s.error;
+  s.capture({11, 12});
+  s.add_project("flat_shapes.prj");
+  s.run("flat_shapes.prj");
+  EXPECT_EQ(run_statistics().steps, 12u);
+  RgbImage before, last;
+  ASSERT_TRUE(png_read(s.folder + "frames/frame_00011.png", before));
+  ASSERT_TRUE(png_read(s.folder + "frames/frame_00012.png", last));
+  size_t lit = 0;
+  for (size_t i = 0; i < last.rgb.size(); ++i) lit += last.rgb[i] > 16;
+  EXPECT_GT(lit, last.rgb.size() / 20) << "the last tic's frame is dark";
+  EXPECT_EQ(last.rgb, before.rgb);
+}
+
