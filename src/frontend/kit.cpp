@@ -17,6 +17,10 @@ int kit_mode(const Args& args);
 int kit_check(const Args& args);
 int kit_build(const Args& args);
 int kit_play(const Args& args);
+int kit_collisions(const Args& args);
+int kit_scancodes(const Args& args);
+int kit_track(const Args& args);
+int kit_new(const Args& args);
 int kit_browse(const Args& args);
 int kit_edit_text(const Args& args);
 
@@ -36,6 +40,12 @@ const char kUsage[] =
     "                              make the stand-alone game of the projects (the first\n"
     "                              one starts it) in kelpoexe/ of the kit folder, or DIR\n"
     "  play DIR                    play a stand-alone game folder\n"
+    "  collisions PROJECT          the collision-channel editor of a project (run mode 2)\n"
+    "  scancodes                   the scancode viewer (run mode 10)\n"
+    "  track PROJECT               saves the last test run's recorded track under a new\n"
+    "                              name (the 'Save Recorded Track As' tool)\n"
+    "  new NAME [--from PROJECT]   makes projects/NAME/NAME.prj from the kit's template,\n"
+    "                              or as a copy of PROJECT with the files of its folder\n"
     "  browse [FOLDER] [--kind K]  show the engine's file chooser on FOLDER (default: the\n"
     "                              current folder) and print the path chosen, or an empty\n"
     "                              line when cancelled: the list browser, or with --kind\n"
@@ -48,8 +58,8 @@ const char kUsage[] =
     "PROJECT is a path relative to the kit folder (projects/demo/demo.prj) or to the\n"
     "current folder.\n"
     "\n"
-    "options of run, mode, browse and edit-text (written to host.ini in the kit folder\n"
-    "for this run only):\n"
+    "options of the commands that start the engine (written to host.ini in the kit\n"
+    "folder for this run only):\n"
     "  --window | --fullscreen | --headless   how the engine shows itself\n"
     "  --scale fit|N              window size as a multiple of the picture\n"
     "  --integer-scaling          only whole multiples of the picture\n"
@@ -66,6 +76,7 @@ const char kUsage[] =
     "  --join ADDRESS[:PORT]      join the network session at ADDRESS\n"
     "\n"
     "check takes no options: it always runs headless with a message log of its own.\n"
+    "new runs headless unless --window or --fullscreen is given.\n"
     "\n"
     "Ctrl+C (SIGINT), SIGTERM and SIGHUP are passed on to the engine, which ends as\n"
     "if its window had been closed; kit waits for it and puts your host.ini back.\n"
@@ -88,6 +99,10 @@ const Command kCommands[] = {
     {"check", kit_check},
     {"build", kit_build},
     {"play", kit_play},
+    {"collisions", kit_collisions},
+    {"scancodes", kit_scancodes},
+    {"track", kit_track},
+    {"new", kit_new},
     {"browse", kit_browse},
     {"edit-text", kit_edit_text},
 };
