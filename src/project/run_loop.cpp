@@ -244,7 +244,7 @@ void run_steps() {
     if (brain_runtime().exit_code != kExitContinue) break;
     // Escape ends a test run; in the player only a brain's exit does, or
     // the tic limit of an automated run, as exit(-3) would.
-    if (typed == 1 && !g_player) break;
+    if (typed == kScanEscape && !g_player) break;
     if (g_player && automation_tic_limit_reached()) {
       brain_runtime().exit_code = -3;
       break;
