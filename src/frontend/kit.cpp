@@ -16,6 +16,7 @@ int kit_run(const Args& args);
 int kit_mode(const Args& args);
 int kit_check(const Args& args);
 int kit_collisions(const Args& args);
+int kit_rename(const Args& args);
 int kit_scancodes(const Args& args);
 int kit_track(const Args& args);
 int kit_new(const Args& args);
@@ -35,6 +36,8 @@ const char kUsage[] =
     "  mode N PROJECT [ELEMENT]    start the engine in run mode N (0 to 14) on a project,\n"
     "                              with ELEMENT (default 0) as the current element\n"
     "  collisions PROJECT          the collision-channel editor of a project (run mode 2)\n"
+    "  rename PROJECT [ELEMENT]    the animation renamer (run mode 9), starting at the\n"
+    "                              picture of ELEMENT when it is a flat shape or sprite\n"
     "  scancodes                   the scancode viewer (run mode 10)\n"
     "  track PROJECT               saves the last test run's recorded track under a new\n"
     "                              name (the 'Save Recorded Track As' tool)\n"
@@ -92,6 +95,7 @@ const Command kCommands[] = {
     {"mode", kit_mode},
     {"check", kit_check},
     {"collisions", kit_collisions},
+    {"rename", kit_rename},
     {"scancodes", kit_scancodes},
     {"track", kit_track},
     {"new", kit_new},
