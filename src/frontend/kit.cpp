@@ -15,6 +15,8 @@ namespace kit {
 int kit_run(const Args& args);
 int kit_mode(const Args& args);
 int kit_check(const Args& args);
+int kit_build(const Args& args);
+int kit_play(const Args& args);
 int kit_collisions(const Args& args);
 int kit_rename(const Args& args);
 int kit_scancodes(const Args& args);
@@ -35,6 +37,10 @@ const char kUsage[] =
     "                              the errors; succeeds when every brain compiled\n"
     "  mode N PROJECT [ELEMENT]    start the engine in run mode N (0 to 14) on a project,\n"
     "                              with ELEMENT (default 0) as the current element\n"
+    "  build PROJECT... [--name WINDOW_NAME] [--out DIR] [--tar FILE.tar.gz]\n"
+    "                              make the stand-alone game of the projects (the first\n"
+    "                              one starts it) in kelpoexe/ of the kit folder, or DIR\n"
+    "  play DIR                    play a stand-alone game folder\n"
     "  collisions PROJECT          the collision-channel editor of a project (run mode 2)\n"
     "  rename PROJECT [ELEMENT]    the animation renamer (run mode 9), starting at the\n"
     "                              picture of ELEMENT when it is a flat shape or sprite\n"
@@ -94,6 +100,8 @@ const Command kCommands[] = {
     {"run", kit_run},
     {"mode", kit_mode},
     {"check", kit_check},
+    {"build", kit_build},
+    {"play", kit_play},
     {"collisions", kit_collisions},
     {"rename", kit_rename},
     {"scancodes", kit_scancodes},
