@@ -311,21 +311,21 @@ TextValue& edit_field_step(const TextValue& state, const TextValue& key, int32_t
   const bool keypad_point = key.len == 1 && key.bytes[0] == '.';
   if (key_scancode != 0 && !bar_key) {
     switch (key_scancode) {
-      case 14:  // Backspace
+      case kScanBackspace:
         if (left.len > 0) --left.len;
         break;
-      case 83:  // Delete
+      case kScanDelete:
         if (!keypad_point && right.len > 0) text_set(right, right.bytes + 1, right.len - 1);
         break;
-      case 71:  // Home
+      case kScanHome:
         text_join(right, left, right);
         left.len = 0;
         break;
-      case 79:  // End
+      case kScanEnd:
         text_join(left, left, right);
         right.len = 0;
         break;
-      case 75:  // Left
+      case kScanLeft:
         if (left.len > 0) {
           TextValue moved;
           text_set(moved, left.bytes + left.len - 1, 1);
@@ -333,7 +333,7 @@ TextValue& edit_field_step(const TextValue& state, const TextValue& key, int32_t
           text_join(right, moved, right);
         }
         break;
-      case 77:  // Right
+      case kScanRight:
         if (right.len > 0) {
           TextValue moved;
           text_set(moved, right.bytes, 1);
@@ -345,8 +345,10 @@ TextValue& edit_field_step(const TextValue& state, const TextValue& key, int32_t
         break;
     }
     const int32_t s = key_scancode;
-    const bool editing_key = s == 1 || s == 14 || s == 28 || s == 71 || s == 72 || s == 73 || s == 75 ||
-                             s == 77 || s == 79 || s == 80 || s == 81 || s == 83 || (s >= 59 && s <= 68);
+    const bool editing_key = s == kScanEscape || s == kScanBackspace || s == kScanEnter || s == kScanHome ||
+                             s == kScanUp || s == kScanPageUp || s == kScanLeft || s == kScanRight || s == kScanEnd ||
+                             s == kScanDown || s == kScanPageDown || s == kScanDelete ||
+                             (s >= kScanF1 && s <= kScanF10);
     if (keypad_point || !editing_key) {
       TextValue typed;
       text_join(typed, left, key);
@@ -424,29 +426,18 @@ TextValue& wrap_text(const TextValue& text) {
     while (end < len && text.bytes[end] != ' ') ++end;
     const uint8_t* w = text.bytes + start;
     const int32_t wn = end - start;
-    const uint8_t* first_bar = static_cast<const uint8_t*>(std::memchr(w, '|', size_t(wn)));
-    if (first_bar) {
-      // A word holding the caller's "|" ends the running line after its
-      // first piece and starts a new one with its last piece, so the lines
-      // on both sides of the "|" are measured too: every line stays within
-      // 560 pixels unless one word alone is wider.
-      const int32_t before = line.len;
-      append(line, w, int32_t(first_bar - w));
-      if (before > 0 && text_width(line) > kWrapWidth) append(result, &kBar, 1);
-      const uint8_t* last_bar = w + wn - 1;
-      while (*last_bar != '|') --last_bar;
+    append(line, w, wn);
+    append(line, &kBlank, 1);
+    if (std::memchr(w, '|', size_t(wn))) {
+      // A word holding the caller's "|" ends the running line: the words
+      // after it count from an empty line.
       line.len = 0;
-      append(line, last_bar + 1, int32_t(w + wn - last_bar - 1));
-      append(line, &kBlank, 1);
-    } else {
+    } else if (text_width(line) > kWrapWidth) {
+      // The word does not fit: the line breaks before it and starts with it.
+      append(result, &kBar, 1);
+      line.len = 0;
       append(line, w, wn);
       append(line, &kBlank, 1);
-      if (text_width(line) > kWrapWidth) {
-        append(result, &kBar, 1);
-        line.len = 0;
-        append(line, w, wn);
-        append(line, &kBlank, 1);
-      }
     }
     append(result, w, wn);
     append(result, &kBlank, 1);
