@@ -448,10 +448,13 @@ std::string plate_brain() {
 
 std::string counter_brain() {
   return
-      "; A counter of the head-up display: shows one of the race's globals.\n"
+      "; A counter of the head-up display: shows one of the race's globals,\n"
+      "; held at the largest value its digits can show (99.99 for a lap time).\n"
       "userint which = 1\n"
       "; the global shown\n"
-      "credits_set(element, global(which))\n";
+      "userint largest = 9\n"
+      "; the largest value the counter's digits can show\n"
+      "credits_set(element, limit(global(which), 0, largest))\n";
 }
 
 std::string countdown_brain() {
@@ -823,6 +826,9 @@ KITDATA_WRITER(demo_game) {
     counter.brain = counter_brain();
     counter.brain_file = "counter.brn";
     counter.values["which"] = std::to_string(c.global);
+    // Digits from the first divisor down to the units: all nines is the most
+    // they can show.
+    counter.values["largest"] = std::to_string(c.divisor * 10 - 1);
     p.add(counter);
   }
   Element countdown = sprite_element("Countdown", "count.pcx", demo::kCountdownX, demo::kCountdownY);

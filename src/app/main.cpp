@@ -23,6 +23,7 @@ void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   run_loop_tasks_fill(tasks);
   wire_display(hooks);
   wire_video();
+  wire_file_browser(tasks);
 }
 
 }  // namespace

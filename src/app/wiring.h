@@ -7,3 +7,5 @@
 void wire_display(StartupHooks& hooks);
 // The brains' play statements and the video window.
 void wire_video();
+// The file browser's previews and the "file browser" task (run mode 15).
+void wire_file_browser(DispatcherTasks& tasks);

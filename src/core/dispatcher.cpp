@@ -35,6 +35,8 @@ const char* const kTaskNames[kRunModes] = {
     "3D background, fog and clipping settings",
     "brain editor",
     "display-area setup",
+    "file browser",
+    "text editor",
 };
 
 void not_available(int32_t mode) {

@@ -8,7 +8,7 @@
 
 #include "core/text_value.h"
 
-constexpr int kRunModes = 15;
+constexpr int kRunModes = 17;
 
 struct DispatcherTasks {
   // One task per run mode (index = mode). Mode 1's task is the test run;

@@ -335,7 +335,7 @@ int32_t list_folder(const TextValue& folder, const TextValue& pattern) {
   if (folder.len <= 0) return 0;
   const std::string dir = resolve_path(text_view(folder));
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return 0;
+  if (!d) return -1;
   struct Entry {
     std::string name;
     bool is_dir;

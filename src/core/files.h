@@ -64,6 +64,9 @@ TextValue& current_folder();
 TextValue& path_folder(const TextValue& path);
 TextValue& path_name(const TextValue& path);
 TextValue& name_to_id(const TextValue& t);
+// Fills list_array[1..n] with "(dir) name|0" and "name|size" entries, lower
+// case and sorted; returns n, 0 for an empty folder text and -1 when the
+// folder cannot be read.
 int32_t list_folder(const TextValue& folder, const TextValue& pattern);
 
 // Reads a whole file into a std::string for loaders of binary formats; false

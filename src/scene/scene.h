@@ -184,6 +184,12 @@ TextValue& map_resource_name(const TextValue& name);
 // one transparent pixel or thirteen empty glyphs. A missing sprite or frame
 // picture is the 1 x 1 picture of index 0. Entries hold arena addresses.
 void load_camera(const TextValue& file, int32_t slot);
+// The camera preview of the editors, in the canvas rectangle (x1, y1)-(x2, y2):
+// the 640 x 480 screen drawn small (framed in grey on black), the camera's
+// viewport on it filled with the block's preview colour (offset 68), and the
+// middle half of the viewport in the inner colour (offset 96). A file that
+// cannot be read as a camera leaves only the empty screen.
+void camera_preview(const TextValue& file, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // mode: bit 2 of field 33 (1: black transparent, every other colour opaque;
 // 0: alpha grows with brightness). Flat shapes and sprites first look for an
 // earlier slot with the same file (resource_slot_claim) and copy its entry;

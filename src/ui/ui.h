@@ -287,3 +287,5 @@ void text_state_reset();
 
 // Windows, controls, the message box, the input box and the option menu.
 #include "ui/widgets.h"
+// The picture browser and the list browser.
+#include "ui/file_browser.h"

@@ -167,6 +167,8 @@ TEST(ListFolder, FoldersFirstThenMatchingFilesLowerCaseAndSorted) {
   const char* want[] = {"(dir) 9lives|0", "(dir) sub|0", "alpha.bmp|1", "photo.ppm|2", "zeta.bmp|5"};
   for (int i = 0; i < n; ++i) EXPECT_EQ(text_string(list_array[i + 1]), want[i]);
   EXPECT_EQ(list_folder(T(""), T("*.*")), 0);
+  EXPECT_EQ(list_folder(T(dir + "missing/"), T("*.*")), -1);
+  EXPECT_EQ(list_folder(T(dir + "notes.txt/"), T("*.*")), -1);
 }
 
 TEST(ListFolder, StopsAt511Entries) {

@@ -79,6 +79,38 @@ TEST_F(DemoProject, EveryBrainCompiles) {
   EXPECT_GE(with_brains, 60) << "cars, camera, director, trees and the display all have brains";
 }
 
+// Each counter's brain with its parameters stored as the scene stores them,
+// fed values past what its digits can show: the counter holds at its nines
+// instead of drawing the glyphs past 9 (a lap time of 123.45 s showed "-3.45").
+TEST_F(DemoProject, CountersHoldAtTheLargestValueTheirDigitsShow) {
+  compile_all_brains(element_last + 1);
+  ASSERT_FALSE(brain_error_flag);
+  const struct {
+    const char* counter;
+    int32_t value, shown;
+  } cases[] = {
+      {"Lap time", 4567, 4567},   {"Lap time", 12345, 9999}, {"Lap time", 999999, 9999}, {"Best lap", 30012, 9999},
+      {"Speedometer", 1234, 999}, {"Speedometer", 87, 87},   {"Lap counter", 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.counter) + " given " + std::to_string(c.value));
+    const int i = index_of(c.counter);
+    ASSERT_GE(i, 0);
+    ElementState& s = element_state(i);
+    for (int32_t k = 0; k < parameter_count(i); ++k) {
+      int32_t word = 0;
+      const int32_t offset = parameter_offset(i, k);
+      ASSERT_GE(offset, 0);
+      ASSERT_TRUE(parameter_word(i, k, word));
+      std::memcpy(reinterpret_cast<uint8_t*>(&s) + offset, &word, sizeof word);
+    }
+    const int32_t which = std::stoi(parameter(i, 0, 3));
+    brain_runtime().globals[which] = c.value;
+    brain_call(&s, brain_entry_of(i));
+    EXPECT_EQ(s.credits, c.shown);
+  }
+}
+
 TEST_F(DemoProject, EveryNamedFileIsThere) {
   std::vector<std::string> missing;
   auto need = [&](const std::string& path, const std::string& who) {

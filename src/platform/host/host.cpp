@@ -128,6 +128,11 @@ int window_scale_for(int pic_w, int pic_h, int desktop_w, int desktop_h, int sca
   return std::max(1, std::min(desktop_w / pic_w, desktop_h / pic_h));
 }
 
+int window_fit_height(int desktop_h) {
+  constexpr int kTitleBarRoom = 40;  // a title bar and the frame's edges
+  return desktop_h - kTitleBarRoom;
+}
+
 int32_t joystick_axis_value(int32_t raw) {
   constexpr int32_t kFull = 32767;
   constexpr int32_t kDead = kFull * 1500 / 10000;  // 15 % in units of 1/10,000

@@ -132,6 +132,9 @@ HostRect letterbox_rect(int pic_w, int pic_h, int out_w, int out_h, bool integer
 // Picture size and window size from the scale setting: the multiple, or for
 // fit (0) the largest whole multiple that fits in the desktop (at least 1).
 int window_scale_for(int pic_w, int pic_h, int desktop_w, int desktop_h, int scale_setting);
+// The height a fitted window's picture may take on a desktop of this height:
+// what is left beside the window's title bar.
+int window_fit_height(int desktop_h);
 
 // Display modes this machine offers as 16-bit modes: bit 0 640 x 480,
 // bit 2 800 x 600, bit 4 1024 x 768 (the engine's mode codes).

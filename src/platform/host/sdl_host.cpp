@@ -72,8 +72,8 @@ bool window_create(std::string_view title, int width, int height, std::string& m
   g.pic_h = height > 0 ? height : 480;
   SDL_Rect desk{0, 0, 1280, 1024};
   if (SDL_GetDisplayUsableBounds(0, &desk) != 0) SDL_GetDisplayBounds(0, &desk);
-  // Leave room for the window frame when fitting the desktop.
-  const int k = window_scale_for(g.pic_w, g.pic_h, desk.w, desk.h * 9 / 10, g.config.scale);
+  // Leave room for the window's title bar when fitting the desktop.
+  const int k = window_scale_for(g.pic_w, g.pic_h, desk.w, window_fit_height(desk.h), g.config.scale);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (g.config.mode == HostMode::fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const std::string t(title);

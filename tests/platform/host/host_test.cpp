@@ -46,6 +46,23 @@ TEST(WindowScale, FitTakesTheLargestWholeMultipleOfTheDesktop) {
   EXPECT_EQ(window_scale_for(640, 480, 600, 400, 3), 3);
 }
 
+TEST(WindowScale, FitLeavesRoomForTheTitleBarOnly) {
+  const struct {
+    int desktop_w, desktop_h, want;
+  } cases[] = {
+      {1280, 1024, 2},  // 1280 x 960 and a title bar fit
+      {1280, 960, 1},   // 960 rows leave no room for the title bar
+      {1920, 1080, 2},
+      {1920, 1200, 2},
+      {2560, 1440, 2},  // 3 x 480 = 1440: the frame does not fit
+      {2560, 1600, 3},
+      {1024, 768, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(window_scale_for(640, 480, c.desktop_w, window_fit_height(c.desktop_h), 0), c.want)
+        << c.desktop_w << " x " << c.desktop_h;
+}
+
 TEST(Joystick, AxesInThousandsWithAFifteenPercentDeadZone) {
   const struct {
     int32_t raw, value;
