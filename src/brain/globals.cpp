@@ -33,7 +33,7 @@ bool string_literal(int32_t addr, TextValue& out) { return literal_text(addr, ou
 
 void globals_save_file(const TextValue& path) {
   const BrainRuntime& rt = brain_runtime();
-  if (!open_write_safe(kGlobalsFile, path)) return;
+  if (!file_usable(path) || !open_write_safe(kGlobalsFile, path)) return;
   select_output(kGlobalsFile);
   for (int32_t n = rt.io_first; n <= rt.io_last; ++n) print_line(int_to_text(rt.globals[n & kGlobalMask]));
   deselect_output();
@@ -42,7 +42,7 @@ void globals_save_file(const TextValue& path) {
 
 void globals_load_file(const TextValue& path) {
   BrainRuntime& rt = brain_runtime();
-  if (!open_read(kGlobalsFile, path)) return;
+  if (!file_usable(path) || !open_read(kGlobalsFile, path)) return;
   select_input(kGlobalsFile);
   bool ended = false;
   for (int32_t n = rt.io_first; n <= rt.io_last; ++n) {

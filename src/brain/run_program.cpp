@@ -26,9 +26,18 @@ constexpr int kTaskSlots = 16;
 pid_t g_tasks[kTaskSlots];
 int g_task_count = 0;
 
-void remember_task(pid_t pid) {
+void remember_task(pid_t pid) { g_tasks[g_task_count++] = pid; }
+
+// A free slot for one more run_task: the ended ones are reaped first. With
+// every slot taken the program is not started, and an automated run's
+// message log says so.
+bool task_slot_free(std::string_view command_line) {
   if (g_task_count == kTaskSlots) brain_runtime_local::tasks_reap();
-  if (g_task_count < kTaskSlots) g_tasks[g_task_count++] = pid;
+  if (g_task_count < kTaskSlots) return true;
+  if (automation_logging())
+    automation_log("run_task: " + std::string(command_line) + ": " + std::to_string(kTaskSlots) +
+                   " programs started by brains still run; not started");
+  return false;
 }
 
 void short_sleep() {
@@ -94,6 +103,7 @@ bool run_command_line(std::string_view command_line, bool wait) {
   std::string args[kMaxArguments];
   const int n = command_line_split(command_line, args, kMaxArguments);
   if (n == 0 || args[0].empty()) return false;
+  if (!wait && !task_slot_free(command_line)) return false;
   // A program named with a path may be written the way projects store
   // paths ("tools\edit"); a bare name is looked up on the PATH.
   std::string program = args[0];
@@ -127,8 +137,9 @@ bool run_command_line(std::string_view command_line, bool wait) {
 void video_play(const TextValue& file, bool background) {
   const BrainRuntimeHooks& h = brain_runtime_hooks;
   if (file.len <= 0 || !h.video_start) return;
-  if (!file_exists(file)) {
-    if (automation_logging()) automation_log("video: " + text_string(file) + ": the file does not exist; nothing played");
+  if (!file_exists(file) || !file_usable(file)) {
+    if (automation_logging())
+      automation_log("video: " + text_string(file) + ": the file does not exist or is no regular file; nothing played");
     return;
   }
   if (h.video_stop) h.video_stop();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -255,6 +256,14 @@ int file_exists(const TextValue& path) {
   struct stat st;
   if (::stat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
   return ::access(p.c_str(), R_OK) == 0 ? -1 : 0;
+}
+
+bool file_usable(const TextValue& path) {
+  if (path.len <= 0) return false;
+  const std::string p = resolve_path(text_view(path));
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode);
 }
 
 int32_t file_size(const TextValue& path) {

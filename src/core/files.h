@@ -56,6 +56,10 @@ void set_print_text_hook(PrintTextHook hook);
 
 int read_block(const TextValue& path, uint32_t offset, uint32_t size, void* destination);
 int file_exists(const TextValue& path);
+// True when the path names a regular file, or nothing yet: what a brain may
+// read or write. A device, a FIFO or a folder could block the engine for
+// ever or be replaced by a save, so brains treat them like missing files.
+bool file_usable(const TextValue& path);
 int32_t file_size(const TextValue& path);
 void file_delete(const TextValue& path);
 void file_copy(const TextValue& source, const TextValue& destination);

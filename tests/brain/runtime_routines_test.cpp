@@ -3,6 +3,7 @@
 // other subsystems through hooks (pause, save, resume, video), the unsigned
 // tic test, and starting programs without a shell.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "brain/brain.h"
+#include "brain/brain_runtime_local.h"
 #include "brain_harness.h"
 #include "core/arena.h"
 #include "core/config_files.h"
@@ -352,6 +354,35 @@ TEST(RuntimeCommandLine, RunTaskReturnsWhileTheProgramGoesOn) {
   brain_pass();  // collects the ended task
 }
 
+TEST(RuntimeCommandLine, AtMostSixteenTasksRunAtOnceAndEndedOnesAreReaped) {
+  const std::string folder = test_support::temp_folder();
+  // Each task waits for the same file; the seventeenth is not started.
+  const std::string wait = "sh -c \"i=0; while [ ! -e '" + folder + "go' ] && [ $i -lt 3000 ]; do sleep 0.01; "
+                           "i=$((i+1)); done; touch '" + folder + "ended_'$$\"";
+  for (int i = 0; i < 16; ++i) EXPECT_TRUE(run_command_line(wait, false)) << i;
+  EXPECT_FALSE(run_command_line(wait, false));
+  test_support::write_file(folder + "go", "");
+  // Once they have ended, their slots are free again.
+  int ended = 0;
+  for (int tries = 0; tries < 500 && ended < 16; ++tries) {
+    ended = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      ended += entry.path().filename().string().rfind("ended_", 0) == 0;
+    if (ended < 16) run_command_line("sleep 0.01", true);
+  }
+  ASSERT_EQ(ended, 16);
+  for (int tries = 0; tries < 500 && brain_runtime_local::tasks_running(); ++tries) {
+    brain_runtime_local::tasks_reap();
+    run_command_line("sleep 0.01", true);
+  }
+  EXPECT_FALSE(brain_runtime_local::tasks_running()) << "every ended task is reaped";
+  EXPECT_TRUE(run_command_line("true", false));
+  for (int tries = 0; tries < 500 && brain_runtime_local::tasks_running(); ++tries) {
+    brain_runtime_local::tasks_reap();
+    run_command_line("sleep 0.01", true);
+  }
+}
+
 TEST(RuntimeCommandLine, TheRunStatementStartsItsLiteral) {
   // Brain lines are read in lower case, literals too: the program works in
   // the current folder, which is a fresh one here.
@@ -383,6 +414,29 @@ TEST(RuntimeGlobals, LoadTakesALastLineWithoutItsLineEnd) {
   routines::globals_io_set(3, 1, 0, 0, 0);
   globals_save_file(make_text(folder + "none.txt"));
   EXPECT_EQ(test_support::read_file(folder + "none.txt"), "");
+}
+
+TEST(RuntimeGlobals, DevicesFifosAndFoldersAreTreatedAsMissingFiles) {
+  const std::string folder = test_support::temp_folder();
+  const std::string fifo = folder + "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder + "dir");
+  brain_runtime_reset();
+  routines::globals_io_set(0, 3, 0, 0, 0);
+  for (int i = 0; i < 4; ++i) brain_runtime().globals[i] = 10 + i;
+  // Reading /dev/zero or a FIFO without a writer would never end; writing
+  // over a device would replace it.
+  for (const std::string& path : {std::string("/dev/zero"), fifo, folder + "dir", std::string("/dev/null")}) {
+    globals_load_file(make_text(path));
+    EXPECT_EQ(brain_runtime().globals[0], 10) << path;
+  }
+  globals_save_file(make_text(folder + "dir"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "dir"));
+  globals_save_file(make_text(fifo));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  // A regular file and a new one work as before.
+  globals_save_file(make_text(folder + "new.txt"));
+  EXPECT_EQ(test_support::read_file(folder + "new.txt"), "10\r\n11\r\n12\r\n13\r\n");
 }
 
 TEST(RuntimeGlobals, StringRoutinesTakeOnlyLiteralsOfTheStringPool) {
