@@ -4,6 +4,7 @@
 // Depends on core (start-up and dispatcher) and the subsystems whose tasks it names.
 #include "app/wiring.h"
 #include "brain/brain.h"
+#include "net/net.h"
 #include "project/project.h"
 #include "scene/sound.h"
 #include "simulation/simulation.h"
@@ -24,6 +25,7 @@ void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   wire_display(hooks);
   wire_video();
   wire_file_browser(tasks);
+  network_hooks_fill(hooks);
 }
 
 }  // namespace

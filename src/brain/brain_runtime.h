@@ -100,6 +100,15 @@ struct BrainRuntimeHooks {
   void (*net_after_brain)(int32_t element);
   void (*net_after_pass)();
   void (*net_global_set)(int32_t n, int32_t v);
+  // Network game: the words the network brain functions read and set (the
+  // own machine number, a machine number's status, the mismatch flag, the
+  // network mode, the host flag). An empty slot reads as 0.
+  int32_t (*net_machine_number)();
+  void (*net_machine_number_set)(int32_t n);
+  int32_t (*net_machine_status)(int32_t n);
+  int32_t (*net_mismatch)();
+  int32_t (*net_mode)();
+  int32_t (*net_host)();
 };
 extern BrainRuntimeHooks brain_runtime_hooks;
 
@@ -173,6 +182,14 @@ GLIMMER_ROUTINE(input_d);
 GLIMMER_ROUTINE(output_b);         // (p, v)
 GLIMMER_ROUTINE(output_w);
 GLIMMER_ROUTINE(output_d);
+
+// Network play (network_routines.cpp): through the network hooks above.
+GLIMMER_ROUTINE(machine_number);      // ()
+GLIMMER_ROUTINE(machine_number_set);  // (n)
+GLIMMER_ROUTINE(machine_status);      // (n)
+GLIMMER_ROUTINE(network_mismatch);    // ()
+GLIMMER_ROUTINE(network_mode);        // ()
+GLIMMER_ROUTINE(host);                // ()
 
 // The brain-facing words of a record.
 GLIMMER_ROUTINE(execute);          // (e)

@@ -13,16 +13,6 @@ GLIMMER_ROUTINE(pending_routine);
 #define GLIMMER_PENDING(name) inline constexpr Routine name = pending_routine;
 
 // element_state
-// network
-GLIMMER_PENDING(element_find)
-GLIMMER_PENDING(host)
-GLIMMER_PENDING(machine_element)
-GLIMMER_PENDING(machine_element_find)
-GLIMMER_PENDING(machine_number)
-GLIMMER_PENDING(machine_number_set)
-GLIMMER_PENDING(machine_status)
-GLIMMER_PENDING(network_mismatch)
-GLIMMER_PENDING(network_mode)
 
 #undef GLIMMER_PENDING
 

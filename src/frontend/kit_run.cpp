@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frontend/kit_common.h"
+#include "frontend/kit_network.h"
 
 namespace kit {
 
@@ -21,19 +22,27 @@ long file_size(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
 }
 
-int run_task(const std::string& project, long mode, long element, const HostOptions& host) {
+int run_task(const std::string& project, long mode, long element, const HostOptions& host,
+             KitNetwork* network = nullptr) {
   Launch launch;
   if (!launch_prepare(project, launch)) return 1;
   HostIniGuard host_ini;
   if (!host_ini.recover(launch.kit)) return 1;
   if (!runmode_write(launch, mode, element)) return 1;
   if (host.any && !host_ini.install(launch.kit, host_ini_text(host))) return 1;
+  // netmode.ini for this run: the session kit was asked for.
+  std::string network_error;
+  if (network && !kit_network_write(launch.kit, *network, network_error)) {
+    std::fprintf(stderr, "kit: %s\n", network_error.c_str());
+    return 1;
+  }
   const long log_start = host.messages.empty() ? 0 : file_size(host.messages);
   const std::string wasok = launch.kit + "temp/wasok.dat";
   std::remove(wasok.c_str());
 
   const EngineResult r = engine_run(launch);
   host_ini.restore();
+  if (network) kit_network_restore(launch.kit, *network);
 
   BoxFindings found;
   if (!host.messages.empty()) {
@@ -61,11 +70,18 @@ int run_task(const std::string& project, long mode, long element, const HostOpti
 }  // namespace
 
 int kit_run(const Args& args) {
-  Args pos;
+  Args rest, pos;
+  KitNetwork network;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string error;
+    const int taken = kit_network_option(args, i, network, error);
+    if (taken < 0) return usage_error(error);
+    if (taken == 0) rest.push_back(args[i]);
+  }
   HostOptions host;
-  if (const int e = parse_host_options(args, pos, host); e >= 0) return e;
+  if (const int e = parse_host_options(rest, pos, host); e >= 0) return e;
   if (pos.size() != 1) return usage_error("run takes one PROJECT");
-  return run_task(pos[0], 1, 0, host);
+  return run_task(pos[0], 1, 0, host, &network);
 }
 
 int kit_mode(const Args& args) {

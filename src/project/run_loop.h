@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/element_state.h"
+#include "core/text_value.h"
 
 struct DispatcherTasks;
 
@@ -46,6 +47,25 @@ constexpr int kBoxTableWords = 8;
 constexpr int kBoxRadius = 6;
 constexpr int kBoxRadiusMax = 7;
 extern int32_t box_table[kElements][kBoxTableWords];
+
+// The network synchronisation list of the settings line, parsed by the
+// object phase: items «n(m)» separated by «,», global n (n AND 2047) owned by
+// machine m (0 when no number is given). Each item is two words, global and
+// machine, at byte offset item index x 8; at most kNetworkListItems are kept.
+constexpr int kNetworkListItems = 2048;
+struct NetworkListItem {
+  int32_t global;
+  int32_t machine;
+};
+static_assert(sizeof(NetworkListItem) == 8);
+extern NetworkListItem network_list[kNetworkListItems];
+extern int32_t network_list_count;
+// What machines compare to know they run the same project: the sum of the
+// network words (offset 148) of elements 0 .. element_last and of the list's
+// words, set by the object phase.
+extern uint32_t network_consistency;
+void network_list_parse(const TextValue& list);
+void network_consistency_compute();
 
 // The display-mode scaling of 640 x 480 coordinates: x 125 / 100 in the
 // 800 x 600 modes (codes 4 and 8), x 160 / 100 in the 1024 x 768 modes

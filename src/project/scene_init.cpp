@@ -15,6 +15,7 @@
 #include "core/host_input.h"
 #include "core/resource_table.h"
 #include "core/text_value.h"
+#include "project/project_file.h"
 #include "project/element_record.h"
 #include "project/project_local.h"
 #include "project/run_loop.h"
@@ -363,7 +364,6 @@ void scene_init_objects() {
 
   video_window_defaults();
   race_init();
-  // TODO(wiring): parse the network synchronisation list and, in network
-  // play, the consistency value (sum of the network words and the list's
-  // values) once network play is built.
+  network_list_parse(scene_settings.network_sync_list);
+  network_consistency_compute();
 }

@@ -87,6 +87,11 @@ GLIMMER_ROUTINE(pocket_set);       // (e, n, v)
 GLIMMER_ROUTINE(bottom);           // (e): lowest point of a model or visual
 GLIMMER_ROUTINE(dimension_abs);    // (e, n): |dimension word n (1..6)| x 512
 
+// Network play: the element side (element_state_routines.cpp).
+GLIMMER_ROUTINE(element_find);          // (e, count, mode, mask)
+GLIMMER_ROUTINE(machine_element_find);  // (e, machine, mode, mask)
+GLIMMER_ROUTINE(machine_element);       // (e): the owning machine
+
 // Keyboard, mouse and joysticks (input_routines.cpp).
 GLIMMER_ROUTINE(keyboard);         // (sc): -1 while the key of set-1 scancode sc is held
 GLIMMER_ROUTINE(any_input);        // ()

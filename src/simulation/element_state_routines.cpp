@@ -319,4 +319,48 @@ int32_t dimension_abs(int32_t e, int32_t n, int32_t, int32_t, int32_t) {
   return int32_t(magnitude * 512u);
 }
 
+// ---- Network play: the element side ----------------------------------------
+
+namespace {
+
+// The walk of element_find: from e one record at a time in the direction of
+// mode's sign, counting records whose identifier shares a bit with mask and
+// that are on (|mode| 3), off (2) or either (1), and, when machine is not
+// below 0, belong to that machine. Arriving at the last record (forward) or
+// at record 0 (backward) ends the walk with 0 before that record is tested.
+int32_t element_walk(int32_t e, int32_t count, int32_t mode, int32_t mask, int64_t machine) {
+  const int first = element_index_of(uint32_t(e));
+  if (first < 0) return 0;
+  if (count <= 0) return e;
+  if (mode == 0) return 0;
+  const int step = mode > 0 ? 1 : -1;
+  const int64_t kind = mode > 0 ? int64_t(mode) : -int64_t(mode);
+  const int last = last_index();
+  for (int i = first;;) {
+    i += step;
+    if (step > 0 ? i >= last : i <= 0) return 0;
+    const ElementState& s = element_state(i);
+    if (!(s.element_id & uint32_t(mask))) continue;
+    const bool on = s.flags & kFlagOn;
+    if (kind == 2 ? on : kind == 3 ? !on : kind != 1) continue;
+    if (machine >= 0 && s.machine != machine) continue;
+    if (--count == 0) return int32_t(element_ref(i));
+  }
+}
+
+}  // namespace
+
+int32_t element_find(int32_t e, int32_t count, int32_t mode, int32_t mask, int32_t) {
+  return element_walk(e, count, mode, mask, -1);
+}
+
+int32_t machine_element_find(int32_t e, int32_t machine, int32_t mode, int32_t mask, int32_t) {
+  return element_walk(e, 1, mode, mask, machine);
+}
+
+int32_t machine_element(int32_t e, int32_t, int32_t, int32_t, int32_t) {
+  const ElementState* s = record_of(e);
+  return s ? s->machine : 0;
+}
+
 }  // namespace routines

@@ -1,0 +1,23 @@
+// kit's network options of `run`: --host [PORT] and --join ADDRESS[:PORT]
+// write netmode.ini in the kit folder for that run (a netmode.ini of the
+// user's is set aside and put back afterwards). Depends on the C library only.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct KitNetwork {
+  bool host = false;
+  bool join = false;
+  std::string port;     // host: the port to listen on ("" = the default)
+  std::string address;  // join: HOST or HOST:PORT
+  bool kept = false;    // a netmode.ini of the user's was set aside
+};
+
+// Takes args[i] when it is --host or --join, with its value; i moves past
+// what was taken. Returns 0 when args[i] is not a network option, 1 when it
+// was taken, -1 with the reason in error when its value is not valid.
+int kit_network_option(const std::vector<std::string>& args, size_t& i, KitNetwork& net, std::string& error);
+// Writes netmode.ini for the run; false with the reason in error.
+bool kit_network_write(const std::string& kit, KitNetwork& net, std::string& error);
+void kit_network_restore(const std::string& kit, const KitNetwork& net);

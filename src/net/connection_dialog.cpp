@@ -1,0 +1,2 @@
+#include "net/connection_dialog.h"
+bool connection_dialog() { return false; }
