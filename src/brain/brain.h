@@ -13,9 +13,8 @@
 
 // ---- Engine-wide brain state written by the compiler ----------------------
 
-// Brain passes since the last compile; compile_all_brains sets it to 0 and the
-// brain pass adds 1 after each pass.
-extern uint32_t tic_counter;
+// The tic counter (simulation/routine.h) is reset by compile_all_brains and
+// counted by the brain pass.
 // Set when any brain calls visual_picked: the brain pass then updates the
 // picked visual every tic. Cleared at the start of compile_all_brains.
 extern bool picking_flag;

@@ -1,14 +1,15 @@
 // The brain pass and the engine-wide brain state: every element's brain once
 // per tic in index order, and the reset at the start of a run.
-// Depends on core (arena, element records, quality word), brain_call and the
-// project's last element index.
+// Depends on core (arena, element records and the last element index, quality
+// word) and brain_call.
 #include <cstring>
 
 #include "brain/brain.h"
 #include "brain_runtime_local.h"
 #include "core/arena.h"
 #include "core/config_files.h"
-#include "project/project.h"
+#include "core/element_record.h"
+#include "simulation/simulation.h"
 
 static_assert(sizeof(BrainRuntime) <= 737280, "the brain state must fit the brain_globals area");
 

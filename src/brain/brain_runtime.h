@@ -111,6 +111,10 @@ struct BrainRuntimeHooks {
   int32_t (*net_host)();
 };
 extern BrainRuntimeHooks brain_runtime_hooks;
+// The editor setting that exemode reports (line 14 of kelpo.ini, which the
+// project subsystem reads and owns): the engine's wiring points this at it.
+// Null reads as 0.
+extern const int32_t* exemode_setting;
 
 // Runs the brain of every element 0 .. element_last whose flags have bit 0
 // set and bit 1 clear, in index order, each through brain_call with the
@@ -201,6 +205,8 @@ GLIMMER_ROUTINE(local);            // (e, n)
 GLIMMER_ROUTINE(local_set);        // (e, n, v)
 GLIMMER_ROUTINE(timer);            // (e)
 GLIMMER_ROUTINE(timer_set);        // (e, v)
+// -1 when e is the picked element the brain pass keeps (brain_pass).
+GLIMMER_ROUTINE(visual_picked);    // (e)
 
 // The routines of the string statements: the literal's arena address (a
 // NUL-terminated string in the string pool) and, for run and play, the

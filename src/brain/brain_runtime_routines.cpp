@@ -1,7 +1,6 @@
 // Run-control and system routines, and the routines that reach a record's
 // words for brains: execute, the state stack, register, local and timer.
-// Depends on core (element records, host input, files, dispatcher state) and
-// the project's kelpo.ini values.
+// Depends on core (element records, host input, files, dispatcher state).
 #include <cstring>
 
 #include "brain/brain.h"
@@ -9,10 +8,12 @@
 #include "core/dispatcher.h"
 #include "core/files.h"
 #include "core/host_input.h"
-#include "project/project.h"
+#include "simulation/simulation.h"
 
 using brain_runtime_local::record_of;
 using brain_runtime_local::record_word;
+
+const int32_t* exemode_setting = nullptr;
 
 namespace {
 
@@ -67,7 +68,7 @@ int32_t exit(int32_t c, int32_t, int32_t, int32_t, int32_t) {
 }
 
 int32_t exemode(int32_t m, int32_t, int32_t, int32_t, int32_t) {
-  const int32_t mode = (standalone_player ? 1 : 0) | (kelpo_ini.exemode_value == 1 ? 2 : 0);
+  const int32_t mode = (standalone_player ? 1 : 0) | (exemode_setting && *exemode_setting == 1 ? 2 : 0);
   return mode & m;
 }
 
@@ -201,6 +202,10 @@ int32_t timer_set(int32_t e, int32_t v, int32_t, int32_t, int32_t) {
   if (!s) return 0;
   s->run_count = uint32_t(v);
   return v;
+}
+
+int32_t visual_picked(int32_t e, int32_t, int32_t, int32_t, int32_t) {
+  return record_of(e) && uint32_t(e) == brain_runtime().picked_element ? -1 : 0;
 }
 
 }  // namespace routines

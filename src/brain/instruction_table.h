@@ -1,15 +1,14 @@
 // The instruction table: the 348 brain instructions, each with kind, name,
 // argument count, flag, routine and a one-line meaning, written once in
-// instruction_table.cpp. Depends on core (arena) only.
+// instruction_table.cpp. Depends on core (arena) and the routine signature.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-// Every instruction routine has this one signature: up to five arguments
-// (unused ones are ignored), the result is what brains see as the call's value.
-using Routine = int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t);
-#define GLIMMER_ROUTINE(name) int32_t name(int32_t, int32_t, int32_t, int32_t, int32_t)
+#include "simulation/routine.h"
+
+// Every instruction routine has the one signature of simulation/routine.h.
 
 enum class InstructionFamily : uint8_t {
   arithmetic,

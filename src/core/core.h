@@ -4,6 +4,7 @@
 //   files.h          numbered files, lines, listings, the engine's folders
 //   math_tables.h    angles, sine and arc-tangent tables, isqrt, random
 //   element_state.h  the 1024-byte element runtime record
+//   element_record.h the element table's records: fields, unit conversions, brain parameters
 //   resource_table.h the 4096-entry resource table
 //   user_messages.h  message boxes and status notices through hooks
 //   work_areas.h     start-up of the work areas
@@ -18,6 +19,7 @@
 #include "core/automation.h"
 #include "core/config_files.h"
 #include "core/dispatcher.h"
+#include "core/element_record.h"
 #include "core/element_state.h"
 #include "core/fatal.h"
 #include "core/files.h"

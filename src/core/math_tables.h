@@ -49,3 +49,27 @@ const int32_t* sinusbig_table();
 const int32_t* atan_table();
 const int8_t* sinus_table();
 const uint8_t* random_table();
+
+// ---- Fixed-point turns of vectors ------------------------------------------
+// Shared by the motion instructions and the sound listener.
+namespace motion {
+
+struct MotionPair {
+  int32_t a, b;
+};
+struct MotionVector {
+  int32_t x, y, z;
+};
+
+// Turns the pair (a, b) by an angle with the 1/8-degree steps of sinusbig.bin:
+// a' = c a - s b, b' = s a + c b, each product 64-bit and shifted right by 15.
+// Step 0 (angles below 64 units after normalising) leaves the pair unchanged.
+MotionPair turn_vector(int32_t angle, int32_t a, int32_t b);
+
+// Turns a vector by a rotation (x, y, z angles): about x on (y, z), then about
+// z on (x, y), then about y on (x, z), the order the scene uses.
+MotionVector rotate_to_world(const int32_t rotation[3], MotionVector v);
+// The inverse: negated angles about y, then z, then x.
+MotionVector rotate_to_local(const int32_t rotation[3], MotionVector v);
+
+}  // namespace motion

@@ -59,6 +59,17 @@ int32_t text_len(const TextValue& t);
 TextValue& field_get(const TextValue& list, int32_t n, uint8_t sep);
 TextValue& field_set(const TextValue& list, int32_t n, const TextValue& new_text, uint8_t sep);
 int32_t field_count(const TextValue& list, uint8_t sep);
+// Field n of list read as thousandths (a missing field reads 0), and read in
+// the integer form: the decimal truncated toward zero.
+int32_t field_thousandths(const TextValue& list, int32_t n, uint8_t sep);
+inline int32_t field_integer(const TextValue& list, int32_t n, uint8_t sep) {
+  return field_thousandths(list, n, sep) / 1000;
+}
+// The length field_set would give, without building it.
+int64_t field_set_length(const TextValue& list, int32_t n, int32_t new_len, uint8_t sep);
+// list := field_set(list, n, text, sep) when the result fits in 1020 bytes;
+// false (list unchanged) otherwise.
+bool field_put(TextValue& list, int32_t n, const TextValue& text, uint8_t sep);
 int32_t text_to_int(const TextValue& t);
 TextValue& int_to_text(int32_t v);
 TextValue& int_to_hex(int32_t v);

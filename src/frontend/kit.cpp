@@ -15,6 +15,7 @@ namespace kit {
 int kit_run(const Args& args);
 int kit_mode(const Args& args);
 int kit_check(const Args& args);
+int kit_browse(const Args& args);
 
 const char kUsage[] =
     "usage: kit COMMAND [ARGUMENTS] [OPTIONS]\n"
@@ -30,13 +31,17 @@ const char kUsage[] =
     "                              project file whose lines end in LF only with CR LF\n"
     "  mode N PROJECT [ELEMENT]    start the engine in run mode N (0 to 14) on a project,\n"
     "                              with ELEMENT (default 0) as the current element\n"
+    "  browse [FOLDER] [--kind K]  show the engine's file chooser on FOLDER (default: the\n"
+    "                              current folder) and print the path chosen, or an empty\n"
+    "                              line when cancelled: the list browser, or with --kind\n"
+    "                              the picture browser of kind K (-7 to 12); run mode 15\n"
     "  help, --help                this text\n"
     "  --version                   the version of this kit\n"
     "\n"
     "PROJECT is a path relative to the kit folder (projects/demo/demo.prj) or to the\n"
     "current folder.\n"
     "\n"
-    "options of run and mode (written to host.ini in the kit folder for this run only):\n"
+    "options of run, mode and browse (written to host.ini in the kit folder for this run only):\n"
     "  --window | --fullscreen | --headless   how the engine shows itself\n"
     "  --scale fit|N              window size as a multiple of the picture\n"
     "  --integer-scaling          only whole multiples of the picture\n"
@@ -74,6 +79,7 @@ const Command kCommands[] = {
     {"run", kit_run},
     {"mode", kit_mode},
     {"check", kit_check},
+    {"browse", kit_browse},
 };
 
 }  // namespace

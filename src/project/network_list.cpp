@@ -3,8 +3,8 @@
 // Depends on core (text values, element records) and the element table.
 #include <cstdint>
 
+#include "core/element_record.h"
 #include "core/element_state.h"
-#include "project/element_record.h"
 #include "project/run_loop.h"
 
 NetworkListItem network_list[kNetworkListItems];

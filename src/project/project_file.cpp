@@ -12,9 +12,9 @@
 #include "core/arena.h"
 #include "core/config_files.h"
 #include "core/dispatcher.h"
+#include "core/element_record.h"
 #include "core/files.h"
 #include "core/user_messages.h"
-#include "project/element_record.h"
 #include "project/project_local.h"
 #include "project/settings_files.h"
 
@@ -23,7 +23,6 @@ using project_detail::expand_stored_paths;
 using project_detail::field_put;
 using project_detail::shorten_stored_paths;
 
-SceneSettings scene_settings;
 uint32_t working_copy_counter = 1;
 
 namespace {

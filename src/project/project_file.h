@@ -6,27 +6,13 @@
 #include <cstdint>
 
 #include "core/text_value.h"
+#include "scene/scene_settings.h"
 
 constexpr uint32_t kCollisionFileSize = 65536;
 constexpr uint32_t kCollisionSettingsOffset = 65024;  // nine words over row 254
 
-// The scene settings of the open project. The collision file carries the
-// first nine; the settings line of the project file the last three.
-struct SceneSettings {
-  int32_t fog_start = 10240;         // position units / 1000 (metres x 512)
-  int32_t fog_end = 15360;
-  uint32_t background_colour = 0xFF000000u;  // 0xFFRRGGBB, also the fog colour
-  uint16_t background_pixel = 0;     // background_colour as a 16-bit display pixel
-  int32_t clip_distance = 30;        // metres (scene units)
-  int32_t hood_top_line = 0;         // screen rows 0..479
-  int32_t hood_bottom_line = 479;
-  int32_t hood_kind = 0;             // 0..4
-  int32_t closeness_factor = 100;    // 1..100
-  TextValue background_image{0, {}};     // 3D background picture path
-  int32_t background_repetitions = 1;    // a power of two
-  TextValue network_sync_list{0, {}};    // "n(m),n(m),..."
-};
-extern SceneSettings scene_settings;
+// The scene settings of the open project (SceneSettings, scene_settings) are
+// the scene's; loading fills them and saving writes them.
 
 // The collision file also carries the display quality word (core's
 // quality_word, config_files.h): a non-zero word replaces it when a project

@@ -8,18 +8,11 @@
 
 namespace project_detail {
 
-// Field n of list read as thousandths (a missing field reads 0).
-int32_t field_thousandths(const TextValue& list, int32_t n, uint8_t sep);
-// Field n read in the integer form: the decimal truncated toward zero.
-inline int32_t field_integer(const TextValue& list, int32_t n, uint8_t sep) {
-  return field_thousandths(list, n, sep) / 1000;
-}
-
-// The length field_set would give, without building it.
-int64_t field_set_length(const TextValue& list, int32_t n, int32_t new_len, uint8_t sep);
-// list := field_set(list, n, text, sep) when the result fits in 1020 bytes;
-// false (list unchanged) otherwise.
-bool field_put(TextValue& list, int32_t n, const TextValue& text, uint8_t sep);
+// The checked field reads and writes are core's text operations.
+using ::field_integer;
+using ::field_put;
+using ::field_set_length;
+using ::field_thousandths;
 
 // "\" -> "/" and "./" -> base folder, as stored paths are read. A "./" that
 // belongs to "../" stays. When the expanded text would not fit in 1020

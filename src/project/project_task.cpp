@@ -2,7 +2,7 @@
 // it through its task table. Depends on core's dispatcher and the project
 // and configuration files of this folder.
 #include "core/dispatcher.h"
-#include "project/element_record.h"
+#include "core/element_record.h"
 #include "project/project_file.h"
 #include "project/settings_files.h"
 

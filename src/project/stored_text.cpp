@@ -8,39 +8,6 @@
 
 namespace project_detail {
 
-int32_t field_thousandths(const TextValue& list, int32_t n, uint8_t sep) {
-  // text_to_thousandths reads its argument twice, so it gets its own copy
-  // rather than the shared result value.
-  TextValue* t = text_take();
-  text_copy(*t, field_get(list, n, sep));
-  const int32_t v = text_to_thousandths(*t);
-  text_release(t);
-  return v;
-}
-
-int64_t field_set_length(const TextValue& list, int32_t n, int32_t new_len, uint8_t sep) {
-  const int32_t len = text_len(list) < 0 ? 0 : text_len(list);
-  int32_t i = 0, seps = 0;
-  while (seps < n - 1 && i < len) {
-    if (list.bytes[i] == sep) ++seps;
-    ++i;
-  }
-  int64_t out = i + int64_t(n - 1 - seps) + new_len;
-  if (seps == n - 1) {
-    int32_t j = i;
-    while (j < len && list.bytes[j] != sep) ++j;
-    out += len - j;
-  }
-  return out;
-}
-
-bool field_put(TextValue& list, int32_t n, const TextValue& text, uint8_t sep) {
-  if (n <= 0) return false;
-  if (field_set_length(list, n, text_len(text), sep) > kTextCapacity) return false;
-  text_copy(list, field_set(list, n, text, sep));
-  return true;
-}
-
 void expand_stored_paths(TextValue& t) {
   for (int32_t i = 0; i < t.len; ++i)
     if (t.bytes[i] == '\\') t.bytes[i] = '/';

@@ -8,10 +8,10 @@
 
 #include "core/arena.h"
 #include "core/dispatcher.h"
+#include "core/element_record.h"
 #include "core/files.h"
 #include "core/resource_table.h"
 #include "core/user_messages.h"
-#include "project/element_record.h"
 #include "scene/ground.h"
 #include "scene/model_3ds.h"
 #include "scene/scene.h"

@@ -9,11 +9,11 @@
 
 #include "core/arena.h"
 #include "core/config_files.h"
+#include "core/element_record.h"
 #include "core/math_tables.h"
 #include "platform/display/display.h"
 #include "platform/host/host.h"
 #include "platform/rm/rm.h"
-#include "project/project.h"
 #include "scene/scene.h"
 #include "scene/scene_graph_local.h"
 #include "ui/ui.h"

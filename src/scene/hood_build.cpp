@@ -8,9 +8,9 @@
 
 #include "core/files.h"
 #include "platform/rm/rm.h"
-#include "project/project_file.h"
 #include "scene/ground.h"
 #include "scene/scene.h"
+#include "scene/scene_settings.h"
 
 const char kHoodFallbackTexture[] = "bckgrnds/bkgr001_.bmp";
 

@@ -8,11 +8,12 @@
 
 #include "core/resource_table.h"
 #include "core/text_value.h"
+#include "ui/ui.h"  // the canvas, the fonts and the 2D entries the loaders fill
 
 // ===========================================================================
-// Element resources, fonts and resource files
+// Element resources and resource files
 //   cameras, flat shapes, sprites, frame pictures, counters, tracks, lights;
-//   animation-frame files; shared slots; slot buffers; the bitmap fonts;
+//   animation-frame files; shared slots; slot buffers;
 //   BMP pictures for the canvas; file copies and packed files.
 // ===========================================================================
 
@@ -66,60 +67,8 @@ struct FlatShapeEntry {
 static_assert(sizeof(FlatShapeEntry) == kResourceEntrySize);
 static_assert(offsetof(FlatShapeEntry, log2_width) == 20);
 
-struct SpriteEntry {
-  char tag[4];           //  0 "d3e."
-  uint32_t runs;         //  4 run list
-  uint32_t runs_size;    //  8 its size in bytes
-  int32_t width;         // 12
-  int32_t height;        // 16
-  uint32_t unused20;     // 20
-  uint32_t pixel_table;  // 24 256 display pixels, right after the run list
-  uint8_t unused[36];
-};
-static_assert(sizeof(SpriteEntry) == kResourceEntrySize);
-static_assert(offsetof(SpriteEntry, pixel_table) == 24);
-
-// A run of the sprite run list, followed by count colour indexes; the list
-// ends with the word kRunListEnd. Records are not aligned.
-struct SpriteRun {
-  uint32_t offset;  // row x display pitch + 2 x column (pitch at load time)
-  uint32_t count;
-  int32_t column;
-  int32_t row;
-};
-static_assert(sizeof(SpriteRun) == 16);
-constexpr uint32_t kRunListEnd = 0x7FFFFFFF;
-
-// Reads the run at pos of a run list of size bytes into run, points pixels
-// at its colour indexes and moves pos past them. False at the end of the
-// list, and where a run or its indexes would reach past size.
-inline bool sprite_run_next(const uint8_t* runs, uint32_t size, uint32_t& pos, SpriteRun& run,
-                            const uint8_t*& pixels) {
-  if (pos + 4 > size) return false;
-  std::memcpy(&run.offset, runs + pos, 4);
-  if (run.offset == kRunListEnd || pos + sizeof(SpriteRun) > size) return false;
-  std::memcpy(&run, runs + pos, sizeof run);
-  pos += sizeof run;
-  if (run.count > size - pos) return false;
-  pixels = runs + pos;
-  pos += run.count;
-  return true;
-}
-
-struct FrameEntry {
-  char tag[4];           //  0 "d3f."
-  uint32_t code;         //  4 run-length picture for a 640 x 480 screen
-  uint32_t pixel_table;  //  8 right after the code
-  uint8_t unused[52];
-};
-static_assert(sizeof(FrameEntry) == kResourceEntrySize);
-
-struct CounterEntry {
-  char tag[4];       //  0 "d3h."
-  uint32_t strip;    //  4 the CounterStrip after the pixels (ui/ui.h)
-  uint8_t unused[56];
-};
-static_assert(sizeof(CounterEntry) == kResourceEntrySize);
+// The sprite, frame-picture and counter entries (SpriteEntry, FrameEntry,
+// CounterEntry) and sprite run lists are the 2D layer's (ui/overlay_entries.h).
 
 struct TrackEntry {
   char tag[4];     //  0 "d3i."
@@ -212,67 +161,7 @@ TextValue& animation_frame_name(const TextValue& aspect, int32_t n);
 int32_t load_flat_shape_frames(const TextValue& aspect, int32_t first_slot, int32_t mode, bool only_first);
 int32_t load_sprite_frames(const TextValue& aspect, int32_t first_slot, bool only_first);
 
-// --- Fonts ---------------------------------------------------------------------
-
-// The font file's header (little-endian, not aligned).
-#pragma pack(push, 1)
-struct FontHeader {
-  uint32_t bitmap;            //    0 replaced at load by the glyph bitmap's address
-  uint8_t unused4[33];        //    4
-  uint8_t width_mode;         //   37 255 fixed 8, 0 width table, else the pair tables
-  uint8_t line_spacing;       //   38 extra line spacing
-  uint8_t glyph_width[256];   //   39
-  uint16_t bit_offset[256];   //  295 of each glyph in the bitmap rows
-  uint16_t unused807;         //  807
-  uint16_t height;            //  809 glyph height in rows
-  uint16_t bytes_per_row;     //  811
-  uint16_t unused813;         //  813
-  uint16_t spacing;           //  815 character spacing
-  uint16_t blank_width;       //  817
-  uint32_t first_width[256];  //  819
-  uint32_t second_width[256]; // 1843
-};
-#pragma pack(pop)
-static_assert(sizeof(FontHeader) == 2867);
-static_assert(offsetof(FontHeader, width_mode) == 37);
-static_assert(offsetof(FontHeader, line_spacing) == 38);
-static_assert(offsetof(FontHeader, glyph_width) == 39);
-static_assert(offsetof(FontHeader, bit_offset) == 295);
-static_assert(offsetof(FontHeader, height) == 809);
-static_assert(offsetof(FontHeader, bytes_per_row) == 811);
-static_assert(offsetof(FontHeader, spacing) == 815);
-static_assert(offsetof(FontHeader, blank_width) == 817);
-static_assert(offsetof(FontHeader, first_width) == 819);
-static_assert(offsetof(FontHeader, second_width) == 1843);
-constexpr uint32_t kFontHeaderSize = 2867;
-constexpr uint32_t kFontBitmapLimit = 6000;
-
-// Selects the fixed font "font8.fnt" (small) or the UI font "font.fnt" from
-// the data folder, loading it the first time. The line spacing is forced to
-// 2 / 1 and the character spacing to 0 / 2.
-void font_select(bool small);
-// Loads a font file as the current font with the overrides of the small or
-// the UI font. False (and an empty font that draws nothing) when the file is
-// missing, too short or its bitmap is larger than 6000 bytes.
-bool font_load(const TextValue& file, bool small);
-// The same on bytes already in memory.
-bool font_load_bytes(const uint8_t* data, uint32_t size, bool small);
-// Forgets the loaded fonts, so the next selection reads the files again.
-void fonts_forget();
-const FontHeader& font_current();
-
-int32_t text_width(const TextValue& text);
-int32_t text_width_bytes(const uint8_t* text, int32_t len);
-// Extra line spacing + glyph height.
-int32_t line_height();
-int32_t letter_spacing();
-// Writes text with its top-left corner at (x, y) in the current text colour;
-// returns the x after the last character (the text cursor's next x).
-int32_t write_text_at(const TextValue& text, int32_t x, int32_t y, int32_t* end_y = nullptr);
-void write_text_centred(const TextValue& text, int32_t cx, int32_t cy);
-void write_text_box(const TextValue& text, int32_t left, int32_t top, int32_t right, int32_t bottom);
-// Number of lines write_text_box makes of text for a box of this width.
-int32_t text_box_lines(const TextValue& text, int32_t left, int32_t right);
+// The bitmap fonts are the 2D layer's (ui/fonts.h).
 
 // --- BMP pictures for the canvas -------------------------------------------
 
@@ -286,7 +175,7 @@ int32_t bmp_picture_decode(const uint8_t* file, uint32_t size, uint8_t* destinat
                            int32_t& width, int32_t& height);
 
 // ===========================================================================
-// (end of element resources, fonts and resource files)
+// (end of element resources and resource files)
 // ===========================================================================
 
 // Topic headers: 3DS model import and previews; visuals (.v3d, "d3v." frames, meshes).
@@ -294,5 +183,6 @@ int32_t bmp_picture_decode(const uint8_t* file, uint32_t size, uint8_t* destinat
 #include "scene/visual.h"
 #include "scene/sound.h"  // element sounds: start, load, frame update, commit, stop
 #include "scene/ground.h"  // backgrounds, the 3D background hood, ground maps and their cells
+#include "scene/scene_settings.h"  // the open project's fog, background, clip distance and hood
 #include "scene/scene_graph.h"  // the run's scene: set-up, per-frame update, render pass, teardown
 #include "scene/model_x.h"  // .x model elements: frame files, "d3x." entries, boxes, loading, texture names, editor markers

@@ -1,8 +1,9 @@
 // The run's retained-mode scene: set-up from the resource table and the
 // element records, the per-frame update, the render pass into the display's
 // back buffer, and the teardown. Depends on core (records, resource table,
-// configuration, math tables), project scene settings, platform/rm and the
-// display, the visuals' mesh building, sounds, splines and the 2D overlay.
+// configuration, math tables), the scene settings, platform/rm and the
+// display, the visuals' mesh building, sounds and the 2D overlay; the element
+// routines and splines are reached through scene_hooks.
 //
 // Order of use in a run: scene_setup() once after the resources are loaded
 // and the element states are filled; render_pass() for every picture drawn
@@ -93,6 +94,41 @@ struct SceneGraph {
   bool built;  // between scene_setup and scene_teardown
 };
 extern SceneGraph scene_graph;
+
+// ---- The run's scene objects ------------------------------------------------
+//
+// The retained-mode objects the set-up keeps per resource slot, as the
+// appearance and picking instructions reach them. The set-up hands them over
+// once the scene is built and takes them back (nullptr) before it releases
+// them.
+struct ElementScene {
+  RmFrame* main_scene = nullptr;
+  // kResourceEntries entries each, indexed by slot; empty entries are null.
+  RmFrame** slot_frames = nullptr;        // the frame carrying each slot's transform
+  RmLight** slot_lights = nullptr;        // the light of each "d3l." slot
+  RmViewport** slot_viewports = nullptr;  // the viewport of each "d30." slot
+  // The two mesh builders of the 3D background hood (null when not built).
+  RmMesh* hood_meshes[2] = {nullptr, nullptr};
+  // The object phase's box table: per element index the unscaled bounding
+  // box (maximum x, y, z, minimum x, y, z), the radius and the maximum radius.
+  // Null: scale_set and flat_scale_set change the scale words only.
+  const int32_t (*unscaled_boxes)[8] = nullptr;
+};
+
+// ---- Hooks: what the layers above plug into the set-up and teardown ----------
+//
+// Filled once by the engine's wiring; an empty slot skips its step.
+struct SceneHooks {
+  // The element routines receive the built scene's objects at the end of the
+  // set-up and let go of them (null) first in the teardown.
+  void (*element_scene_set)(const ElementScene* scene);
+  // The splines make their 50 animations under the main scene at the end of
+  // the set-up (before the hand-over), and release their frames and
+  // animations in the teardown, right after the element routines let go.
+  void (*splines_create)(RmFrame* main_scene);
+  void (*splines_release)();
+};
+extern SceneHooks scene_hooks;
 
 // --- Lifecycle ---------------------------------------------------------------
 

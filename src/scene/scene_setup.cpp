@@ -1,24 +1,25 @@
 // Scene set-up: the device settings, the three root scenes with fog and
 // background, the transform animation, the editor markers, the visuals, flat
 // shapes, lights and cameras of the resource table, the sounds and splines;
-// and the texture cache. Depends on platform/rm, the display, core, project
-// scene settings, the visuals' mesh building, sounds and the simulation's
-// splines and element scene.
+// and the texture cache. Depends on platform/rm, the display, core, the scene
+// settings, the visuals' mesh building and sounds; the element routines
+// receive the scene through scene_hooks.
 #include <cstring>
 
 #include "core/arena.h"
 #include "core/config_files.h"
+#include "core/element_record.h"
 #include "core/files.h"
 #include "platform/display/display.h"
 #include "platform/rm/rm.h"
-#include "project/project.h"
 #include "scene/scene.h"
 #include "scene/scene_graph_local.h"
-#include "simulation/simulation.h"
 
 using namespace scene_detail;
 
 SceneGraph scene_graph;
+SceneSettings scene_settings;
+SceneHooks scene_hooks{};
 
 namespace scene_detail {
 
@@ -194,7 +195,7 @@ void hand_to_element_routines(const SceneSetupOptions& options) {
   s.hood_meshes[0] = g.hood_meshes[0];
   s.hood_meshes[1] = g.hood_meshes[1];
   s.unscaled_boxes = options.unscaled_boxes;
-  element_scene_set(&s);
+  if (scene_hooks.element_scene_set) scene_hooks.element_scene_set(&s);
 }
 
 }  // namespace
@@ -284,7 +285,7 @@ void scene_setup(const SceneSetupOptions& options) {
 
   sound_system_start(quality);
   sound_load_elements();
-  splines_create(g.main_scene);
+  if (scene_hooks.splines_create) scene_hooks.splines_create(g.main_scene);
 
   g.built = true;
   hand_to_element_routines(options);

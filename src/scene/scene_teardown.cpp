@@ -1,11 +1,10 @@
 // The teardown of a run's scene, in the reverse order of its making, every
 // reference released and cleared; and the release of the library object and
-// device at the end. Depends on platform/rm, sounds, the slot buffers and the
-// simulation's splines and element scene.
+// device at the end. Depends on platform/rm, sounds and the slot buffers; the
+// element routines and splines let go through scene_hooks.
 #include "platform/rm/rm.h"
 #include "scene/scene.h"
 #include "scene/scene_graph_local.h"
-#include "simulation/simulation.h"
 
 namespace {
 
@@ -21,8 +20,8 @@ void release_all(T* (&objects)[N]) {
 void scene_teardown() {
   if (!g.built && !g.main_scene) return;
   // The element-state routines let go of the scene before anything goes.
-  element_scene_set(nullptr);
-  splines_release();
+  if (scene_hooks.element_scene_set) scene_hooks.element_scene_set(nullptr);
+  if (scene_hooks.splines_release) scene_hooks.splines_release();
   rm_release(g.transform_animation);
   sound_system_stop();
   resource_slots_reset();

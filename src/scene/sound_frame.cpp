@@ -1,13 +1,13 @@
 // The per-frame 3D update of the element sounds: which sounds play, the
 // nearest playing ones selected for full-range mixing, the listener moved to
 // its element, the others muted by shrinking their maximum distance.
-// Depends on the element sounds (sound.h), the audio layer and the shared turns.
+// Depends on the element sounds (sound.h), the audio layer and core's turns.
 #include <cstdlib>
 
 #include "core/element_state.h"
+#include "core/math_tables.h"
 #include "platform/audio/audio.h"
 #include "scene/sound.h"
-#include "simulation/simulation.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "core/arena.h"
+#include "core/element_record.h"
 #include "core/element_state.h"
 #include "core/files.h"
 #include "core/text_value.h"
 #include "platform/audio/audio.h"
 #include "platform/host/host.h"
-#include "project/project.h"
 #include "scene/scene.h"
 #include "scene/sound.h"
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "brain/brain_runtime.h"
 #include "core/arena.h"
 #include "platform/rm/rm.h"
 #include "scene/scene.h"
@@ -74,7 +73,6 @@ RmFrame* slot_frame(int32_t slot) {
 void element_scene_set(const ElementScene* s) {
   g_scene = s ? *s : ElementScene{};
   for (RmMesh*& m : g_colour_mesh) m = nullptr;
-  brain_runtime_hooks.visual_picked_get = s ? visual_picked_element : nullptr;
 }
 
 namespace routines {

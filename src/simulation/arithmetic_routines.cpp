@@ -1,13 +1,14 @@
 // Arithmetic and number instructions: integer helpers, the table-driven
 // angle measure, and the floating-point trigonometry in 512ths.
-// Depends on core (math tables) and the tic counter of the brain state.
+// Depends on core (math tables); owns the tic counter that oscillate reads.
 #include <cmath>
 #include <cstdint>
 
-#include "brain/brain.h"
 #include "core/math_tables.h"
 #include "simulation/simulation.h"
 #include "simulation/simulation_local.h"
+
+uint32_t tic_counter = 0;
 
 namespace simulation_detail {
 

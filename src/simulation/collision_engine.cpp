@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "core/arena.h"
+#include "core/element_record.h"
 #include "core/element_state.h"
 #include "core/math_tables.h"
-#include "project/element_record.h"
 #include "simulation/collisions.h"
 #include "simulation/motion.h"
 #include "ui/ui.h"

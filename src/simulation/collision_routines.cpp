@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "core/arena.h"
+#include "core/element_record.h"
 #include "core/element_state.h"
 #include "core/math_tables.h"
 #include "core/resource_table.h"
-#include "project/element_record.h"
 #include "simulation/collisions.h"
 #include "simulation/collisions_local.h"
 #include "simulation/motion.h"

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "brain/instruction_table.h"
 #include "core/element_state.h"
+#include "simulation/routine.h"
 
 struct GroundTriangle;
 

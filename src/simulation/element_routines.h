@@ -2,39 +2,23 @@
 // animation frames, appearance and picking: the instruction routines of those
 // families and the scene objects they reach.
 // Depends on core (records, resource table, host input), the 2D layer,
-// scene sounds, the brain runtime and platform/rm.
+// scene sounds and objects, and platform/rm.
 #pragma once
 #include <cstdint>
 
-#include "brain/instruction_table.h"
+#include "simulation/routine.h"
 
-struct RmFrame;
-struct RmLight;
-struct RmMesh;
-struct RmViewport;
+#include "scene/scene_graph.h"
 
 // ---- The run's scene objects ------------------------------------------------
 //
-// The appearance and picking routines work on the retained-mode objects the
-// scene set-up keeps per resource slot. The set-up hands them over once the
-// scene is built and takes them back (nullptr) before it releases them; until
-// then every routine that needs the scene does nothing and gives 0.
-struct ElementScene {
-  RmFrame* main_scene = nullptr;
-  // kResourceEntries entries each, indexed by slot; empty entries are null.
-  RmFrame** slot_frames = nullptr;        // the frame carrying each slot's transform
-  RmLight** slot_lights = nullptr;        // the light of each "d3l." slot
-  RmViewport** slot_viewports = nullptr;  // the viewport of each "d30." slot
-  // The two mesh builders of the 3D background hood (null when not built).
-  RmMesh* hood_meshes[2] = {nullptr, nullptr};
-  // The object phase's box table: per element index the unscaled bounding
-  // box (maximum x, y, z, minimum x, y, z), the radius and the maximum radius.
-  // Null: scale_set and flat_scale_set change the scale words only.
-  const int32_t (*unscaled_boxes)[8] = nullptr;
-};
+// The appearance and picking routines work on the scene set-up's objects
+// (ElementScene, scene/scene_graph.h), which the set-up hands over through
+// its hooks once the scene is built and takes back (nullptr) before it
+// releases them; until then every routine that needs the scene does nothing
+// and gives 0.
 // Copies the description (the tables stay the set-up's). Every call also
-// forgets the colour meshes of visual_rgba_set; a scene installs the brain
-// runtime's picking hook and nullptr removes it.
+// forgets the colour meshes of visual_rgba_set.
 //
 // visual_rgba_set replaces a slot's frame in slot_frames: the old frame is
 // hidden and its table reference released, the new one is a child of the
@@ -45,9 +29,9 @@ void element_scene_set(const ElementScene* scene);
 // ---- Picking ------------------------------------------------------------------
 
 // The element under the mouse pointer in the 3D view as visual_picked_get
-// finds it (0 for none). While a scene is handed over this is the brain
-// runtime's picking hook: the brain pass asks it once per pass while a brain
-// uses visual_picked and keeps the answer as the picked element.
+// finds it (0 for none; always 0 while no scene is handed over). This is the
+// brain runtime's picking hook: the brain pass asks it once per pass while a
+// brain uses visual_picked and keeps the answer as the picked element.
 uint32_t visual_picked_element();
 
 namespace routines {
@@ -162,7 +146,6 @@ GLIMMER_ROUTINE(hood_color_set);     // (r, g, b): 3dbg_color_set
 // Picking (picking_routines.cpp).
 GLIMMER_ROUTINE(sprite_picked);      // (e)
 GLIMMER_ROUTINE(counter_picked);     // (e)
-GLIMMER_ROUTINE(visual_picked);      // (e)
 GLIMMER_ROUTINE(visual_picked_get);  // ()
 GLIMMER_ROUTINE(visual_ray);         // (e, r)
 GLIMMER_ROUTINE(sprite_3d_pos);      // (e, dx, dy, sp, cam)

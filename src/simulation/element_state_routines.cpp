@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/element_record.h"
 #include "core/math_tables.h"
-#include "project/element_record.h"
 #include "scene/sound.h"
 #include "scene/visual.h"
 #include "simulation/element_routines.h"

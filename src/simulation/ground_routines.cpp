@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/element_record.h"
 #include "core/element_state.h"
 #include "core/math_tables.h"
 #include "core/resource_table.h"
-#include "project/element_record.h"
 #include "scene/ground.h"
 #include "simulation/collisions.h"
 #include "simulation/collisions_local.h"

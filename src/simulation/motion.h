@@ -5,28 +5,15 @@
 #pragma once
 #include <cstdint>
 
-#include "brain/instruction_table.h"
 #include "core/element_state.h"
+#include "core/math_tables.h"
+#include "simulation/routine.h"
 
 namespace motion {
 
-struct MotionPair {
-  int32_t a, b;
-};
-struct MotionVector {
-  int32_t x, y, z;
-};
+// MotionPair, MotionVector, turn_vector, rotate_to_world and rotate_to_local
+// are core's fixed-point turns (core/math_tables.h).
 
-// Turns the pair (a, b) by an angle with the 1/8-degree steps of sinusbig.bin:
-// a' = c a - s b, b' = s a + c b, each product 64-bit and shifted right by 15.
-// Step 0 (angles below 64 units after normalising) leaves the pair unchanged.
-MotionPair turn_vector(int32_t angle, int32_t a, int32_t b);
-
-// Turns a vector by a rotation (x, y, z angles): about x on (y, z), then about
-// z on (x, y), then about y on (x, z), the order the scene uses.
-MotionVector rotate_to_world(const int32_t rotation[3], MotionVector v);
-// The inverse: negated angles about y, then z, then x.
-MotionVector rotate_to_local(const int32_t rotation[3], MotionVector v);
 // The same with the element's own rotation.
 MotionVector to_world(const ElementState& e, MotionVector v);
 MotionVector to_local(const ElementState& e, MotionVector v);

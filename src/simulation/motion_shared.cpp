@@ -1,5 +1,5 @@
-// The turns and measures the motion instructions share: table rotations of
-// vectors, headings and pitches towards points, distances and velocity
+// The turns and measures the motion instructions share: rotations by an
+// element's own rotation, headings and pitches towards points, distances and velocity
 // lengths. Depends on core (element records, math tables, resource table).
 #include <cmath>
 #include <cstdint>
@@ -11,36 +11,6 @@
 #include "simulation/simulation_local.h"
 
 namespace motion {
-
-MotionPair turn_vector(int32_t angle, int32_t a, int32_t b) {
-  const int32_t i = angle_normalise(angle) >> 6;
-  if (i == 0) return {a, b};
-  const int32_t* table = sinusbig_table();
-  const int32_t s = table[i], c = table[i + 720];
-  return {wrapping_sub(mul_big(a, c), mul_big(b, s)), wrapping_add(mul_big(a, s), mul_big(b, c))};
-}
-
-MotionVector rotate_to_world(const int32_t rotation[3], MotionVector v) {
-  const MotionPair yz = turn_vector(rotation[0], v.y, v.z);
-  v.y = yz.a, v.z = yz.b;
-  const MotionPair xy = turn_vector(rotation[2], v.x, v.y);
-  v.x = xy.a, v.y = xy.b;
-  const MotionPair xz = turn_vector(rotation[1], v.x, v.z);
-  v.x = xz.a, v.z = xz.b;
-  return v;
-}
-
-// Each angle is negated after normalising, so that even the most negative
-// stored word turns back exactly by what rotate_to_world turned.
-MotionVector rotate_to_local(const int32_t rotation[3], MotionVector v) {
-  const MotionPair xz = turn_vector(-angle_normalise(rotation[1]), v.x, v.z);
-  v.x = xz.a, v.z = xz.b;
-  const MotionPair xy = turn_vector(-angle_normalise(rotation[2]), v.x, v.y);
-  v.x = xy.a, v.y = xy.b;
-  const MotionPair yz = turn_vector(-angle_normalise(rotation[0]), v.y, v.z);
-  v.y = yz.a, v.z = yz.b;
-  return v;
-}
 
 MotionVector to_world(const ElementState& e, MotionVector v) { return rotate_to_world(e.rotation, v); }
 MotionVector to_local(const ElementState& e, MotionVector v) { return rotate_to_local(e.rotation, v); }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "brain/brain_runtime.h"
 #include "core/arena.h"
 #include "core/host_input.h"
 #include "core/math_tables.h"
@@ -139,10 +138,6 @@ int32_t sprite_picked(int32_t e, int32_t, int32_t, int32_t, int32_t) {
 int32_t counter_picked(int32_t e, int32_t, int32_t, int32_t, int32_t) {
   const int i = element_index_of(uint32_t(e));
   return i >= 0 && i == counter_under_pointer() ? -1 : 0;
-}
-
-int32_t visual_picked(int32_t e, int32_t, int32_t, int32_t, int32_t) {
-  return record_of(e) && uint32_t(e) == brain_runtime().picked_element ? -1 : 0;
 }
 
 // Cameras in element order; the first that sees an element under the

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "brain/instruction_table.h"
 #include "core/text_value.h"
+#include "simulation/routine.h"
 
 struct DispatcherTasks;
 struct RmFrame;

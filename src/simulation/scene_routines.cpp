@@ -1,14 +1,13 @@
 // The scene instructions: fog start and end, clip distance, the fog and
 // background colour through the display pixel format, the display mode, and
 // the animation words of a .x model's entry.
-// Depends on core (records, resource table, configuration), the project's
+// Depends on core (records, resource table, configuration), the
 // scene settings, the 2D layer's pixel conversions and the scene.
 #include "simulation/scene_routines.h"
 
 #include "core/config_files.h"
 #include "core/element_state.h"
 #include "core/resource_table.h"
-#include "project/project.h"
 #include "scene/scene.h"
 #include "simulation/simulation_local.h"
 #include "ui/ui.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "brain/instruction_table.h"
+#include "simulation/routine.h"
 
 namespace routines {
 

@@ -2,15 +2,15 @@
 // call through the instruction table. Every routine has the one routine
 // signature; element arguments are element references, checked with
 // element_from_ref: a bad reference gives 0 and changes nothing.
-// Depends on core and the routine signature of brain/instruction_table.h.
+// Depends on core, ui, scene and the routine signature (simulation/routine.h).
 #pragma once
 #include <cstdint>
 
-#include "brain/instruction_table.h"
 #include "simulation/collisions.h"  // collisions, ground and volumes
 #include "simulation/element_routines.h"  // element state, input, animation frames, appearance, picking
 #include "simulation/motion.h"  // motion instructions, shared turns and measures
 #include "simulation/races.h"  // races, recorded tracks and splines
+#include "simulation/routine.h"  // the one routine signature
 #include "simulation/scene_routines.h"  // fog, clip distance, background colour, display mode, .x animation
 #include "simulation/sound_routines.h"  // the sound instructions
 

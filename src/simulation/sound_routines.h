@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "brain/instruction_table.h"
+#include "simulation/routine.h"
 
 namespace routines {
 

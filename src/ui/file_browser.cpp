@@ -17,7 +17,6 @@
 #include "core/automation.h"
 #include "core/files.h"
 #include "core/host_input.h"
-#include "scene/scene.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 #include "widgets_local.h"
@@ -153,7 +152,8 @@ void text_preview(const TextValue& file, int32_t x1, int32_t y1, int32_t x2, int
   const int32_t lh = std::max(line_height(), 1);
   const std::string_view all(head, std::strlen(head));
   size_t start = 0;
-  for (int32_t y = y1 + 2; y + lh <= y2 && start < all.size(); y += lh) {
+  // The lines stop above the label at the foot of the cell.
+  for (int32_t y = y1 + 2; y + lh <= y2 - 20 && start < all.size(); y += lh) {
     size_t end = all.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = all.size();
     TextValue line;

@@ -10,7 +10,6 @@
 #include "core/host_input.h"
 #include "core/user_messages.h"
 #include "platform/host/host.h"
-#include "scene/scene.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 #include "widgets_local.h"

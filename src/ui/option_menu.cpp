@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/host_input.h"
-#include "scene/scene.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 #include "widgets_local.h"

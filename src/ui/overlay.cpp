@@ -9,7 +9,6 @@
 #include "core/element_state.h"
 #include "core/math_tables.h"
 #include "core/resource_table.h"
-#include "scene/scene.h"
 #include "ui/ui.h"
 #include "ui_local.h"
 

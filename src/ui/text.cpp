@@ -2,7 +2,6 @@
 // print_text with no output file selected drawing at the text cursor.
 // Depends on core/files.h (the print hook) and scene/scene.h (the fonts).
 #include "core/files.h"
-#include "scene/scene.h"
 #include "ui/ui.h"
 
 int32_t text_colour = 31;

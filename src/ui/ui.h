@@ -3,7 +3,6 @@
 // presentation of the canvas on 16-bit display surfaces, the overlay of
 // counters and sprites, and the text state (colour, cursor, print_text).
 // Depends on core (arena, files, text values, element states, resources).
-// The fonts themselves (selection, widths, writing) are in scene/scene.h.
 #pragma once
 #include <cstdint>
 
@@ -271,7 +270,7 @@ void overlay_pass(int32_t last_element);
 void overlay_pass_to(const Surface& s, int32_t last_element);
 
 // ---------------------------------------------------------------------------
-// Text state (the fonts are in scene/scene.h)
+// Text state (the fonts are in fonts.h)
 // ---------------------------------------------------------------------------
 
 // The text colour, a canvas index (initially 31).
@@ -285,6 +284,10 @@ int32_t text_cursor_y();
 // output drawing on the canvas at the text cursor.
 void text_state_reset();
 
+// The bitmap fonts: selection, widths, writing.
+#include "ui/fonts.h"
+// The sprite, frame-picture and counter entries the overlay draws.
+#include "ui/overlay_entries.h"
 // Windows, controls, the message box, the input box and the option menu.
 #include "ui/widgets.h"
 // The picture browser and the list browser.

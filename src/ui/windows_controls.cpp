@@ -9,7 +9,6 @@
 #include "core/host_input.h"
 #include "platform/display/display.h"
 #include "platform/host/host.h"
-#include "scene/scene.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 #include "ui_local.h"

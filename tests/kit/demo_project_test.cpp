@@ -17,10 +17,10 @@
 #include "brain/brain.h"
 #include "core/arena.h"
 #include "core/config_files.h"
+#include "core/element_record.h"
 #include "core/files.h"
 #include "core/user_messages.h"
 #include "kit_run.h"
-#include "project/element_record.h"
 #include "project/project_file.h"
 #include "scene/scene.h"
 

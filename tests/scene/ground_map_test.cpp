@@ -12,12 +12,12 @@
 
 #include "core/arena.h"
 #include "core/dispatcher.h"
+#include "core/element_record.h"
 #include "core/files.h"
 #include "core/resource_table.h"
 #include "core/text_value.h"
 #include "core/user_messages.h"
 #include "model_fixture.h"
-#include "project/element_record.h"
 #include "scene/ground.h"
 #include "scene/scene.h"
 #include "support/test_support.h"

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "brain/brain.h"
+#include "core/element_record.h"
 #include "core/element_state.h"
 #include "core/files.h"
 #include "core/math_tables.h"
 #include "core/resource_table.h"
 #include "core/text_value.h"
 #include "core/user_messages.h"
-#include "project/element_record.h"
 #include "scene/scene.h"
 #include "simulation/simulation.h"
 #include "support/test_support.h"

@@ -14,7 +14,7 @@
 #include "brain/instruction_table.h"
 #include "core/math_tables.h"
 #include "element_fixture.h"
-#include "project/element_record.h"
+#include "core/element_record.h"
 #include "scene/ground.h"
 #include "simulation/collisions.h"
 

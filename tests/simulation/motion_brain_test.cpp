@@ -6,10 +6,10 @@
 
 #include "brain/brain.h"
 #include "brain/brain_runtime.h"
+#include "core/element_record.h"
 #include "core/text_value.h"
 #include "core/user_messages.h"
 #include "motion_test_fixture.h"
-#include "project/element_record.h"
 
 namespace {
 

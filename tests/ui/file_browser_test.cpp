@@ -440,3 +440,43 @@ TEST(ListBrowser, AFolderThatCannotBeReadOrVanishesSaysDeviceNotReady) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every preview of a cell, on the kit's own files: cameras, visuals and 3DS
+// models drawn small, brains and projects as their first lines, BMP
+// pictures scaled, and a kind without a preview.
+TEST(PictureBrowser, EachKindListsItsFilesWithItsPreview) {
+  const std::string kit = test_support::kit_folder();
+  struct Case {
+    int32_t kind;
+    const char* golden;
+    std::vector<std::string> files;  // under the kit folder, copied into one folder
+  } cases[] = {
+      {0, "browser_cameras", {"cameras/default_.03d"}},
+      {11, "browser_visuals", {"visuals/default_.v3d", "visuals/default_.3ds"}},
+      {12, "browser_models", {"visuals/default_.3ds", "grndmaps/default_.3ds"}},
+      {-5, "browser_brains", {"brains/default_.brn", "brains/null_.brn"}},
+      {-7, "browser_bmp", {"bckgrnds/bkgr000_.bmp", "bckgrnds/bkgr001_.bmp", "data/error.bmp"}},
+      {1, "browser_no_preview", {"3dshapes/default_.a3d"}},
+  };
+  for (const Case& c : cases) {
+    BrowserSession s("60 key esc\n", {40});
+    // Visuals name their parts under the kit folder.
+    text_assign(base_folder, kit);
+    const std::string folder = s.folder + "kind/";
+    int n = 0;
+    for (const std::string& f : c.files) {
+      // Files of the same name from two folders are told apart.
+      const std::string name = std::to_string(n++) + f.substr(f.rfind('/') + 1);
+      std::filesystem::create_directories(folder);
+      std::filesystem::copy_file(kit + f, folder + name);
+    }
+    write_file(folder + "other.txt", "listed by no kind here");
+    picture_browser_page = 0;
+    EXPECT_EQ(text_string(picture_browser(make_text(folder), c.kind, make_text(c.golden))), "") << c.golden;
+    expect_golden(s.at(40), c.golden);
+  }
+}
+
+}  // namespace

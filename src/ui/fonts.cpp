@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/files.h"
-#include "scene/scene.h"
 #include "ui/ui.h"
 
 namespace {

@@ -1,18 +1,13 @@
 // The element table: record fields, the text <-> internal unit conversions,
 // record insertion and the brain-parameter list of field 35.
 // Depends on core text values, math tables (random) and element states.
-#include "project/element_record.h"
+#include "core/element_record.h"
 
 #include <cstring>
 
 #include "core/element_state.h"
 #include "core/files.h"
 #include "core/math_tables.h"
-#include "project/project_local.h"
-
-using project_detail::field_integer;
-using project_detail::field_put;
-using project_detail::field_thousandths;
 
 int32_t element_last = -1;
 int32_t element_current = 0;

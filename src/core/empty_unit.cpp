@@ -1,1 +1,0 @@
-// Placeholder unit for a subsystem library that has no sources yet.
