@@ -442,6 +442,29 @@ int instruction_row_named(string_view name) {
   return -1;
 }
 
+// A stop check. While a brain pass has run too long, brain code asks at every
+// goto and after every execute whether the run is to end, and returns at
+// once if so: it pushes nothing, so a ret leaves the brain from anywhere, and
+// the brains that called it through execute leave at their own next check.
+// eax, the value being worked out, is kept across the question. Otherwise
+// the check is one compare and a jump not taken.
+void emit_stop_check() {
+  const uint32_t watch = arena_addr(&brain_runtime().stop_watch);
+  const uint32_t saved = arena_addr(&brain_runtime().stop_saved_eax);
+  x64::cmp_abs_zero(g.code, watch);
+  const uint32_t go_on = x64::jcc_rel8(g.code, Cond::e);
+  x64::mov_abs_eax(g.code, saved);
+  x64::mov_reg_imm(g.code, x64::Reg::edi, g.line_number);
+  x64::mov_reg_reg(g.code, x64::Reg::esi, x64::Reg::ebx);
+  x64::call_abs(g.code, stop_poll_slot_addr());
+  x64::test_eax_eax(g.code);
+  x64::mov_reg_abs(g.code, x64::Reg::eax, saved);
+  const uint32_t go_on_too = x64::jcc_rel8(g.code, Cond::e);
+  x64::ret(g.code);
+  x64::patch_rel8(g.code, go_on, g.code.pos);
+  x64::patch_rel8(g.code, go_on_too, g.code.pos);
+}
+
 // Compiles «name(a,b,...)»: the name is looked up among the instruction rows
 // of the symbol table, the arguments are loaded into the argument registers
 // and the routine is called through its routine-table slot (a record-word
@@ -483,6 +506,7 @@ bool compile_call(string_view text) {
   }
   for (int32_t k = 0; k < argc; ++k) load_operand(kArgRegs[k], ops[k]);
   x64::call_abs(g.code, slot);
+  if (routine == routines::execute) emit_stop_check();
   if (slot == g.visual_picked_slot) picking_flag = true;
   return true;
 }
@@ -955,6 +979,7 @@ bool compile_label_line(string_view label) {
 bool compile_goto_line(string_view label) {
   if (label.size() > 16) return fail("Labels can't be longer than 16 characters");
   if (g.goto_count >= kGotosPerBrain) return fail("Too many goto statements in one brain!");
+  emit_stop_check();
   GotoSite& site = g.gotos[g.goto_count++];
   blank_filled(label, site.name);
   site.line = g.line_number;

@@ -42,7 +42,7 @@ void run_element(int32_t i, ElementState& s) {
 void networked_pass(int32_t last) {
   const BrainRuntimeHooks& h = brain_runtime_hooks;
   ElementState* records = element_states();
-  for (int32_t i = 0; i <= last; ++i) {
+  for (int32_t i = 0; i <= last && !brain_stop_report().stopped; ++i) {
     if (h.net_before_brain) h.net_before_brain(i);
     if ((records[i].flags & kRuns) == kFlagOn) run_element(i, records[i]);
     if (h.net_after_brain) h.net_after_brain(i);
@@ -62,13 +62,15 @@ void brain_pass() {
   const int32_t last = pass_last();
   ElementState* records = element_states();
   for (int32_t i = 0; i <= last; ++i) records[i].flags &= ~kFlagChildRotation;
+  brain_stop_pass_begin();
   if (networked) {
     networked_pass(last);
   } else {
     // An element that is off or disabled costs one flag test.
-    for (int32_t i = 0; i <= last; ++i)
+    for (int32_t i = 0; i <= last && !brain_stop_report().stopped; ++i)
       if ((records[i].flags & kRuns) == kFlagOn) run_element(i, records[i]);
   }
+  brain_stop_pass_end();
   ++tic_counter;
   if (networked && h.net_after_pass) h.net_after_pass();
   if (brain_runtime_local::tasks_running()) brain_runtime_local::tasks_reap();
@@ -82,5 +84,6 @@ void brain_runtime_reset() {
   rt.exit_code = kExitContinue;
   rt.engine_flags = quality_word;
   video_window_defaults();
+  brain_stop_clear();
   brain_runtime_local::tasks_reap();
 }

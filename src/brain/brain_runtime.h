@@ -50,7 +50,8 @@ struct BrainRuntime {
   uint32_t debug_shown;            // 8220 1 once debug was called
   uint32_t execute_depth;          // 8224 brains running inside execute
   VideoWindow video;               // 8228
-  uint32_t reserved[2];            // 8248
+  uint32_t stop_watch;             // 8248 non-zero while a pass has run too long: brain code polls
+  int32_t stop_saved_eax;          // 8252 the value a stop poll keeps for the brain
   StateStackEntry stack[kStateStackEntries];  // 8256
 };
 static_assert(offsetof(BrainRuntime, io_first) == 8192);
@@ -63,6 +64,8 @@ static_assert(offsetof(BrainRuntime, debug_value) == 8216);
 static_assert(offsetof(BrainRuntime, debug_shown) == 8220);
 static_assert(offsetof(BrainRuntime, execute_depth) == 8224);
 static_assert(offsetof(BrainRuntime, video) == 8228);
+static_assert(offsetof(BrainRuntime, stop_watch) == 8248);
+static_assert(offsetof(BrainRuntime, stop_saved_eax) == 8252);
 static_assert(offsetof(BrainRuntime, stack) == 8256);
 static_assert(sizeof(BrainRuntime) == 8256 + 128 * 48);
 
@@ -150,7 +153,28 @@ int command_line_split(std::string_view command_line, std::string* args, int max
 // is held. Nothing happens for a file that cannot be opened.
 void video_play(const TextValue& file, bool background);
 
+// A brain pass that runs for more than two seconds can be left: brain code
+// then asks brain_stop_poll at every goto and after every execute, and
+// returns at once when Escape was typed, the engine was asked to end or an
+// automated run has a tic limit. The pass is marked by begin and end; a wait
+// inside it (pause, save, run, play) restarts its two seconds.
+struct BrainStopReport {
+  bool stopped = false;
+  int32_t element = -1;  // the element whose brain was stopped
+  int32_t line = 0;      // its brain line where it was
+};
+void brain_stop_pass_begin();
+void brain_stop_pass_end();
+void brain_stop_watch_restart();
+const BrainStopReport& brain_stop_report();
+// Forgets a stop (the start of every run).
+void brain_stop_clear();
+
 namespace routines {
+
+// The question brain code asks at a stop check: (line, element) of the
+// check; 1 when the brain is to return at once.
+GLIMMER_ROUTINE(brain_stop_poll);
 
 // Run control, globals and system. Arguments as the instruction rows name them.
 GLIMMER_ROUTINE(every_tics);       // (n, limit)

@@ -32,6 +32,7 @@ template <class Work> void with_run_held(Work work) {
   work();
   if (silenced) h.sound_unsilence(volume);
   if (h.next_tic_reset) h.next_tic_reset();
+  brain_stop_watch_restart();
 }
 
 void save_game(int32_t n) {
@@ -142,7 +143,7 @@ int32_t output_d(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t execute(int32_t e, int32_t, int32_t, int32_t, int32_t) {
   ElementState* s = record_of(e);
   BrainRuntime& rt = brain_runtime();
-  if (!s || rt.execute_depth >= uint32_t(kExecuteDepthLimit)) return 0;
+  if (!s || rt.execute_depth >= uint32_t(kExecuteDepthLimit) || brain_stop_report().stopped) return 0;
   ++rt.execute_depth;
   const int32_t result = brain_call(s, s->brain_entry);
   --rt.execute_depth;

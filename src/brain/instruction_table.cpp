@@ -764,7 +764,7 @@ InstructionEntry g_entries[kInstructionCount + 1];
 // The routine table holds 64-bit routine addresses: slots 0..347 are the
 // rows, then the string routines.
 Routine* routine_table() { return reinterpret_cast<Routine*>(area_base(Area::routine_table)); }
-static_assert((kInstructionCount + kStringRoutines) * sizeof(Routine) <= 8 * 1024);
+static_assert((kInstructionCount + kStringRoutines + 1) * sizeof(Routine) <= 8 * 1024);
 
 void put_text(char* dst, int& n, const char* s) {
   while (*s) dst[n++] = *s++;
@@ -790,6 +790,7 @@ void instruction_table_init() {
   Routine* table = routine_table();
   for (int i = 0; i < kInstructionCount; ++i) table[i] = kRows[i].routine;
   for (int i = 0; i < kStringRoutines; ++i) table[kInstructionCount + i] = kStringRoutineList[i];
+  table[kInstructionCount + kStringRoutines] = routines::brain_stop_poll;
   for (int i = 0; i < kInstructionCount; ++i) {
     InstructionEntry& e = g_entries[i];
     std::memset(e.text, 0, sizeof e.text);
@@ -816,6 +817,8 @@ const InstructionEntry* instruction_entries() { return g_entries; }
 uint32_t routine_slot_addr(int row) { return arena_addr(&routine_table()[row]); }
 
 uint32_t string_routine_slot_addr(StringRoutine r) { return arena_addr(&routine_table()[kInstructionCount + int(r)]); }
+
+uint32_t stop_poll_slot_addr() { return arena_addr(&routine_table()[kInstructionCount + kStringRoutines]); }
 
 Routine routine_in_slot(uint32_t slot_addr) {
   if (!area_contains(Area::routine_table, slot_addr, sizeof(Routine))) return nullptr;

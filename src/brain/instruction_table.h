@@ -66,5 +66,7 @@ const InstructionEntry* instruction_entries();
 // Arena address of the routine-table slot of a row or of a string routine.
 uint32_t routine_slot_addr(int row);
 uint32_t string_routine_slot_addr(StringRoutine r);
+// The slot of brain_stop_poll, which brain code calls at its stop checks.
+uint32_t stop_poll_slot_addr();
 // The routine stored in a slot (tests and the code dump use it).
 Routine routine_in_slot(uint32_t slot_addr);

@@ -131,6 +131,7 @@ bool run_command_line(std::string_view command_line, bool wait) {
     short_sleep();
   }
   pump_messages();
+  brain_stop_watch_restart();
   return true;
 }
 
@@ -157,6 +158,7 @@ void video_play(const TextValue& file, bool background) {
   if (h.video_stop) h.video_stop();
   // The time the video took is not caught up by the run loop afterwards.
   if (h.next_tic_reset) h.next_tic_reset();
+  brain_stop_watch_restart();
 }
 
 namespace routines {

@@ -192,6 +192,18 @@ void ret(CodeBuffer& c) {
   emit(c, in, "ret");
 }
 
+// cmp dword [disp32], 0: 83 /7 ib, ModRM 00 111 100 with SIB 25 (no base,
+// no index): an absolute word compared with 0.
+void cmp_abs_zero(CodeBuffer& c, uint32_t addr) {
+  Insn in;
+  in.byte(0x83);
+  in.byte(0x3C);
+  in.byte(0x25);
+  in.dword(addr);
+  in.byte(0x00);
+  emit(c, in, "cmp dword [0x%08X], 0", addr);
+}
+
 // test eax, eax: 85 C0
 void test_eax_eax(CodeBuffer& c) {
   Insn in;

@@ -45,6 +45,7 @@ void mov_abs_eax(CodeBuffer& c, uint32_t addr);               // mov [disp32], e
 void call_abs(CodeBuffer& c, uint32_t slot_addr);             // call qword [disp32]
 void ret(CodeBuffer& c);                                      // ret
 void test_eax_eax(CodeBuffer& c);                             // test eax, eax
+void cmp_abs_zero(CodeBuffer& c, uint32_t addr);              // cmp dword [disp32], 0
 void test_ecx_ecx(CodeBuffer& c);                             // test ecx, ecx
 void test_eax_imm(CodeBuffer& c, int32_t v);                  // test eax, imm32
 void xor_eax_eax(CodeBuffer& c);                              // xor eax, eax

@@ -18,7 +18,8 @@ namespace {
 struct Automation {
   HostIni ini;
   int32_t tic = 0;
-  bool step_driven = false;        // the run loop has started calling automation_step
+  bool step_driven = false;        // tics are counted by the run loop's steps
+  bool stepped = false;            // the run loop has counted its first step
   bool advanced_since_wait = false;
   int32_t captured_tic = -1;
   FILE* messages = nullptr;
@@ -171,6 +172,7 @@ void automation_finish() {
 
 void automation_step() {
   g.step_driven = true;
+  g.stepped = true;
   advance_tic();
 }
 
@@ -187,12 +189,18 @@ bool input_wait() {
     return true;
   }
   if (host_script_finished()) return false;  // nothing held or pressed can change any more
+  // Before the first step of a run nothing counts a tic: what the script
+  // holds at tic 0 is meant for the run's first brain pass, so a wait for it
+  // to be let go of gives up at once.
+  if (g.step_driven && !g.stepped) return false;
   if (!g.advanced_since_wait) advance_tic();
   g.advanced_since_wait = false;
   return true;
 }
 
 int32_t automation_tic() { return g.tic; }
+
+bool automation_tic_limit_set() { return g.ini.max_tics > 0; }
 
 bool automation_clock_virtual() { return g_virtual_clock; }
 

@@ -34,6 +34,8 @@ void automation_pump();
 bool input_wait();
 
 int32_t automation_tic();
+// True when host.ini sets a tic limit for this launch.
+bool automation_tic_limit_set();
 // True when the tick clock is the virtual one (every reading one tick).
 bool automation_clock_virtual();
 // Called by take_key for every key taken: appended to the key log.

@@ -194,6 +194,9 @@ void prepare() {
   g_saved.debug_line = render_debug_line;
   render_debug_line = debug_line_when_shown;
 
+  // The warm-up passes see the joysticks as they are, as the steps do.
+  joystick_poll(1);
+  joystick_poll(2);
   for (int k = 0; k < 4; ++k) brain_pass();
   draw_picture();
 
@@ -201,6 +204,17 @@ void prepare() {
   canvas_present();
   frame_pictures_refresh();
   g_next_step = ticks() + kStepTicks;
+}
+
+// A brain whose pass did not end was stopped: the run ends with its name
+// and the line it was at.
+void stopped_brain_message() {
+  const BrainStopReport& r = brain_stop_report();
+  std::string name = "?";
+  if (r.element >= 0 && r.element <= element_last) name = text_string(field_get(element_table[r.element], 1, '|'));
+  user_message("'" + name + "' brain STOPPED!|It ran for more than two seconds without ending, at line " +
+                   std::to_string(r.line) + ".|The test run ends here.",
+               " OK ");
 }
 
 void run_steps() {
@@ -215,6 +229,10 @@ void run_steps() {
     joystick_poll(1);
     joystick_poll(2);
     brain_pass();
+    if (brain_stop_report().stopped) {
+      stopped_brain_message();
+      break;
+    }
     if (brain_runtime().exit_code != kExitContinue) break;
     if (typed == 1) break;
     // A late step is followed at once by the next one, without a picture,

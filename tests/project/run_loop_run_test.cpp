@@ -119,3 +119,29 @@ TEST(TestRunSettings, TheRunGivesBackTheCollisionTableFogAndOverlayFlag) {
   EXPECT_EQ(text_string(kelpo_ini.line1), "0");
   EXPECT_FALSE(start_of_run_variation);
 }
+
+// What tic 0 of the input script holds is there from the first brain pass
+// and stays until the script's own later tic changes it, whatever else the
+// script says later.
+TEST(TestRunInput, TicZeroHoldsFromTheFirstBrainPassUntilItsOwnChange) {
+  const struct {
+    const char* script;
+    int32_t first, until, then;  // held from run 1 until run `until`, then `then`
+  } cases[] = {
+      {"0 hold a\n", 1, 30, 0},
+      {"0 hold a\n9 hold\n", 1, 12, 0},  // tic 9 is step 9: run 13 after the four warm-up passes
+      {"0 mouse 10 10 1\n0 joy 1 1000 0 0\n9 mouse 10 10 0\n9 joy 1 0 0 0\n", 6, 12, 0},
+      {"0 hold a\n0 mouse 10 10 1\n20 hold\n", 3, 23, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    RunSession s(RunOptions{c.script, 1, 26});
+    ASSERT_TRUE(s.started) << s.error;
+    s.add_project("held_input.prj");
+    s.run("held_input.prj");
+    const BrainRuntime& rt = brain_runtime();
+    for (int run = 1; run <= 29; ++run)
+      EXPECT_EQ(rt.globals[run], run <= c.until ? c.first : c.then) << "run " << run;
+  }
+}
+
