@@ -170,6 +170,8 @@ void automation_finish() {
   g.messages = g.keys = nullptr;
 }
 
+void automation_capture_now() { capture(g.tic); }
+
 void automation_step() {
   g.step_driven = true;
   g.stepped = true;

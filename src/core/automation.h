@@ -21,6 +21,10 @@
 void automation_start(const HostIni& ini);
 // Writes a capture still due for the last tic and closes the logs.
 void automation_finish();
+// Writes the capture of the current tic now, when it is listed: called by a
+// task that is about to clear the screen, so that the launch's last tic
+// keeps the last picture drawn.
+void automation_capture_now();
 
 // Called by the run loop at the start of each step, before pumping.
 void automation_step();

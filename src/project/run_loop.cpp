@@ -248,6 +248,9 @@ void run_steps() {
 }
 
 void finish() {
+  // The front buffer still shows the run's last picture: a capture listed
+  // for this tic is taken before the screen is cleared.
+  automation_capture_now();
   canvas_present();
   font_select(false);
   overlay_project_running = false;

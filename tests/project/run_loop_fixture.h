@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "brain/brain.h"
 #include "core/core.h"
@@ -63,6 +64,7 @@ class RunSession {
     started = host_open(ini.host, message);
     error = message;
     automation_start(ini);
+    ini_ = ini;
     key_ring_read = key_ring_write = 0;
     mouse_x = mouse_y = 0;
     mouse_buttons = 0;
@@ -130,11 +132,19 @@ class RunSession {
 
   std::string messages() const { return read("messages.txt"); }
 
+  // Frames of these tics are captured into frames/ of the base folder.
+  void capture(const std::vector<int32_t>& tics) {
+    ini_.capture = folder + "frames/";
+    ini_.capture_tics = tics;
+    automation_start(ini_);
+  }
+
   std::string folder;
   bool started = false;
   std::string error;
 
  private:
+  HostIni ini_;
   TextValue saved_base_;
   TextValue saved_data_;
   DispatcherTasks saved_tasks_{};

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "run_loop_fixture.h"
+#include "platform/display/png_io.h"
 #include "support/golden.h"
 
 using run_test::RunOptions;
@@ -143,5 +144,24 @@ TEST(TestRunInput, TicZeroHoldsFromTheFirstBrainPassUntilItsOwnChange) {
     for (int run = 1; run <= 29; ++run)
       EXPECT_EQ(rt.globals[run], run <= c.until ? c.first : c.then) << "run " << run;
   }
+}
+
+// The capture of the launch's last tic (the tic limit's Escape ends the run)
+// is the last picture the run drew, as the tic before it shows it, not the
+// cleared screen after the run.
+TEST(TestRunPictures, TheLastTicIsCapturedBeforeTheRunClearsTheScreen) {
+  RunSession s(RunOptions{"", 1, 12});
+  ASSERT_TRUE(s.started) << s.error;
+  s.capture({11, 12});
+  s.add_project("flat_shapes.prj");
+  s.run("flat_shapes.prj");
+  EXPECT_EQ(run_statistics().steps, 12u);
+  RgbImage before, last;
+  ASSERT_TRUE(png_read(s.folder + "frames/frame_00011.png", before));
+  ASSERT_TRUE(png_read(s.folder + "frames/frame_00012.png", last));
+  size_t lit = 0;
+  for (size_t i = 0; i < last.rgb.size(); ++i) lit += last.rgb[i] > 16;
+  EXPECT_GT(lit, last.rgb.size() / 20) << "the last tic's frame is dark";
+  EXPECT_EQ(last.rgb, before.rgb);
 }
 
