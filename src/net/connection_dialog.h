@@ -4,6 +4,9 @@
 // Join. Depends on the 2D widgets, the host's input and platform/netio.
 #pragma once
 
+struct NetmodeSettings;
+
 // Shows the dialog until a session is open (true) or the user closes it
-// without one (false).
-bool connection_dialog();
+// without one (false). The settings give the port, the first session name
+// and the player's name.
+bool connection_dialog(const NetmodeSettings& settings);

@@ -13,6 +13,7 @@
 
 #include "core/element_state.h"
 #include "core/startup.h"
+#include "platform/netio/netio.h"
 #include "project/project.h"
 
 // Machine numbers 0 .. 100, each with its activity counter.
@@ -143,6 +144,13 @@ struct NetmodeSettings {
 };
 // Reads netmode.ini's text. False with the message naming the bad line.
 bool netmode_parse(const std::string& text, NetmodeSettings& settings, std::string& error);
+
+// The computer's name ("Session" when it has none) and the user's log-on
+// name ("unknown"): the defaults of the session name and of a joiner's name.
+std::string computer_name();
+std::string logon_name();
+// The receiver's handler of the session's events.
+void network_session_event(const NetioEvent& event, void* user);
 
 // Start-up's network steps and the brain functions' hooks.
 bool network_open();

@@ -29,7 +29,9 @@ std::string trimmed(const std::string& s) {
 
 std::string player_label(const char* name) { return name && *name ? name : "unknown"; }
 
-void on_session_event(const NetioEvent& e, void*) {
+}  // namespace
+
+void network_session_event(const NetioEvent& e, void*) {
   NetworkState& s = network_state();
   switch (e.kind) {
     case NetioEventKind::packet:
@@ -47,6 +49,8 @@ void on_session_event(const NetioEvent& e, void*) {
       break;
   }
 }
+
+namespace {
 
 void pass_hooks(bool on) {
   BrainRuntimeHooks& h = brain_runtime_hooks;
@@ -68,6 +72,8 @@ std::string read_whole(const std::string& path) {
   return text;
 }
 
+}  // namespace
+
 std::string computer_name() {
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) == 0 && name[0]) return name;
@@ -78,6 +84,8 @@ std::string logon_name() {
   if (const char* user = std::getenv("USER"); user && *user) return user;
   return "unknown";
 }
+
+namespace {
 
 // Opens the session netmode.ini's settings describe. False after telling the
 // user why.
@@ -99,7 +107,7 @@ bool session_from_settings(const NetmodeSettings& n) {
     c.port = found[0].port;
   }
   std::string error;
-  if (!netio_open(c, on_session_event, nullptr, error)) {
+  if (!netio_open(c, network_session_event, nullptr, error)) {
     std::fprintf(stderr, "network: %s\n", error.c_str());
     user_message(n.create ? "Could not host session!" : "Could not join session!", " OK ");
     return false;
@@ -119,7 +127,7 @@ void network_messages_show() {
 
 bool netmode_parse(const std::string& text, NetmodeSettings& settings, std::string& error) {
   settings = NetmodeSettings{};
-  bool any = false, role = false;
+  bool role = false;
   size_t at = 0;
   for (int line_number = 1; at <= text.size(); ++line_number) {
     size_t end = text.find('\n', at);
@@ -136,7 +144,6 @@ bool netmode_parse(const std::string& text, NetmodeSettings& settings, std::stri
     std::string key = trimmed(line.substr(0, eq));
     for (char& ch : key) ch = char(std::tolower(static_cast<unsigned char>(ch)));
     const std::string value = trimmed(line.substr(eq + 1));
-    any = true;
     if (key == "role") {
       if (value != "host" && value != "join") return bad("names no role (host or join)");
       settings.create = value == "host";
@@ -160,9 +167,10 @@ bool netmode_parse(const std::string& text, NetmodeSettings& settings, std::stri
       return bad("is not a setting (role, address, port, session, player)");
     }
   }
-  settings.dialog = !any;
-  if (any && !role) {
-    error = "netmode.ini: no line role = host or role = join";
+  // Without a role the dialog asks, starting from the other settings.
+  settings.dialog = !role;
+  if (!role && !settings.address.empty()) {
+    error = "netmode.ini: address = needs role = join";
     return false;
   }
   return true;
@@ -178,7 +186,7 @@ bool network_open() {
     std::fprintf(stderr, "%s\n", error.c_str());
     user_message(error, " OK ");
   } else if (settings.dialog) {
-    open = connection_dialog();
+    open = connection_dialog(settings);
   } else {
     open = session_from_settings(settings);
   }

@@ -23,6 +23,12 @@ TEST(Netmode, SettingsLinesAndTheirErrors) {
   EXPECT_EQ(s.port, 5000);
   EXPECT_EQ(s.session, "Friday race");
 
+  // Settings without a role: the dialog, starting from them.
+  ASSERT_TRUE(netmode_parse("port = 5000\nsession = Lunch\n", s, error)) << error;
+  EXPECT_TRUE(s.dialog);
+  EXPECT_EQ(s.port, 5000);
+  EXPECT_EQ(s.session, "Lunch");
+
   struct Bad {
     const char* text;
     const char* message;
@@ -33,7 +39,7 @@ TEST(Netmode, SettingsLinesAndTheirErrors) {
       {"role = host\nport = 70000\n", "netmode.ini line 2: \"port = 70000\" is no port (1 to 65535)"},
       {"colour = red\n", "netmode.ini line 1: \"colour = red\" is not a setting (role, address, port, session, player)"},
       {"\nhost\n", "netmode.ini line 2: \"host\" is not a setting (key = value)"},
-      {"port = 5000\n", "netmode.ini: no line role = host or role = join"},
+      {"address = 10.0.0.5\n", "netmode.ini: address = needs role = join"},
   };
   for (const Bad& b : bad) {
     EXPECT_FALSE(netmode_parse(b.text, s, error)) << b.text;

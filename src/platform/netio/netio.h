@@ -60,14 +60,15 @@ bool netio_is_host();
 // The port this machine listens on (0 when no session is open).
 uint16_t netio_own_port();
 
-// Sessions found on the local network (and on this machine) that listen on
-// port: a broadcast query, then the answers that arrive within wait_ms.
+// Sessions that listen on port and answer within wait_ms: with no address,
+// those on the local network (a broadcast query) and on this machine; with
+// one, the session of that host only.
 struct NetioSession {
   std::string name;
   std::string address;  // dotted IPv4
   uint16_t port;
 };
-int netio_sessions_find(uint16_t port, int wait_ms, NetioSession* out, int max);
+int netio_sessions_find(uint16_t port, int wait_ms, NetioSession* out, int max, const std::string& address = "");
 
 // Splits "HOST[:PORT]": false when the port is not a number from 1 to 65535
 // or the host part is empty.

@@ -431,20 +431,27 @@ uint32_t netio_own_player() { return g.own_id; }
 bool netio_is_host() { return g.active && g.own_id != 0 && g.own_id == g.host_id; }
 uint16_t netio_own_port() { return g.port; }
 
-int netio_sessions_find(uint16_t port, int wait_ms, NetioSession* out, int max) {
+int netio_sessions_find(uint16_t port, int wait_ms, NetioSession* out, int max, const std::string& address) {
   if (!enet_ready() || max <= 0) return 0;
+  ENetAddress target{};
+  if (!address.empty() && enet_address_set_host(&target, address.c_str()) != 0) return 0;
   ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
   if (s == ENET_SOCKET_NULL) return 0;
   enet_socket_set_option(s, ENET_SOCKOPT_BROADCAST, 1);
   enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1);
   ENetBuffer query{const_cast<char*>(kQuery), sizeof kQuery};
-  ENetAddress everyone{ENET_HOST_BROADCAST, port};
-  enet_socket_send(s, &everyone, &query, 1);
-  // Sessions on this machine, also where the loopback device takes no broadcast.
-  ENetAddress here{};
-  enet_address_set_host_ip(&here, "127.0.0.1");
-  here.port = port;
-  enet_socket_send(s, &here, &query, 1);
+  if (!address.empty()) {
+    target.port = port;
+    enet_socket_send(s, &target, &query, 1);
+  } else {
+    ENetAddress everyone{ENET_HOST_BROADCAST, port};
+    enet_socket_send(s, &everyone, &query, 1);
+    // Sessions on this machine, also where the loopback device takes no broadcast.
+    ENetAddress here{};
+    enet_address_set_host_ip(&here, "127.0.0.1");
+    here.port = port;
+    enet_socket_send(s, &here, &query, 1);
+  }
   int found = 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
   while (found < max) {
