@@ -136,6 +136,8 @@ bool run_mode_saves(int32_t mode) {
   }
 }
 
+bool run_mode_works_on_file(int32_t mode) { return mode == 15 || mode == 16; }
+
 int dispatcher() {
   TextValue* texts[3];
   for (TextValue*& t : texts) t = text_take();
@@ -169,7 +171,7 @@ int dispatcher() {
     if (dispatcher_tasks.configuration_load) dispatcher_tasks.configuration_load();
     wait_mouse_release();
     flush_input();
-    if (dispatcher_tasks.project_load) dispatcher_tasks.project_load(runmode.project);
+    if (dispatcher_tasks.project_load && !run_mode_works_on_file(mode)) dispatcher_tasks.project_load(runmode.project);
     int32_t current = runmode.parameter[0];
     if ((mode == 3 || mode == 5) && dispatcher_tasks.last_element_index) {
       const int32_t last = dispatcher_tasks.last_element_index();
@@ -188,6 +190,8 @@ int dispatcher() {
       if (dispatcher_tasks.task[mode]) {
         dispatcher_tasks.task[mode]();
         if (run_mode_saves(mode)) save_all();
+        // The text editor keeps its position with the configuration.
+        else if (mode == 16 && dispatcher_tasks.configuration_save) dispatcher_tasks.configuration_save();
       } else {
         not_available(mode);
       }

@@ -47,6 +47,12 @@ extern TextValue error_picture_path;
 const char* run_mode_task_name(int32_t mode);
 // True for the modes that save the configuration and the project afterwards.
 bool run_mode_saves(int32_t mode);
+// True for the modes that work on a file or folder instead of a project
+// (the file browser and the text editor tried from the front-end): the first
+// line of runmode.ini names it and no project is loaded or saved. The text
+// editor's mode saves the configuration afterwards (it holds the editor's
+// position).
+bool run_mode_works_on_file(int32_t mode);
 
 // Performs the task; returns 0.
 int dispatcher();

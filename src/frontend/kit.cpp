@@ -16,6 +16,7 @@ int kit_run(const Args& args);
 int kit_mode(const Args& args);
 int kit_check(const Args& args);
 int kit_browse(const Args& args);
+int kit_edit_text(const Args& args);
 
 const char kUsage[] =
     "usage: kit COMMAND [ARGUMENTS] [OPTIONS]\n"
@@ -35,13 +36,16 @@ const char kUsage[] =
     "                              current folder) and print the path chosen, or an empty\n"
     "                              line when cancelled: the list browser, or with --kind\n"
     "                              the picture browser of kind K (-7 to 12); run mode 15\n"
+    "  edit-text FILE [--view]     edit a text file in the engine's text editor (run mode\n"
+    "                              16), or only show it with --view\n"
     "  help, --help                this text\n"
     "  --version                   the version of this kit\n"
     "\n"
     "PROJECT is a path relative to the kit folder (projects/demo/demo.prj) or to the\n"
     "current folder.\n"
     "\n"
-    "options of run, mode and browse (written to host.ini in the kit folder for this run only):\n"
+    "options of run, mode, browse and edit-text (written to host.ini in the kit folder\n"
+    "for this run only):\n"
     "  --window | --fullscreen | --headless   how the engine shows itself\n"
     "  --scale fit|N              window size as a multiple of the picture\n"
     "  --integer-scaling          only whole multiples of the picture\n"
@@ -80,6 +84,7 @@ const Command kCommands[] = {
     {"mode", kit_mode},
     {"check", kit_check},
     {"browse", kit_browse},
+    {"edit-text", kit_edit_text},
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
 // kelpo.ini: the editor state values shared with the front-end, 20 lines in
 // the data folder; the kept lines go back byte for byte. Depends on core
-// files, text values and user messages.
+// files, text values and user messages, and on the text editor's position.
 #include "core/files.h"
 #include "core/user_messages.h"
 #include "project/settings_files.h"
+#include "ui/ui.h"
 
 KelpoIni kelpo_ini;
 
@@ -39,7 +40,8 @@ void kelpo_ini_load() {
   read_text(k.line1);
   k.zoom_factor = read_int();
   read_text(k.line3);
-  for (int32_t& v : k.text_editor) v = read_int();
+  TextEditorPosition& te = text_editor_position;
+  for (int32_t* v : {&te.top, &te.column, &te.row, &te.kept}) *v = read_int();
   for (int32_t& v : k.brain_editor) v = read_int();
   read_text(k.line12);
   read_text(k.line13);
@@ -66,7 +68,8 @@ int kelpo_ini_save() {
     print_line(k.line1);
     write_int(k.zoom_factor);
     print_line(k.line3);
-    for (int32_t v : k.text_editor) write_int(v);
+    const TextEditorPosition& te = text_editor_position;
+    for (int32_t v : {te.top, te.column, te.row, te.kept}) write_int(v);
     for (int32_t v : k.brain_editor) write_int(v);
     print_line(k.line12);
     print_line(k.line13);

@@ -33,7 +33,8 @@ struct KelpoIni {
   TextValue line1{1, {'0'}};      // kept; a test run sets "0" while it runs
   int32_t zoom_factor = 512;      // line 2: the editors' projected views
   TextValue line3{1, {'0'}};
-  int32_t text_editor[4] = {};    // lines 4-7: text editor top, cursor and scroll
+  // lines 4-7: the text editor position, held by the editor itself
+  // (text_editor_position)
   int32_t brain_editor[4] = {};   // lines 8-11
   TextValue line12{1, {'0'}};
   TextValue line13{1, {'0'}};

@@ -197,6 +197,24 @@ void write_text_centred(const TextValue& text, int32_t cx, int32_t cy) {
   write_bytes_centred(text.bytes, safe_len(text), cx, cy);
 }
 
+void write_char_clipped(uint8_t c, int32_t x, int32_t y) {
+  const FontHeader& h = g_current.header;
+  const uint32_t row_bits = uint32_t(h.bytes_per_row) * 8;
+  const uint32_t offset = h.bit_offset[c];
+  const int32_t w = glyph_draw_width(h, c);
+  const uint8_t colour = uint8_t(text_colour);
+  for (int32_t r = 0; r < h.height; ++r) {
+    uint8_t* out = canvas_row(y + r);
+    if (!out) continue;
+    const uint8_t* bits = g_current.bitmap + uint32_t(r) * h.bytes_per_row;
+    for (int32_t i = 0; i < w; ++i) {
+      const uint32_t b = offset + uint32_t(i);
+      if (b >= row_bits) break;
+      if (x + i >= 0 && x + i < kCanvasWidth && (bits[b >> 3] & (0x80 >> (b & 7)))) out[x + i] = colour;
+    }
+  }
+}
+
 int32_t text_box_lines(const TextValue& text, int32_t left, int32_t right) {
   if (safe_len(text) == 0) return 0;
   return wrap_lines(text, right - left, nullptr, 0);

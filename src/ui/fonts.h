@@ -64,5 +64,9 @@ int32_t letter_spacing();
 int32_t write_text_at(const TextValue& text, int32_t x, int32_t y, int32_t* end_y = nullptr);
 void write_text_centred(const TextValue& text, int32_t cx, int32_t cy);
 void write_text_box(const TextValue& text, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Writes one character with its top-left corner at (x, y), pixel by pixel
+// clipped to the canvas (the text editor's last row and status line reach
+// below its bottom edge).
+void write_char_clipped(uint8_t c, int32_t x, int32_t y);
 // Number of lines write_text_box makes of text for a box of this width.
 int32_t text_box_lines(const TextValue& text, int32_t left, int32_t right);

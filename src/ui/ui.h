@@ -292,3 +292,5 @@ void text_state_reset();
 #include "ui/widgets.h"
 // The picture browser and the list browser.
 #include "ui/file_browser.h"
+// The text editor.
+#include "ui/text_editor.h"

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "project/project_fixture.h"
+#include "ui/ui.h"
 
 using test_support::file_present;
 using test_support::fixtures_folder;
@@ -67,8 +68,8 @@ TEST_F(SettingsFiles, KelpoIniKeepsItsKeptLinesByteForByte) {
   write_file(base + "data/kelpo.ini", file);
   kelpo_ini_load();
   EXPECT_EQ(kelpo_ini.zoom_factor, 640);
-  EXPECT_EQ(kelpo_ini.text_editor[0], 1);
-  EXPECT_EQ(kelpo_ini.text_editor[3], 4);
+  EXPECT_EQ(text_editor_position.top, 1);
+  EXPECT_EQ(text_editor_position.kept, 4);
   EXPECT_EQ(kelpo_ini.brain_editor[0], 5);
   EXPECT_EQ(kelpo_ini.brain_editor[3], 8);
   EXPECT_EQ(kelpo_ini.exemode_value, 9);
