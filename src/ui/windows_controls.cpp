@@ -424,29 +424,18 @@ TextValue& wrap_text(const TextValue& text) {
     while (end < len && text.bytes[end] != ' ') ++end;
     const uint8_t* w = text.bytes + start;
     const int32_t wn = end - start;
-    const uint8_t* first_bar = static_cast<const uint8_t*>(std::memchr(w, '|', size_t(wn)));
-    if (first_bar) {
-      // A word holding the caller's "|" ends the running line after its
-      // first piece and starts a new one with its last piece, so the lines
-      // on both sides of the "|" are measured too: every line stays within
-      // 560 pixels unless one word alone is wider.
-      const int32_t before = line.len;
-      append(line, w, int32_t(first_bar - w));
-      if (before > 0 && text_width(line) > kWrapWidth) append(result, &kBar, 1);
-      const uint8_t* last_bar = w + wn - 1;
-      while (*last_bar != '|') --last_bar;
+    append(line, w, wn);
+    append(line, &kBlank, 1);
+    if (std::memchr(w, '|', size_t(wn))) {
+      // A word holding the caller's "|" ends the running line: the words
+      // after it count from an empty line.
       line.len = 0;
-      append(line, last_bar + 1, int32_t(w + wn - last_bar - 1));
-      append(line, &kBlank, 1);
-    } else {
+    } else if (text_width(line) > kWrapWidth) {
+      // The word does not fit: the line breaks before it and starts with it.
+      append(result, &kBar, 1);
+      line.len = 0;
       append(line, w, wn);
       append(line, &kBlank, 1);
-      if (text_width(line) > kWrapWidth) {
-        append(result, &kBar, 1);
-        line.len = 0;
-        append(line, w, wn);
-        append(line, &kBlank, 1);
-      }
     }
     append(result, w, wn);
     append(result, &kBlank, 1);

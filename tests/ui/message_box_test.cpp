@@ -149,6 +149,32 @@ TEST(Question, TwoLinePicture) {
   widget_test::expect_golden(last_screen().data(), "question");
 }
 
+// Brain compiler errors: the element's name, the brain line with its number
+// and the message, each after a "|" inside a word. The words after such a
+// word count from an empty line, so a long symbol name right after the "|"
+// and a long brain line keep the lines the texts give.
+TEST(ErrorBox, CompilerErrorPictures) {
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"error_long_symbol",
+       "'Player car' brain ERROR!|steering_wheel_angle_in_degrees_for_the_front_axle = joy1_x(-450, 450) "
+       "+ steering_trim (14)|Unknown symbol 'steering_wheel_angle_in_degrees_for_the_front_axle'!"},
+      {"error_long_line",
+       "'Race director' brain ERROR!|if global(10) = 1 and distance(element, element#3) < 12mt and "
+       "speed(element#3) > 1000 and race_lap(element#3) >= laps then (27)|Unknown function/instruction "
+       "'then'!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WidgetSession s("6 key enter\n");
+    EXPECT_EQ(message_box(c.text, " OK ", " OK "), 1);  // as the compiler's one-button box
+    ASSERT_FALSE(last_screen().empty());
+    widget_test::expect_golden(last_screen().data(), c.name);
+  }
+}
+
 TEST(Notice, ReturnsAtOnceAndHidesThePointerUntilClosed) {
   WidgetSession s("30 key enter\n");
   const int32_t tic = automation_tic();

@@ -444,16 +444,18 @@ TEST_F(WrapText, LongWordsStandAloneAndBarsOfTheCallerStay) {
   // Without the bar the same words do break.
   EXPECT_GE(lines_of(wrap(first + "end start " + std::string(20, 'b'))).size(), 2u);
 
-  // The pieces beside a "|" count: the line after it breaks when it grows
-  // too wide, and a piece that does not fit the line before it moves down.
-  std::string words;
-  for (int i = 0; i < 12; ++i) words += " wordy" + std::to_string(i);
-  const std::string after = wrap("Title|./visuals/myvisual/" + words);
-  ASSERT_EQ(lines_of(after).size(), 3u) << after;
-  EXPECT_EQ(lines_of(after)[0], "Title");
-  for (const std::string& l : lines_of(after)) EXPECT_LE(width_of(l), kWrapWidth) << l;
-  const std::string before = wrap(first + "overflowing|next");
-  EXPECT_EQ(before, first + "|overflowing|next ");
+  // A word holding a "|" restarts the running line empty: the piece after
+  // its "|" is not measured, so words that fit 560 pixels by themselves stay
+  // on that line (a long symbol after "|" used to push them down), and a
+  // first piece that overflows the line before it breaks nothing.
+  const std::string symbol = "Error|" + std::string(24, 'L');
+  std::string fill;
+  while (width_of(fill + "aaaa x ") <= kWrapWidth) fill += "aaaa ";
+  ASSERT_GT(width_of(std::string(24, 'L') + " " + fill + "x "), kWrapWidth);
+  EXPECT_EQ(wrap(symbol + " " + fill + "x"), symbol + " " + fill + "x ");
+  ASSERT_GT(width_of(fill + "WWWWWWWW "), kWrapWidth);
+  EXPECT_EQ(wrap(symbol + " " + fill + "WWWWWWWW x"), symbol + " " + fill + "|WWWWWWWW x ");
+  EXPECT_EQ(wrap(first + "overflowing|next"), first + "overflowing|next ");
 }
 
 TEST_F(WrapText, ResultIsCutAtTheTextCapacity) {
