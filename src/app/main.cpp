@@ -8,6 +8,7 @@
 #include "project/project.h"
 #include "scene/sound.h"
 #include "simulation/simulation.h"
+#include "tools/tools.h"
 #include "ui/ui.h"
 
 namespace {
@@ -23,6 +24,7 @@ void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   brain_runtime_hooks.sound_unsilence = sound_unsilence;
   track_tasks_fill(tasks);
   run_loop_tasks_fill(tasks);
+  tools_tasks_fill(tasks);
   tasks.task[16] = text_editor_task;
   wire_display(hooks);
   wire_video();

@@ -29,6 +29,7 @@ bool single_bit(uint32_t v) { return v && !(v & (v - 1)); }
 bool runmode_read() {
   runmode.present = false;
   runmode.project.len = 0;
+  runmode.name.len = 0;
   runmode.mode = 0;
   for (int32_t& p : runmode.parameter) p = 0;
   TextValue* path = base_path("runmode.ini");
@@ -40,6 +41,7 @@ bool runmode_read() {
   text_copy(runmode.project, line_input());
   runmode.mode = text_to_int(line_input());
   for (int32_t& p : runmode.parameter) p = text_to_int(line_input());
+  text_copy(runmode.name, line_input());
   deselect_input();
   file_close(0);
   return true;

@@ -12,12 +12,14 @@
 #include "core/text_value.h"
 #include "platform/host/host.h"
 
-// runmode.ini: project path, run mode, and three parameters, one per line.
+// runmode.ini: project path, run mode, and three parameters, one per line;
+// the front-end's new-project task adds the new project's name.
 struct RunModeFile {
   bool present;
   TextValue project;     // line 1
   int32_t mode;          // line 2; 0 without the file
   int32_t parameter[3];  // lines 3 to 5; parameter 1 is the current element
+  TextValue name;        // line 6, empty when missing: the name a new project takes
 };
 extern RunModeFile runmode;
 // Reads base folder + "runmode.ini" into runmode; a missing line reads as

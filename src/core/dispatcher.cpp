@@ -37,6 +37,8 @@ const char* const kTaskNames[kRunModes] = {
     "display-area setup",
     "file browser",
     "text editor",
+    "recorded-track saver",
+    "new project",
 };
 
 void not_available(int32_t mode) {

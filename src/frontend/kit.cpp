@@ -15,6 +15,10 @@ namespace kit {
 int kit_run(const Args& args);
 int kit_mode(const Args& args);
 int kit_check(const Args& args);
+int kit_collisions(const Args& args);
+int kit_scancodes(const Args& args);
+int kit_track(const Args& args);
+int kit_new(const Args& args);
 int kit_browse(const Args& args);
 int kit_edit_text(const Args& args);
 
@@ -32,6 +36,12 @@ const char kUsage[] =
     "                              project file whose lines end in LF only with CR LF\n"
     "  mode N PROJECT [ELEMENT]    start the engine in run mode N (0 to 14) on a project,\n"
     "                              with ELEMENT (default 0) as the current element\n"
+    "  collisions PROJECT          the collision-channel editor of a project (run mode 2)\n"
+    "  scancodes                   the scancode viewer (run mode 10)\n"
+    "  track PROJECT               saves the last test run's recorded track under a new\n"
+    "                              name (the 'Save Recorded Track As' tool)\n"
+    "  new NAME [--from PROJECT]   makes projects/NAME/NAME.prj from the kit's template,\n"
+    "                              or as a copy of PROJECT with the files of its folder\n"
     "  browse [FOLDER] [--kind K]  show the engine's file chooser on FOLDER (default: the\n"
     "                              current folder) and print the path chosen, or an empty\n"
     "                              line when cancelled: the list browser, or with --kind\n"
@@ -44,8 +54,8 @@ const char kUsage[] =
     "PROJECT is a path relative to the kit folder (projects/demo/demo.prj) or to the\n"
     "current folder.\n"
     "\n"
-    "options of run, mode, browse and edit-text (written to host.ini in the kit folder\n"
-    "for this run only):\n"
+    "options of the commands that start the engine (written to host.ini in the kit\n"
+    "folder for this run only):\n"
     "  --window | --fullscreen | --headless   how the engine shows itself\n"
     "  --scale fit|N              window size as a multiple of the picture\n"
     "  --integer-scaling          only whole multiples of the picture\n"
@@ -61,8 +71,12 @@ const char kUsage[] =
     "  --host [PORT]              create a network session (default port 47624)\n"
     "  --join ADDRESS[:PORT]      join the network session at ADDRESS\n"
     "\n"
-    "check takes no options but --fix: it always runs headless with a message log of\n"
-    "its own.\n"
+    "check takes no options but --fix: it always runs headless with a message log of
+"
+    "its own.
+"
+    "new runs headless unless --window or --fullscreen is given.
+"
     "\n"
     "Ctrl+C (SIGINT), SIGTERM and SIGHUP are passed on to the engine, which ends as\n"
     "if its window had been closed; kit waits for it and puts your host.ini back.\n"
@@ -83,6 +97,10 @@ const Command kCommands[] = {
     {"run", kit_run},
     {"mode", kit_mode},
     {"check", kit_check},
+    {"collisions", kit_collisions},
+    {"scancodes", kit_scancodes},
+    {"track", kit_track},
+    {"new", kit_new},
     {"browse", kit_browse},
     {"edit-text", kit_edit_text},
 };

@@ -281,9 +281,10 @@ bool launch_prepare(const std::string& project, Launch& out) {
   return true;
 }
 
-bool runmode_write(const Launch& l, long mode, long element) {
-  const std::string text =
+bool runmode_write(const Launch& l, long mode, long element, const std::string& name) {
+  std::string text =
       l.project + "\r\n" + std::to_string(mode) + "\r\n" + std::to_string(element) + "\r\n0\r\n0\r\n";
+  if (!name.empty()) text += name + "\r\n";
   if (!write_file(l.kit + "runmode.ini", text)) {
     std::fprintf(stderr, "kit: cannot write %srunmode.ini\n", l.kit.c_str());
     return false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct KitNetwork;  // kit_network.h
+
 namespace kit {
 
 using Args = std::vector<std::string>;
@@ -56,7 +58,8 @@ struct Launch {
 };
 // Finds both; prints why and returns false when one is missing.
 bool launch_prepare(const std::string& project, Launch& out);
-bool runmode_write(const Launch& l, long mode, long element);
+// name: line 6, the name a new project takes (kit new), left out when empty.
+bool runmode_write(const Launch& l, long mode, long element, const std::string& name = "");
 
 // host.ini for one run. A host.ini of the user's is kept as host.ini.kept
 // (a kept copy is never overwritten) and put back afterwards; a kept copy
@@ -78,6 +81,13 @@ class HostIniGuard {
   bool installed_ = false;
   bool kept_user_file_ = false;
 };
+
+// One task of the engine (kit_run.cpp): runmode.ini and host.ini for the
+// run, the engine started and waited for, brain errors, a missing task and
+// an incomplete test run reported. Returns kit's exit status.
+// network: the session of a network run (netmode.ini for the run), or none.
+int engine_task(const std::string& project, long mode, long element, const HostOptions& host,
+                const std::string& name = "", ::KitNetwork* network = nullptr);
 
 // How the engine ended.
 struct EngineResult {

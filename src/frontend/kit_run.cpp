@@ -1,5 +1,6 @@
-// kit run and kit mode: one task of the engine on a project, with host.ini
-// written for the run when host options are given. The result is honest:
+// kit run and kit mode, and the launch every command of one engine task
+// uses: one task of the engine on a project, with host.ini written for the
+// run when host options are given. The result is honest:
 // brain compile errors are printed and fail the command, as does a task this
 // engine does not have and a test run that did not complete.
 // Depends on kit_common.
@@ -22,13 +23,15 @@ long file_size(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
 }
 
-int run_task(const std::string& project, long mode, long element, const HostOptions& host,
-             KitNetwork* network = nullptr) {
+}  // namespace
+
+int engine_task(const std::string& project, long mode, long element, const HostOptions& host,
+                const std::string& name, KitNetwork* network) {
   Launch launch;
   if (!launch_prepare(project, launch)) return 1;
   HostIniGuard host_ini;
   if (!host_ini.recover(launch.kit)) return 1;
-  if (!runmode_write(launch, mode, element)) return 1;
+  if (!runmode_write(launch, mode, element, name)) return 1;
   if (host.any && !host_ini.install(launch.kit, host_ini_text(host))) return 1;
   // netmode.ini for this run: the session kit was asked for.
   std::string network_error;
@@ -67,8 +70,6 @@ int run_task(const std::string& project, long mode, long element, const HostOpti
   return code;
 }
 
-}  // namespace
-
 int kit_run(const Args& args) {
   Args rest, pos;
   KitNetwork network;
@@ -81,7 +82,7 @@ int kit_run(const Args& args) {
   HostOptions host;
   if (const int e = parse_host_options(rest, pos, host); e >= 0) return e;
   if (pos.size() != 1) return usage_error("run takes one PROJECT");
-  return run_task(pos[0], 1, 0, host, &network);
+  return engine_task(pos[0], 1, 0, host, "", &network);
 }
 
 int kit_mode(const Args& args) {
@@ -93,7 +94,7 @@ int kit_mode(const Args& args) {
   if (!whole_number(pos[0], 0, 14, mode)) return usage_error("the run mode is a number from 0 to 14");
   if (pos.size() == 3 && !whole_number(pos[2], 0, 255, element))
     return usage_error("the element is a number from 0 to 255");
-  return run_task(pos[1], mode, element, host);
+  return engine_task(pos[1], mode, element, host);
 }
 
 }  // namespace kit

@@ -1,0 +1,65 @@
+// The small editor tools, each a modal task drawn on the editor canvas: the
+// scancode viewer, the recorded-track saver, the
+// collision-channel editor and the project browser with its resource kits,
+// and the new-project task built on the browser's kits.
+// Depends on ui (canvas, widgets), scene (fonts, previews), simulation
+// (channel colours), project (records, settings, project files) and core.
+#pragma once
+#include <cstdint>
+
+#include "core/text_value.h"
+
+struct DispatcherTasks;
+
+// Shows the set-1 scancode of every key typed until Escape (run mode 10).
+void scancode_viewer();
+
+// Saves the recording of the last test run (base folder +
+// "data/currtrck.i3d") under a new name beside the track path.
+void save_recorded_track();
+
+// The collision-channel editor over the open project's collision table
+// (run mode 2; the dispatcher saves the project afterwards).
+void collision_editor();
+// Copies byte 256 i + j into byte 256 j + i for every i < j and clears the
+// diagonal.
+void collision_table_symmetric();
+// The cell geometry of the channel table for e elements.
+struct CollisionGrid {
+  int32_t count;   // e: last element index + 1
+  int32_t height;  // f: 480 / e
+  int32_t width;   // g: 640 / e
+  int32_t top;     // (480 - e f) / 2
+  int32_t left;    // (640 - e g) / 2
+};
+CollisionGrid collision_grid(int32_t elements);
+// Space in the collision editor: the trace point mirrored across the
+// diagonal of the table.
+void collision_trace_mirror(const CollisionGrid& grid, int32_t& x, int32_t& y);
+
+// The project browser: the projects of the resource kits under base folder
+// + "projects/", a page of 30 at a time. Returns the full path of the
+// chosen project, or an empty text (in R).
+TextValue& project_browser();
+// The resource kits (sub-folders of base folder + "projects/") in list
+// array entries 1..n as their folder names; returns n.
+int32_t resource_kits_list();
+// The description of a project file: the texts after the first ";" of its
+// leading comment lines, each trimmed and followed by one blank (in R).
+TextValue& project_description(const TextValue& path);
+// The first line of folder + "descrptn.txt", or "Resource description not
+// found!" (in R).
+TextValue& resource_kit_description(const TextValue& folder);
+// Makes the resource kit base folder + "projects/" + name + "/" holding the
+// open project as name + ".prj" (with its collision file), the other files
+// of the source project's folder copied beside it and the records' paths
+// into that folder moved to the new one. Refuses, with a message, a name
+// that is not a plain name of letters and digits or a kit that exists.
+// Returns 1 when the project was made.
+int32_t new_project(const TextValue& name, const TextValue& source);
+// Run mode 18: new_project with the name on runmode.ini line 6 and the
+// project of line 1 as its source; kelpo.ini remembers the new kit.
+void new_project_task();
+
+// The tools' slots of the dispatcher's task table.
+void tools_tasks_fill(DispatcherTasks& tasks);

@@ -1,0 +1,11 @@
+// The tools' places in the dispatcher's task table.
+// Depends on core (dispatcher) and the tools.
+#include "core/dispatcher.h"
+#include "tools/tools.h"
+
+void tools_tasks_fill(DispatcherTasks& tasks) {
+  tasks.task[2] = collision_editor;
+  tasks.task[10] = scancode_viewer;
+  tasks.task[17] = save_recorded_track;
+  tasks.task[18] = new_project_task;
+}
