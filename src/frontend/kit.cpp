@@ -71,12 +71,9 @@ const char kUsage[] =
     "  --host [PORT]              create a network session (default port 47624)\n"
     "  --join ADDRESS[:PORT]      join the network session at ADDRESS\n"
     "\n"
-    "check takes no options but --fix: it always runs headless with a message log of
-"
-    "its own.
-"
-    "new runs headless unless --window or --fullscreen is given.
-"
+    "check takes no options but --fix: it always runs headless with a message log of\n"
+    "its own.\n"
+    "new runs headless unless --window or --fullscreen is given.\n"
     "\n"
     "Ctrl+C (SIGINT), SIGTERM and SIGHUP are passed on to the engine, which ends as\n"
     "if its window had been closed; kit waits for it and puts your host.ini back.\n"
