@@ -33,6 +33,8 @@ constexpr uint32_t kCodeAreaBytes = 2 * 1024 * 1024;
 // single return instruction.
 constexpr uint32_t kCodeAreaReserve = 16;
 constexpr uint32_t kCodeAreaLimit = kCodeAreaBytes - kCodeAreaReserve;
+// Variables per brain, element included: a brain may declare 127 of its own.
+constexpr int kVariablesPerBrain = 128;
 constexpr int kLabelsPerBrain = 102;
 constexpr int kGotosPerBrain = 4096;
 constexpr int kControlStackEntries = 1024;

@@ -111,8 +111,8 @@ struct Compiler {
   int32_t control[kControlStackEntries];
   int control_top = 0;
   uint32_t string_fill = 0;  // the string pool only grows
-  // Symbol table: instruction rows 0..347 (texts prepared once), "*end*",
-  // "0|element|0" at 349, then one row per declaration.
+  // Symbol table: instruction rows 0 .. kInstructionCount - 1 (texts prepared
+  // once), "*end*", "0|element|0" at kElementRow, then one row per declaration.
   char row_text[kInstructionCount][48];
   uint8_t row_len[kInstructionCount];
   // The instruction rows ordered by name (equal names by row), so a call's
@@ -428,8 +428,8 @@ void compile_record_word(const RecordWord& w, const Operand* ops) {
 // The name (field 2) of a prepared instruction row text.
 string_view row_name(int row) { return row_field(string_view(g.row_text[row], g.row_len[row]), 2); }
 
-// The first of the instruction rows 0..347 of the symbol table whose name is
-// name, or -1. Those rows hold the prepared row texts during every compile,
+// The first of the instruction rows (0 .. kInstructionCount - 1) of the
+// symbol table whose name is name, or -1. Those rows hold the prepared row texts during every compile,
 // so the name order of the prepared texts finds the row; the row itself is
 // still read to confirm it.
 int instruction_row_named(string_view name) {
@@ -1061,7 +1061,7 @@ bool collect_declarations(const TextValue& path) {
     int kind;
     size_t keyword;
     if (line.len > 0 && is_declaration(view(line), kind, keyword)) {
-      if (g.variable_count + 1 >= 128) {
+      if (g.variable_count + 1 >= kVariablesPerBrain) {
         ok = fail("Too many variables defined!");
         break;
       }

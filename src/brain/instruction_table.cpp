@@ -1,6 +1,5 @@
 // The instruction table, written once: every row's kind, name, argument
-// count, flag, routine and meaning. Rows of families not built yet name
-// routines from pending_routines.h. Depends on core (arena) and the routine
+// count, flag, routine and meaning. Depends on core (arena) and the routine
 // headers of the subsystems that own the routines.
 #include "brain/instruction_table.h"
 
@@ -8,7 +7,6 @@
 #include <string>
 
 #include "brain/brain_runtime.h"
-#include "brain/pending_routines.h"
 #include "core/arena.h"
 #include "simulation/simulation.h"
 
@@ -761,8 +759,8 @@ constexpr const char* kFamilyTitles[] = {
 
 InstructionEntry g_entries[kInstructionCount + 1];
 
-// The routine table holds 64-bit routine addresses: slots 0..347 are the
-// rows, then the string routines.
+// The routine table holds 64-bit routine addresses: slots 0 ..
+// kInstructionCount - 1 are the rows, then the string routines.
 Routine* routine_table() { return reinterpret_cast<Routine*>(area_base(Area::routine_table)); }
 static_assert((kInstructionCount + kStringRoutines + 1) * sizeof(Routine) <= 8 * 1024);
 
@@ -771,10 +769,6 @@ void put_text(char* dst, int& n, const char* s) {
 }
 
 }  // namespace
-
-namespace routines {
-int32_t pending_routine(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
-}  // namespace routines
 
 const InstructionRow& instruction_row(int index) { return kRows[index]; }
 

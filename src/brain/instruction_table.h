@@ -61,7 +61,7 @@ int instruction_find(std::string_view name);
 // Fills the routine table in the arena and the 36-byte entries. Called by the
 // compiler before each compile; cheap and idempotent.
 void instruction_table_init();
-// The 349 entries (the last is "END").
+// The kInstructionCount + 1 entries (the last is "END").
 const InstructionEntry* instruction_entries();
 // Arena address of the routine-table slot of a row or of a string routine.
 uint32_t routine_slot_addr(int row);

@@ -49,10 +49,6 @@ const char* cond_name(Cond cc) {
   return "?";
 }
 
-// Register number inside ModRM (low three bits) and whether it needs REX.
-uint8_t low3(Reg r) { return uint8_t(uint8_t(r) & 7); }
-bool extended(Reg r) { return uint8_t(r) >= 8; }
-
 // A small instruction being assembled.
 struct Insn {
   uint8_t b[16];
@@ -62,6 +58,38 @@ struct Insn {
     for (int i = 0; i < 4; ++i) b[n++] = uint8_t(v >> (8 * i));
   }
 };
+
+// Register number inside ModRM and opcodes (low three bits), and whether the
+// register needs a REX bit.
+uint8_t low3(Reg r) { return uint8_t(uint8_t(r) & 7); }
+bool extended(Reg r) { return uint8_t(r) >= 8; }
+
+// The REX prefix 0100 0RXB when the register of the ModRM reg field (R) or of
+// the r/m field or opcode (B) is r8d; nothing otherwise.
+void rex(Insn& in, Reg reg, Reg rm) {
+  if (extended(reg) || extended(rm)) in.byte(uint8_t(0x40 | (extended(reg) ? 4 : 0) | (extended(rm) ? 1 : 0)));
+}
+
+// The ModRM byte: mod (2 bits), reg or opcode extension (3), r/m (3).
+uint8_t modrm(uint8_t mod, uint8_t reg, uint8_t rm) { return uint8_t(mod << 6 | (reg & 7) << 3 | (rm & 7)); }
+
+// The three memory operands of brain code and the register operand, after
+// the opcode; reg is the ModRM reg field (a register or an opcode extension).
+constexpr uint8_t kRmRax = 0, kRmRbx = 3, kRmSib = 4;
+void operand_rbx(Insn& in, uint8_t reg, int32_t disp) {  // [rbx + disp32]
+  in.byte(modrm(2, reg, kRmRbx));
+  in.dword(uint32_t(disp));
+}
+void operand_rax(Insn& in, uint8_t reg, int32_t disp) {  // [rax + disp32]
+  in.byte(modrm(2, reg, kRmRax));
+  in.dword(uint32_t(disp));
+}
+void operand_abs(Insn& in, uint8_t reg, uint32_t addr) {  // [disp32]: SIB 25, no base, no index
+  in.byte(modrm(0, reg, kRmSib));
+  in.byte(0x25);
+  in.dword(addr);
+}
+void operand_reg(Insn& in, uint8_t reg, uint8_t rm) { in.byte(modrm(3, reg, rm)); }
 
 // Writes one instruction, or marks the buffer full and writes nothing.
 void emit(CodeBuffer& c, const Insn& in, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
@@ -91,16 +119,10 @@ void emit(CodeBuffer& c, const Insn& in, const char* fmt, ...) {
 
 }  // namespace
 
-void put_bytes(CodeBuffer& c, const uint8_t* bytes, uint32_t n, const char* mnemonic) {
-  Insn in;
-  for (uint32_t i = 0; i < n && i < sizeof in.b; ++i) in.byte(bytes[i]);
-  emit(c, in, "%s", mnemonic);
-}
-
 // mov r32, imm32: B8+r id (r8d: 41 B8 id)
 void mov_reg_imm(CodeBuffer& c, Reg r, int32_t v) {
   Insn in;
-  if (extended(r)) in.byte(0x41);
+  rex(in, Reg::eax, r);
   in.byte(uint8_t(0xB8 + low3(r)));
   in.dword(uint32_t(v));
   emit(c, in, "mov %s, %d", reg_name(r), v);
@@ -109,21 +131,18 @@ void mov_reg_imm(CodeBuffer& c, Reg r, int32_t v) {
 // mov r32, [rbx + disp32]: 8B /r, ModRM 10 reg 011 (r8d: 44 8B ...)
 void mov_reg_var(CodeBuffer& c, Reg r, int32_t offset) {
   Insn in;
-  if (extended(r)) in.byte(0x44);
+  rex(in, r, Reg::eax);
   in.byte(0x8B);
-  in.byte(uint8_t(0x83 | low3(r) << 3));
-  in.dword(uint32_t(offset));
+  operand_rbx(in, low3(r), offset);
   emit(c, in, "mov %s, [rbx + %d]", reg_name(r), offset);
 }
 
 // mov r32, [disp32]: 8B /r, ModRM 00 reg 100, SIB 25 (no base, no index)
 void mov_reg_abs(CodeBuffer& c, Reg r, uint32_t addr) {
   Insn in;
-  if (extended(r)) in.byte(0x44);
+  rex(in, r, Reg::eax);
   in.byte(0x8B);
-  in.byte(uint8_t(0x04 | low3(r) << 3));
-  in.byte(0x25);
-  in.dword(addr);
+  operand_abs(in, low3(r), addr);
   emit(c, in, "mov %s, [0x%08X]", reg_name(r), addr);
 }
 
@@ -131,28 +150,27 @@ void mov_reg_abs(CodeBuffer& c, Reg r, uint32_t addr) {
 // record address plus the offset, that is an element reference.
 void lea_reg_record(CodeBuffer& c, Reg r, int32_t offset) {
   Insn in;
-  if (extended(r)) in.byte(0x44);
+  rex(in, r, Reg::eax);
   in.byte(0x8D);
-  in.byte(uint8_t(0x83 | low3(r) << 3));
-  in.dword(uint32_t(offset));
+  operand_rbx(in, low3(r), offset);
   emit(c, in, "lea %s, [rbx + %d]", reg_name(r), offset);
 }
 
 // mov r32, r32: 89 /r, ModRM 11 from to (REX.R / REX.B for r8d)
 void mov_reg_reg(CodeBuffer& c, Reg to, Reg from) {
   Insn in;
-  if (extended(to) || extended(from)) in.byte(uint8_t(0x40 | (extended(from) ? 4 : 0) | (extended(to) ? 1 : 0)));
+  rex(in, from, to);
   in.byte(0x89);
-  in.byte(uint8_t(0xC0 | low3(from) << 3 | low3(to)));
+  operand_reg(in, low3(from), low3(to));
   emit(c, in, "mov %s, %s", reg_name(to), reg_name(from));
 }
 
 // neg r32: F7 /3 (r8d: 41 F7 D8)
 void neg_reg(CodeBuffer& c, Reg r) {
   Insn in;
-  if (extended(r)) in.byte(0x41);
+  rex(in, Reg::eax, r);
   in.byte(0xF7);
-  in.byte(uint8_t(0xD8 | low3(r)));
+  operand_reg(in, 3, low3(r));
   emit(c, in, "neg %s", reg_name(r));
 }
 
@@ -160,8 +178,7 @@ void neg_reg(CodeBuffer& c, Reg r) {
 void mov_var_eax(CodeBuffer& c, int32_t offset) {
   Insn in;
   in.byte(0x89);
-  in.byte(0x83);
-  in.dword(uint32_t(offset));
+  operand_rbx(in, low3(Reg::eax), offset);
   emit(c, in, "mov [rbx + %d], eax", offset);
 }
 
@@ -169,9 +186,7 @@ void mov_var_eax(CodeBuffer& c, int32_t offset) {
 void mov_abs_eax(CodeBuffer& c, uint32_t addr) {
   Insn in;
   in.byte(0x89);
-  in.byte(0x04);
-  in.byte(0x25);
-  in.dword(addr);
+  operand_abs(in, low3(Reg::eax), addr);
   emit(c, in, "mov [0x%08X], eax", addr);
 }
 
@@ -179,9 +194,7 @@ void mov_abs_eax(CodeBuffer& c, uint32_t addr) {
 void call_abs(CodeBuffer& c, uint32_t slot_addr) {
   Insn in;
   in.byte(0xFF);
-  in.byte(0x14);
-  in.byte(0x25);
-  in.dword(slot_addr);
+  operand_abs(in, 2, slot_addr);
   emit(c, in, "call [0x%08X]", slot_addr);
 }
 
@@ -208,7 +221,7 @@ void cmp_abs_zero(CodeBuffer& c, uint32_t addr) {
 void test_eax_eax(CodeBuffer& c) {
   Insn in;
   in.byte(0x85);
-  in.byte(0xC0);
+  operand_reg(in, low3(Reg::eax), low3(Reg::eax));
   emit(c, in, "test eax, eax");
 }
 
@@ -216,7 +229,7 @@ void test_eax_eax(CodeBuffer& c) {
 void test_ecx_ecx(CodeBuffer& c) {
   Insn in;
   in.byte(0x85);
-  in.byte(0xC9);
+  operand_reg(in, low3(Reg::ecx), low3(Reg::ecx));
   emit(c, in, "test ecx, ecx");
 }
 
@@ -232,7 +245,7 @@ void test_eax_imm(CodeBuffer& c, int32_t v) {
 void xor_eax_eax(CodeBuffer& c) {
   Insn in;
   in.byte(0x31);
-  in.byte(0xC0);
+  operand_reg(in, low3(Reg::eax), low3(Reg::eax));
   emit(c, in, "xor eax, eax");
 }
 
@@ -240,8 +253,7 @@ void xor_eax_eax(CodeBuffer& c) {
 void mov_eax_rax_disp(CodeBuffer& c, int32_t disp) {
   Insn in;
   in.byte(0x8B);
-  in.byte(0x80);
-  in.dword(uint32_t(disp));
+  operand_rax(in, low3(Reg::eax), disp);
   emit(c, in, "mov eax, [rax + 0x%08X]", uint32_t(disp));
 }
 
@@ -249,8 +261,7 @@ void mov_eax_rax_disp(CodeBuffer& c, int32_t disp) {
 void mov_rax_disp_esi(CodeBuffer& c, int32_t disp) {
   Insn in;
   in.byte(0x89);
-  in.byte(0xB0);
-  in.dword(uint32_t(disp));
+  operand_rax(in, low3(Reg::esi), disp);
   emit(c, in, "mov [rax + 0x%08X], esi", uint32_t(disp));
 }
 
@@ -258,8 +269,7 @@ void mov_rax_disp_esi(CodeBuffer& c, int32_t disp) {
 void add_esi_rax_disp(CodeBuffer& c, int32_t disp) {
   Insn in;
   in.byte(0x03);
-  in.byte(0xB0);
-  in.dword(uint32_t(disp));
+  operand_rax(in, low3(Reg::esi), disp);
   emit(c, in, "add esi, [rax + 0x%08X]", uint32_t(disp));
 }
 
@@ -267,7 +277,7 @@ void add_esi_rax_disp(CodeBuffer& c, int32_t disp) {
 void cmp_ecx_imm8(CodeBuffer& c, int8_t v) {
   Insn in;
   in.byte(0x83);
-  in.byte(0xF9);
+  operand_reg(in, 7, low3(Reg::ecx));
   in.byte(uint8_t(v));
   emit(c, in, "cmp ecx, %d", v);
 }
@@ -324,15 +334,27 @@ void patch_rel32(CodeBuffer& c, uint32_t field, uint32_t target) {
   const uint32_t rel = target - (field + 4);
   for (int i = 0; i < 4; ++i) c.base[field + uint32_t(i)] = uint8_t(rel >> (8 * i));
   if (c.listing) {
+    // jcc rel32 has the two opcode bytes 0F 8x before its field, jmp one.
+    const bool two_bytes = field >= 2 && c.base[field - 2] == 0x0F && (c.base[field - 1] & 0xF0) == 0x80;
+    const uint32_t start = field - (two_bytes ? 2 : 1);
     char line[96];
-    std::snprintf(line, sizeof line, "  ; jump at %08X goes to %08X\n", c.base_addr + field - 1, c.base_addr + target);
+    std::snprintf(line, sizeof line, "  ; jump at %08X goes to %08X\n", c.base_addr + start, c.base_addr + target);
     *c.listing += line;
   }
 }
 
-void patch_rel8(CodeBuffer& c, uint32_t field, uint32_t target) {
-  if (c.full || field + 1 > c.limit) return;
-  c.base[field] = uint8_t(target - (field + 1));
+// A short jump reaches -128 to 127 bytes from its end; one that cannot reach
+// its target is refused like code that does not fit, so the brain never
+// runs a wrong jump.
+bool patch_rel8(CodeBuffer& c, uint32_t field, uint32_t target) {
+  if (c.full || field + 1 > c.limit) return false;
+  const int64_t distance = int64_t(target) - int64_t(field + 1);
+  if (distance < -128 || distance > 127) {
+    c.full = true;
+    return false;
+  }
+  c.base[field] = uint8_t(int8_t(distance));
+  return true;
 }
 
 // op eax, imm32: 05 add, 0D or, 25 and, 2D sub, 35 xor, 3D cmp (the r/m
@@ -348,8 +370,7 @@ void alu_eax_imm(CodeBuffer& c, Alu op, int32_t v) {
 void alu_eax_var(CodeBuffer& c, Alu op, int32_t offset) {
   Insn in;
   in.byte(uint8_t(op));
-  in.byte(0x83);
-  in.dword(uint32_t(offset));
+  operand_rbx(in, low3(Reg::eax), offset);
   emit(c, in, "%s eax, [rbx + %d]", alu_name(op), offset);
 }
 
@@ -357,9 +378,7 @@ void alu_eax_var(CodeBuffer& c, Alu op, int32_t offset) {
 void alu_eax_abs(CodeBuffer& c, Alu op, uint32_t addr) {
   Insn in;
   in.byte(uint8_t(op));
-  in.byte(0x04);
-  in.byte(0x25);
-  in.dword(addr);
+  operand_abs(in, low3(Reg::eax), addr);
   emit(c, in, "%s eax, [0x%08X]", alu_name(op), addr);
 }
 
@@ -367,7 +386,7 @@ void alu_eax_abs(CodeBuffer& c, Alu op, uint32_t addr) {
 void alu_eax_ecx(CodeBuffer& c, Alu op) {
   Insn in;
   in.byte(uint8_t(op));
-  in.byte(0xC1);
+  operand_reg(in, low3(Reg::eax), low3(Reg::ecx));
   emit(c, in, "%s eax, ecx", alu_name(op));
 }
 
@@ -375,7 +394,7 @@ void alu_eax_ecx(CodeBuffer& c, Alu op) {
 void imul_eax_imm(CodeBuffer& c, int32_t v) {
   Insn in;
   in.byte(0x69);
-  in.byte(0xC0);
+  operand_reg(in, low3(Reg::eax), low3(Reg::eax));
   in.dword(uint32_t(v));
   emit(c, in, "imul eax, eax, %d", v);
 }
@@ -385,8 +404,7 @@ void imul_eax_var(CodeBuffer& c, int32_t offset) {
   Insn in;
   in.byte(0x0F);
   in.byte(0xAF);
-  in.byte(0x83);
-  in.dword(uint32_t(offset));
+  operand_rbx(in, low3(Reg::eax), offset);
   emit(c, in, "imul eax, [rbx + %d]", offset);
 }
 
@@ -395,19 +413,8 @@ void imul_eax_abs(CodeBuffer& c, uint32_t addr) {
   Insn in;
   in.byte(0x0F);
   in.byte(0xAF);
-  in.byte(0x04);
-  in.byte(0x25);
-  in.dword(addr);
+  operand_abs(in, low3(Reg::eax), addr);
   emit(c, in, "imul eax, [0x%08X]", addr);
-}
-
-// imul eax, ecx: 0F AF C1
-void imul_eax_ecx(CodeBuffer& c) {
-  Insn in;
-  in.byte(0x0F);
-  in.byte(0xAF);
-  in.byte(0xC1);
-  emit(c, in, "imul eax, ecx");
 }
 
 // setcc al: 0F 90+cc C0
@@ -415,7 +422,7 @@ void setcc_al(CodeBuffer& c, Cond cc) {
   Insn in;
   in.byte(0x0F);
   in.byte(uint8_t(0x90 + uint8_t(cc)));
-  in.byte(0xC0);
+  operand_reg(in, 0, low3(Reg::eax));
   emit(c, in, "set%s al", cond_name(cc));
 }
 
@@ -424,7 +431,7 @@ void movzx_eax_al(CodeBuffer& c) {
   Insn in;
   in.byte(0x0F);
   in.byte(0xB6);
-  in.byte(0xC0);
+  operand_reg(in, low3(Reg::eax), low3(Reg::eax));
   emit(c, in, "movzx eax, al");
 }
 
@@ -439,7 +446,7 @@ void cdq(CodeBuffer& c) {
 void idiv_ecx(CodeBuffer& c) {
   Insn in;
   in.byte(0xF7);
-  in.byte(0xF9);
+  operand_reg(in, 7, low3(Reg::ecx));
   emit(c, in, "idiv ecx");
 }
 

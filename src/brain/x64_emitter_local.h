@@ -31,9 +31,6 @@ struct CodeBuffer {
   std::string* listing = nullptr;  // debug listing, when set
 };
 
-// Raw bytes (used for nothing but tests of the buffer itself).
-void put_bytes(CodeBuffer& c, const uint8_t* bytes, uint32_t n, const char* mnemonic);
-
 void mov_reg_imm(CodeBuffer& c, Reg r, int32_t v);            // mov r32, imm32
 void mov_reg_var(CodeBuffer& c, Reg r, int32_t offset);       // mov r32, [rbx + disp32]
 void mov_reg_abs(CodeBuffer& c, Reg r, uint32_t addr);        // mov r32, [disp32]
@@ -59,9 +56,11 @@ uint32_t jcc_rel32(CodeBuffer& c, Cond cc);                   // jcc rel32
 uint32_t jmp_rel32(CodeBuffer& c);                            // jmp rel32
 uint32_t jcc_rel8(CodeBuffer& c, Cond cc);                    // jcc rel8
 uint32_t jmp_rel8(CodeBuffer& c);                             // jmp rel8
-// Points a displacement field at an offset of the code area.
+// Points a displacement field at an offset of the code area. A short jump
+// whose target lies beyond -128..127 bytes is refused: the buffer is marked
+// full and the result is false.
 void patch_rel32(CodeBuffer& c, uint32_t field, uint32_t target);
-void patch_rel8(CodeBuffer& c, uint32_t field, uint32_t target);
+bool patch_rel8(CodeBuffer& c, uint32_t field, uint32_t target);
 void alu_eax_imm(CodeBuffer& c, Alu op, int32_t v);           // op eax, imm32
 void alu_eax_var(CodeBuffer& c, Alu op, int32_t offset);      // op eax, [rbx + disp32]
 void alu_eax_abs(CodeBuffer& c, Alu op, uint32_t addr);       // op eax, [disp32]
@@ -69,7 +68,6 @@ void alu_eax_ecx(CodeBuffer& c, Alu op);                      // op eax, ecx
 void imul_eax_imm(CodeBuffer& c, int32_t v);                  // imul eax, eax, imm32
 void imul_eax_var(CodeBuffer& c, int32_t offset);             // imul eax, [rbx + disp32]
 void imul_eax_abs(CodeBuffer& c, uint32_t addr);              // imul eax, [disp32]
-void imul_eax_ecx(CodeBuffer& c);                             // imul eax, ecx
 void setcc_al(CodeBuffer& c, Cond cc);                        // setcc al
 void movzx_eax_al(CodeBuffer& c);                             // movzx eax, al
 void cdq(CodeBuffer& c);                                      // cdq

@@ -83,8 +83,8 @@ int answer_from_keys(int count) {
   while (ticks64() < end) {
     pump_messages();
     take_key();
-    if (key_scancode == 0x1C) return 1;
-    if (key_scancode == 0x01) return count;
+    if (key_scancode == kScanEnter) return 1;
+    if (key_scancode == kScanEscape) return count;
     if (key_character.len == 1) {
       const int d = key_character.bytes[0] - '0';
       if (d >= 1 && d <= count) return d;

@@ -109,8 +109,8 @@ void window_message(const HostEvent& e, bool character_waiting) {
     case HostEventKind::character: {
       uint8_t scancode = uint8_t(e.key & 0xFF);
       // Keypad and main-row digits give the main row's scancode.
-      if (e.character >= '1' && e.character <= '9') scancode = uint8_t(e.character - '1' + 0x02);
-      if (e.character == '0') scancode = 0x0B;
+      if (e.character >= '1' && e.character <= '9') scancode = uint8_t(e.character - '1' + kScanOne);
+      if (e.character == '0') scancode = kScanZero;
       key_ring_put(e.character, scancode);
       break;
     }

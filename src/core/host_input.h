@@ -14,6 +14,37 @@
 // ---------------------------------------------------------------------------
 // Typed keys
 
+// The set-1 scancodes the engine tests for (keys with the 0xE0 prefix keep
+// their plain code here: Delete and keypad point share 0x53).
+enum Scancode : int32_t {
+  kScanEscape = 0x01,
+  kScanOne = 0x02,  // the digit keys run 0x02 (1) to 0x0B (0)
+  kScanZero = 0x0B,
+  kScanBackspace = 0x0E,
+  kScanEnter = 0x1C,
+  kScanCtrl = 0x1D,
+  kScanShiftLeft = 0x2A,
+  kScanShiftRight = 0x36,
+  kScanAlt = 0x38,
+  kScanF1 = 0x3B,  // F1 to F10 run 0x3B to 0x44
+  kScanF10 = 0x44,
+  kScanNumLock = 0x45,
+  kScanHome = 0x47,
+  kScanUp = 0x48,
+  kScanPageUp = 0x49,
+  kScanLeft = 0x4B,
+  kScanKeypad5 = 0x4C,
+  kScanRight = 0x4D,
+  kScanEnd = 0x4F,
+  kScanDown = 0x50,
+  kScanPageDown = 0x51,
+  kScanInsert = 0x52,
+  kScanDelete = 0x53,
+  kScanSysRq = 0x54,
+  kScanF11 = 0x57,
+  kScanF12 = 0x58,
+};
+
 // The ring: 16 entries (bits 0-7 the character, 0 when the key gave none;
 // bits 16-23 the scancode) and two byte indices counting modulo 64. The
 // writer never checks for room: 16 unread entries read as an empty ring.

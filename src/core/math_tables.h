@@ -7,6 +7,7 @@
 #include <cstdint>
 
 constexpr int32_t kFullTurn = 184320;
+constexpr int32_t kHalfTurn = kFullTurn / 2;  // 92,160
 constexpr int kSinusBigEntries = 3600;
 constexpr int kAtanEntries = 720;
 constexpr int kSinusRows = 450;
@@ -28,8 +29,6 @@ SinCos sin_cos_small(int32_t a);
 inline int32_t mul_big(int32_t value, int32_t entry) {
   return static_cast<int32_t>((static_cast<int64_t>(value) * entry) >> 15);
 }
-// value x byte >> 7 (sinus.bin factors).
-inline int32_t mul_small(int32_t value, int32_t entry) { return (value * entry) >> 7; }
 
 int32_t atan2(int32_t y, int32_t x);
 uint32_t isqrt(uint32_t x);

@@ -20,8 +20,8 @@ constexpr uint32_t kResourceEntrySize = 64;
 // The shorter signed way from angle b to angle a.
 int32_t angle_difference(int32_t a, int32_t b) {
   int64_t d = (int64_t(a) - b) % kFullTurn;
-  if (d >= kFullTurn / 2) d -= kFullTurn;
-  if (d < -kFullTurn / 2) d += kFullTurn;
+  if (d >= kHalfTurn) d -= kFullTurn;
+  if (d < -kHalfTurn) d += kFullTurn;
   return int32_t(d);
 }
 

@@ -234,7 +234,7 @@ void run_steps() {
       break;
     }
     if (brain_runtime().exit_code != kExitContinue) break;
-    if (typed == 1) break;
+    if (typed == kScanEscape) break;
     // A late step is followed at once by the next one, without a picture,
     // until the schedule is met again: game time never falls behind.
     if (int32_t(ticks() - g_next_step) > 0) {

@@ -23,19 +23,19 @@ bool scancode_held(int32_t sc) {
   if (sc <= 0 || sc > 0x7F) return false;
   const uint16_t key = uint16_t(sc);
   switch (key) {
-    case 0x1C:  // Enter, keypad Enter
-    case 0x1D:  // left and right Ctrl
-    case 0x38:  // left and right Alt
+    case kScanEnter:  // Enter, keypad Enter
+    case kScanCtrl:   // left and right Ctrl
+    case kScanAlt:    // left and right Alt
       return host_key_down(key) || host_key_down(uint16_t(kExtendedKey | key));
-    case 0x2A:  // left and right Shift
-    case 0x36:
-      return host_key_down(0x2A) || host_key_down(0x36);
-    case 0x47: case 0x48: case 0x49:  // Home, Up, Page Up
-    case 0x4B: case 0x4D:             // Left, Right
-    case 0x4F: case 0x50: case 0x51:  // End, Down, Page Down
-    case 0x52: case 0x53:             // Insert, Delete
+    case kScanShiftLeft:
+    case kScanShiftRight:
+      return host_key_down(kScanShiftLeft) || host_key_down(kScanShiftRight);
+    case kScanHome: case kScanUp: case kScanPageUp:
+    case kScanLeft: case kScanRight:
+    case kScanEnd: case kScanDown: case kScanPageDown:
+    case kScanInsert: case kScanDelete:
       return host_key_down(uint16_t(kExtendedKey | key));
-    case 0x4C:  // keypad 5
+    case kScanKeypad5:
       return false;
     default:
       return host_key_down(key);

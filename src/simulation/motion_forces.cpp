@@ -99,7 +99,7 @@ int32_t attract_rotation(int32_t e, int axis, int32_t a, int32_t f) {
   ElementState* s = record_of(e);
   if (!s) return 0;
   int32_t diff = angle_normalise(s->rotation[axis]) - angle_normalise(a);
-  if (diff > 92160 || diff < -92160) diff = -diff;
+  if (diff > kHalfTurn || diff < -kHalfTurn) diff = -diff;
   s->spin[axis] = diff < 0 ? wrapping_add(s->spin[axis], f) : wrapping_sub(s->spin[axis], f);
   return 0;
 }

@@ -27,8 +27,8 @@ bool is_on(const ElementState& s) { return (s.flags & kFlagOn) != 0; }
 // A difference of two angles brought into -92,160 .. 92,160, the shorter way.
 int32_t shorter_turn(int32_t target, int32_t from) {
   int32_t diff = wrapping_sub(target, from);
-  if (diff > 92160) diff -= kFullTurn;
-  else if (diff < -92160) diff += kFullTurn;
+  if (diff > kHalfTurn) diff -= kFullTurn;
+  else if (diff < -kHalfTurn) diff += kFullTurn;
   return diff;
 }
 
@@ -108,7 +108,7 @@ int32_t steer_angle_to(int32_t e1, int32_t e2, int32_t limit, int32_t, int32_t) 
   ElementState* b = record_of(e2);
   if (!a || !b || !is_on(*a) || !is_on(*b)) return 0;
   const int32_t turn = angle_normalise(wrapping_sub(motion::direction_xz(*a, *b), a->rotation[1]));
-  if (turn <= 92160) return turn < limit ? turn : limit;
+  if (turn <= kHalfTurn) return turn < limit ? turn : limit;
   const int32_t back = turn - kFullTurn;
   const int32_t floor = wrapping_neg(limit);
   return back > floor ? back : floor;

@@ -68,7 +68,7 @@ Probes run_probes(const ElementState& e, int32_t b, int32_t above, int32_t below
     ++p.count;
     // Around the probe straight ahead, angles from half a turn on count
     // backwards, so that probes on both sides of it average to it.
-    angles += first_touched && a >= 92160 ? a - kFullTurn : a;
+    angles += first_touched && a >= kHalfTurn ? a - kFullTurn : a;
     p.sum_x += x >> 9;
     p.sum_z += z >> 9;
   }

@@ -28,13 +28,6 @@ using namespace widgets_detail;
 
 namespace {
 
-// Scancodes the choosers answer to.
-constexpr int32_t kScanEsc = 1;
-constexpr int32_t kScanBackspace = 14;
-constexpr int32_t kScanPageUp = 73;
-constexpr int32_t kScanPageDown = 81;
-constexpr int32_t kScanDelete = 83;
-
 // The file number the crash marker is written through.
 constexpr int kMarkerFile = kFileNumbers - 1;
 
@@ -379,17 +372,17 @@ TextValue& picture_browser(const TextValue& path, int32_t kind, const TextValue&
           buttons = mouse_buttons;
           canvas_present();
           pump_messages();
-          if (buttons != 0 || key == kScanPageUp || key == kScanPageDown || key == kScanEsc || key == kScanDelete)
+          if (buttons != 0 || key == kScanPageUp || key == kScanPageDown || key == kScanEscape || key == kScanDelete)
             break;
           // No more input can come: the chooser ends as Esc would end it.
           if (!dialog_wait()) {
-            key = kScanEsc;
+            key = kScanEscape;
             break;
           }
         }
       }
 
-      if ((buttons != 0 && hit == kCloseCode) || key == kScanEsc) {
+      if ((buttons != 0 && hit == kCloseCode) || key == kScanEscape) {
         cancelled = true;
         break;
       }
@@ -653,7 +646,7 @@ TextValue& list_browser(const TextValue& path, const TextValue& filter) {
     canvas_present();
     pump_messages();
 
-    if (key == kScanEsc) break;
+    if (key == kScanEscape) break;
     if (character >= 'a' && character <= 'z' && lb.n > lb.rows) {
       for (int32_t e = 1; e <= lb.n; ++e)
         if (list_array[e].len > 0 && list_array[e].bytes[0] == character) {

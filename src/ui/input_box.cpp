@@ -102,25 +102,25 @@ TextValue& input_box(int32_t width, const TextValue& text, const TextValue& prom
 
     const int32_t s = key_scancode;
     // The keypad point arrives with Delete's scancode: it is typed.
-    const bool keypad_point = s == 83 && key_character.len == 1 && key_character.bytes[0] == '.';
+    const bool keypad_point = s == kScanDelete && key_character.len == 1 && key_character.bytes[0] == '.';
     bool redraw = false;
-    if (s == 0 || s == 28) {
+    if (s == 0 || s == kScanEnter) {
       // nothing: no key, or Enter, which ends the box below
-    } else if (s == 14) {
+    } else if (s == kScanBackspace) {
       if (f.left.len > 0) --f.left.len;
       redraw = true;
-    } else if (s == 83 && !keypad_point) {
+    } else if (s == kScanDelete && !keypad_point) {
       if (f.right.len > 0) text_set(f.right, f.right.bytes + 1, f.right.len - 1);
       redraw = true;
-    } else if (s == 71) {
+    } else if (s == kScanHome) {
       text_join(f.right, f.left, f.right);
       f.left.len = 0;
       redraw = true;
-    } else if (s == 79) {
+    } else if (s == kScanEnd) {
       text_join(f.left, f.left, f.right);
       f.right.len = 0;
       redraw = true;
-    } else if (s == 75) {
+    } else if (s == kScanLeft) {
       if (f.left.len > 0) {
         TextValue moved;
         text_set(moved, f.left.bytes + f.left.len - 1, 1);
@@ -128,7 +128,7 @@ TextValue& input_box(int32_t width, const TextValue& text, const TextValue& prom
         text_join(f.right, moved, f.right);
       }
       caret_row_clear(f);
-    } else if (s == 77) {
+    } else if (s == kScanRight) {
       if (f.right.len > 0) {
         TextValue moved;
         text_set(moved, f.right.bytes, 1);
@@ -149,7 +149,7 @@ TextValue& input_box(int32_t width, const TextValue& text, const TextValue& prom
 
     canvas_present();
     pump_messages();
-    if ((buttons & 2) || s == 28 || s == 1 || ((buttons & 1) && hit == kCloseCode)) break;
+    if ((buttons & 2) || s == kScanEnter || s == kScanEscape || ((buttons & 1) && hit == kCloseCode)) break;
     // No more input can come: the box ends as Esc would end it.
     if (!dialog_wait()) break;
   }

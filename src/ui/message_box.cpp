@@ -104,7 +104,7 @@ int32_t question(const TextValue& text, const TextValue& wrapped, const TextValu
       answer = 1;
       break;
     }
-    if (key_scancode == 83) {
+    if (key_scancode == kScanDelete) {
       answer = 2;
       break;
     }

@@ -39,15 +39,15 @@ int32_t option_menu(const TextValue& choices) {
       index = hit;
       break;
     }
-    if (s >= 59 && s <= 69) {  // F1-F10 and the key after them
-      index = s - 59;
+    if (s >= kScanF1 && s <= kScanNumLock) {  // F1-F10 and the key after them
+      index = s - kScanF1;
       break;
     }
-    if (s >= 84 && s <= 88) {  // F11 (87) gives 13, F12 (88) 14
-      index = s - 74;
+    if (s >= kScanSysRq && s <= kScanF12) {  // F11 gives 13, F12 14
+      index = 10 + (s - kScanSysRq);
       break;
     }
-    if (s == 1) break;
+    if (s == kScanEscape) break;
     canvas_present();
     pump_messages();
     // No more input can come: the menu ends as Esc would end it.

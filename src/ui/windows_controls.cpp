@@ -311,21 +311,21 @@ TextValue& edit_field_step(const TextValue& state, const TextValue& key, int32_t
   const bool keypad_point = key.len == 1 && key.bytes[0] == '.';
   if (key_scancode != 0 && !bar_key) {
     switch (key_scancode) {
-      case 14:  // Backspace
+      case kScanBackspace:
         if (left.len > 0) --left.len;
         break;
-      case 83:  // Delete
+      case kScanDelete:
         if (!keypad_point && right.len > 0) text_set(right, right.bytes + 1, right.len - 1);
         break;
-      case 71:  // Home
+      case kScanHome:
         text_join(right, left, right);
         left.len = 0;
         break;
-      case 79:  // End
+      case kScanEnd:
         text_join(left, left, right);
         right.len = 0;
         break;
-      case 75:  // Left
+      case kScanLeft:
         if (left.len > 0) {
           TextValue moved;
           text_set(moved, left.bytes + left.len - 1, 1);
@@ -333,7 +333,7 @@ TextValue& edit_field_step(const TextValue& state, const TextValue& key, int32_t
           text_join(right, moved, right);
         }
         break;
-      case 77:  // Right
+      case kScanRight:
         if (right.len > 0) {
           TextValue moved;
           text_set(moved, right.bytes, 1);
@@ -345,8 +345,10 @@ TextValue& edit_field_step(const TextValue& state, const TextValue& key, int32_t
         break;
     }
     const int32_t s = key_scancode;
-    const bool editing_key = s == 1 || s == 14 || s == 28 || s == 71 || s == 72 || s == 73 || s == 75 ||
-                             s == 77 || s == 79 || s == 80 || s == 81 || s == 83 || (s >= 59 && s <= 68);
+    const bool editing_key = s == kScanEscape || s == kScanBackspace || s == kScanEnter || s == kScanHome ||
+                             s == kScanUp || s == kScanPageUp || s == kScanLeft || s == kScanRight || s == kScanEnd ||
+                             s == kScanDown || s == kScanPageDown || s == kScanDelete ||
+                             (s >= kScanF1 && s <= kScanF10);
     if (keypad_point || !editing_key) {
       TextValue typed;
       text_join(typed, left, key);

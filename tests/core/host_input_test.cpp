@@ -166,8 +166,9 @@ TEST(Waits, EndWhenTheScriptReleasesOrPressesAndNeverHang) {
   {
     HeadlessSession s("1 hold a\n");
     wait_press();  // a script that ends never releases: the wait gives up
+    EXPECT_EQ(automation_tic(), 1) << "at the script's last tic, with the key still held";
+    EXPECT_TRUE(any_input_held());
     flush_input();
-    SUCCEED();
   }
   {
     HeadlessSession s(

@@ -113,12 +113,6 @@ RmContext* rm_create();
 // a path list separated by ';' or ':' replaces the current list.
 void rm_set_search_path(RmContext* rm, const std::string& paths);
 void rm_add_search_path(RmContext* rm, const std::string& folder);
-// Kept and read back; textures loaded through the library object start with
-// its default shades. Drawing is in full colour whatever they say.
-void rm_set_default_texture_colors(RmContext* rm, int colors);
-void rm_set_default_texture_shades(RmContext* rm, int shades);
-int rm_default_texture_colors(const RmContext* rm);
-int rm_default_texture_shades(const RmContext* rm);
 // The path of this system for a stored file name: '\' becomes '/'; the name
 // itself, then each search folder, is tried as given and, when absent, with
 // every path component matched case-insensitively. "" when nothing matches.
@@ -142,9 +136,8 @@ RmImage* rm_texture_image(RmTexture* texture);
 void rm_texture_changed(RmTexture* texture);
 // The file name a loaded texture was read from ("" for created ones).
 std::string rm_texture_name(const RmTexture* texture);
-// Shades are kept for callers that read them back; colour is always full.
+// Shades are kept with the texture; drawing is always in full colour.
 void rm_texture_set_shades(RmTexture* texture, int shades);
-int rm_texture_shades(const RmTexture* texture);
 // Decals: a texture added to a frame as a visual is drawn as a picture facing
 // the camera at the frame's origin. With decal scale on, its size is the decal
 // size in scene units at the frame's depth; with it off, one texel is one
@@ -236,9 +229,7 @@ void rm_frame_set_sort_mode(RmFrame* frame, RmSortMode mode);
 RmSortMode rm_frame_sort_mode(const RmFrame* frame);
 void rm_frame_set_color(RmFrame* frame, RmColor color);
 void rm_frame_set_color_rgb(RmFrame* frame, float red, float green, float blue);
-RmColor rm_frame_color(const RmFrame* frame);
 void rm_frame_set_material_mode(RmFrame* frame, RmMaterialMode mode);
-RmMaterialMode rm_frame_material_mode(const RmFrame* frame);
 
 // Scene settings. Linear fog: no fog up to `start` in front of the camera,
 // all fog colour from `end` on. A start beyond the end is taken as the end (a
@@ -251,15 +242,12 @@ RmColor rm_frame_scene_fog_color(const RmFrame* frame);
 void rm_frame_set_scene_fog_enable(RmFrame* frame, bool enable);
 bool rm_frame_scene_fog_enable(const RmFrame* frame);
 void rm_frame_set_scene_background(RmFrame* frame, RmColor color);
-void rm_frame_set_scene_background_rgb(RmFrame* frame, float red, float green, float blue);
 RmColor rm_frame_scene_background(const RmFrame* frame);
 
 // Visuals: meshes, and textures drawn as decals. A visual may be added to
 // several frames. Adding one already there does nothing.
 void rm_frame_add_visual(RmFrame* frame, RmMesh* mesh);
 void rm_frame_add_visual(RmFrame* frame, RmTexture* decal);
-void rm_frame_delete_visual(RmFrame* frame, RmMesh* mesh);
-void rm_frame_delete_visual(RmFrame* frame, RmTexture* decal);
 int rm_frame_visual_count(const RmFrame* frame);
 void rm_frame_add_light(RmFrame* frame, RmLight* light);
 void rm_frame_delete_light(RmFrame* frame, RmLight* light);
@@ -301,10 +289,8 @@ RmMesh* rm_mesh_create();
 // Room for what will be added; nothing else changes.
 void rm_mesh_reserve_space(RmMesh* mesh, int vertices, int normals, int faces);
 int rm_mesh_vertex_count(const RmMesh* mesh);
-int rm_mesh_normal_count(const RmMesh* mesh);
 int rm_mesh_face_count(const RmMesh* mesh);
 uint32_t rm_mesh_add_vertex(RmMesh* mesh, float x, float y, float z);
-uint32_t rm_mesh_add_normal(RmMesh* mesh, float x, float y, float z);
 // A face over three existing vertices, with normals or kRmNoIndex. White,
 // untextured. Returns its index, or kRmNoIndex when an index is out of range.
 uint32_t rm_mesh_add_face_indexed(RmMesh* mesh, const uint32_t vertex[3], const uint32_t normal[3]);
@@ -317,7 +303,6 @@ RmFace* rm_mesh_face(RmMesh* mesh, int index);
 RmVector rm_mesh_vertex(const RmMesh* mesh, int index);
 void rm_mesh_set_vertex(RmMesh* mesh, int index, float x, float y, float z);
 RmVector rm_mesh_normal(const RmMesh* mesh, int index);
-void rm_mesh_set_normal(RmMesh* mesh, int index, float x, float y, float z);
 void rm_mesh_set_texture_coordinates(RmMesh* mesh, int index, float u, float v);
 void rm_mesh_texture_coordinates(const RmMesh* mesh, int index, float* u, float* v);
 // Per-vertex colours replace the face colour at that vertex.
@@ -332,7 +317,6 @@ void rm_mesh_set_material(RmMesh* mesh, RmMaterial* material);
 void rm_mesh_set_quality(RmMesh* mesh, uint32_t quality);
 uint32_t rm_mesh_quality(const RmMesh* mesh);
 void rm_mesh_set_perspective(RmMesh* mesh, bool perspective);
-bool rm_mesh_perspective(const RmMesh* mesh);
 // Replaces the normals: every face corner gets the average of the normals of
 // the faces around its vertex that meet its own face at no more than the
 // crease angle (radians) when kRmNormalsUseCreaseAngle is set, of all of
@@ -340,30 +324,24 @@ bool rm_mesh_perspective(const RmMesh* mesh);
 // are one vertex for this purpose.
 void rm_mesh_generate_normals(RmMesh* mesh, float crease_angle, uint32_t flags);
 void rm_mesh_scale(RmMesh* mesh, float sx, float sy, float sz);
-void rm_mesh_translate(RmMesh* mesh, float tx, float ty, float tz);
 // False and an empty box for a mesh without vertices.
 bool rm_mesh_box(const RmMesh* mesh, RmBox* box);
 // Copies the meshes of the frame's subtree, in the frame's coordinates, into
 // this mesh (colours, textures and materials of their faces come along).
 void rm_mesh_add_frame(RmMesh* mesh, const RmFrame* frame);
-void rm_mesh_add_mesh(RmMesh* mesh, const RmMesh* other);
 
 // Face objects: up to three vertices (and normals) with their texture
 // coordinates, a colour, a texture and a material. Once added to a mesh, a
 // face object reads and changes that mesh face.
 RmFace* rm_face_create();
 bool rm_face_add_vertex(RmFace* face, float x, float y, float z);
-bool rm_face_add_vertex_and_normal(RmFace* face, float x, float y, float z, float nx, float ny, float nz);
-int rm_face_vertex_count(const RmFace* face);
 RmVector rm_face_vertex(const RmFace* face, int index);
 void rm_face_set_texture_coordinates(RmFace* face, int index, float u, float v);
 void rm_face_texture_coordinates(const RmFace* face, int index, float* u, float* v);
 void rm_face_set_color(RmFace* face, RmColor color);
 void rm_face_set_color_rgb(RmFace* face, float red, float green, float blue);
 RmColor rm_face_color(const RmFace* face);
-void rm_face_set_texture(RmFace* face, RmTexture* texture);
 RmTexture* rm_face_texture(const RmFace* face);
-void rm_face_set_material(RmFace* face, RmMaterial* material);
 // The face's plane normal (corners in clockwise order seen from its front).
 RmVector rm_face_normal(const RmFace* face);
 
@@ -404,7 +382,6 @@ enum class RmLightType : uint8_t { ambient, point, spot, directional, parallel_p
 RmLight* rm_light_create_rgb(RmLightType type, float red, float green, float blue);
 RmLightType rm_light_type(const RmLight* light);
 void rm_light_set_color_rgb(RmLight* light, float red, float green, float blue);
-void rm_light_set_color(RmLight* light, RmColor color);
 // The colour as 0xFFRRGGBB, each channel rounded to the nearest of 256 levels.
 RmColor rm_light_color(const RmLight* light);
 void rm_light_set_constant_attenuation(RmLight* light, float value);
@@ -422,8 +399,6 @@ float rm_light_range(const RmLight* light);
 
 // Specular highlights of power `power` (none at 0) in white, no emission.
 RmMaterial* rm_material_create(float power);
-float rm_material_power(const RmMaterial* material);
-void rm_material_set_power(RmMaterial* material, float power);
 void rm_material_set_specular(RmMaterial* material, float red, float green, float blue);
 void rm_material_set_emissive(RmMaterial* material, float red, float green, float blue);
 
@@ -456,13 +431,11 @@ uint32_t rm_device_render_mode(const RmDevice* device);
 // mesh are each limited by the device's.
 void rm_device_set_quality(RmDevice* device, uint32_t quality);
 uint32_t rm_device_quality(const RmDevice* device);
-// Kept and read back: drawing is in full colour whatever they say.
+// Kept with the device: drawing is in full colour whatever they say.
 void rm_device_set_shades(RmDevice* device, int shades);
-int rm_device_shades(const RmDevice* device);
 // The frame is complete in the caller's buffer once the renders return;
 // this counts finished frames for the caller, who presents the buffer.
 void rm_device_update(RmDevice* device);
-int rm_device_frames(const RmDevice* device);
 
 // A viewport shows what `camera` sees (looking along its z axis, its y axis
 // up) in a rectangle of the device. The field is half the width of the view
@@ -527,7 +500,6 @@ enum RmAnimationOptions : uint32_t {
 // Options default to closed, linear, position.
 RmAnimation* rm_animation_create();
 void rm_animation_set_options(RmAnimation* animation, uint32_t options);
-uint32_t rm_animation_options(const RmAnimation* animation);
 // A key at a time already keyed for that kind replaces it.
 void rm_animation_add_position_key(RmAnimation* animation, float time, float x, float y, float z);
 void rm_animation_add_rotate_key(RmAnimation* animation, float time, const RmQuaternion& rotation);
@@ -542,7 +514,6 @@ RmFrame* rm_animation_frame(const RmAnimation* animation);
 // the parent) with the position option, orientation and scale with the scale
 // and rotation option. Kinds without keys leave the frame alone.
 void rm_animation_set_time(RmAnimation* animation, float time);
-float rm_animation_time(const RmAnimation* animation);
 // What the position keys give at `time`; false without position keys.
 bool rm_animation_position_at(const RmAnimation* animation, float time, RmVector* position);
 

@@ -97,7 +97,6 @@ RmAnimation* rm_animation_create() { return new RmAnimation; }
 void rm_animation_set_options(RmAnimation* animation, uint32_t options) {
   if (animation) animation->options = options;
 }
-uint32_t rm_animation_options(const RmAnimation* animation) { return animation ? animation->options : 0; }
 
 void rm_animation_add_position_key(RmAnimation* animation, float time, float x, float y, float z) {
   if (!animation || !std::isfinite(time) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
@@ -195,8 +194,6 @@ void rm_animation_set_time(RmAnimation* a, float time) {
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col) f->local.m[row][col] = r.m[row][col] * scale[row];
 }
-
-float rm_animation_time(const RmAnimation* animation) { return animation ? animation->time : 0; }
 
 RmAnimationSet* rm_animation_set_create() { return new RmAnimationSet; }
 void rm_animation_set_add(RmAnimationSet* set, RmAnimation* animation) {

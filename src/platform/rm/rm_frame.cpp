@@ -180,12 +180,8 @@ void rm_frame_set_color(RmFrame* frame, RmColor color) {
 void rm_frame_set_color_rgb(RmFrame* frame, float red, float green, float blue) {
   rm_frame_set_color(frame, rm_color_rgb(red, green, blue));
 }
-RmColor rm_frame_color(const RmFrame* frame) { return frame ? frame->color : 0; }
 void rm_frame_set_material_mode(RmFrame* frame, RmMaterialMode mode) {
   if (frame) frame->material_mode = mode;
-}
-RmMaterialMode rm_frame_material_mode(const RmFrame* frame) {
-  return frame ? frame->material_mode : RmMaterialMode::from_parent;
 }
 
 void rm_frame_set_scene_fog_mode(RmFrame* frame, RmFogMode mode) {
@@ -213,9 +209,6 @@ bool rm_frame_scene_fog_enable(const RmFrame* frame) { return frame && frame->fo
 void rm_frame_set_scene_background(RmFrame* frame, RmColor color) {
   if (frame) frame->background = color;
 }
-void rm_frame_set_scene_background_rgb(RmFrame* frame, float red, float green, float blue) {
-  rm_frame_set_scene_background(frame, rm_color_rgb(red, green, blue));
-}
 RmColor rm_frame_scene_background(const RmFrame* frame) { return frame ? frame->background : 0; }
 
 void rm_frame_add_visual(RmFrame* frame, RmMesh* mesh) {
@@ -231,24 +224,6 @@ void rm_frame_add_visual(RmFrame* frame, RmTexture* decal) {
     if (v.decal == decal) return;
   rm_object_add_ref(decal);
   frame->visuals.push_back(RmVisual{nullptr, decal});
-}
-void rm_frame_delete_visual(RmFrame* frame, RmMesh* mesh) {
-  if (!frame || !mesh) return;
-  for (auto it = frame->visuals.begin(); it != frame->visuals.end(); ++it)
-    if (it->mesh == mesh) {
-      frame->visuals.erase(it);
-      rm_object_release(mesh);
-      return;
-    }
-}
-void rm_frame_delete_visual(RmFrame* frame, RmTexture* decal) {
-  if (!frame || !decal) return;
-  for (auto it = frame->visuals.begin(); it != frame->visuals.end(); ++it)
-    if (it->decal == decal) {
-      frame->visuals.erase(it);
-      rm_object_release(decal);
-      return;
-    }
 }
 int rm_frame_visual_count(const RmFrame* frame) { return frame ? int(frame->visuals.size()) : 0; }
 

@@ -23,10 +23,6 @@ void rm_light_set_color_rgb(RmLight* light, float red, float green, float blue) 
   light->green = finite_or(green, 0);
   light->blue = finite_or(blue, 0);
 }
-void rm_light_set_color(RmLight* light, RmColor color) {
-  rm_light_set_color_rgb(light, float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
-                         float(color & 0xFF) / 255.0f);
-}
 RmColor rm_light_color(const RmLight* light) {
   return light ? rm_color_rgb(light->red, light->green, light->blue) : 0;
 }
@@ -60,10 +56,6 @@ RmMaterial* rm_material_create(float power) {
   auto* m = new RmMaterial;
   m->power = finite_or(power, 0);
   return m;
-}
-float rm_material_power(const RmMaterial* material) { return material ? material->power : 0; }
-void rm_material_set_power(RmMaterial* material, float power) {
-  if (material) material->power = finite_or(power, material->power);
 }
 void rm_material_set_specular(RmMaterial* material, float red, float green, float blue) {
   if (!material) return;

@@ -150,18 +150,11 @@ void rm_mesh_reserve_space(RmMesh* mesh, int vertices, int normals, int faces) {
 }
 
 int rm_mesh_vertex_count(const RmMesh* mesh) { return mesh ? int(mesh->positions.size()) : 0; }
-int rm_mesh_normal_count(const RmMesh* mesh) { return mesh ? int(mesh->normals.size()) : 0; }
 int rm_mesh_face_count(const RmMesh* mesh) { return mesh ? int(mesh->faces.size()) : 0; }
 
 uint32_t rm_mesh_add_vertex(RmMesh* mesh, float x, float y, float z) {
   if (!mesh || !finite3(x, y, z)) return kRmNoIndex;
   return append_vertex(mesh, {x, y, z}, 0, 0);
-}
-
-uint32_t rm_mesh_add_normal(RmMesh* mesh, float x, float y, float z) {
-  if (!mesh || !finite3(x, y, z)) return kRmNoIndex;
-  mesh->normals.push_back(rm_normalize({x, y, z}));
-  return uint32_t(mesh->normals.size() - 1);
 }
 
 uint32_t rm_mesh_add_face_indexed(RmMesh* mesh, const uint32_t vertex[3], const uint32_t normal[3]) {
@@ -220,10 +213,6 @@ RmVector rm_mesh_normal(const RmMesh* mesh, int index) {
   if (!mesh || index < 0 || size_t(index) >= mesh->normals.size()) return {};
   return mesh->normals[size_t(index)];
 }
-void rm_mesh_set_normal(RmMesh* mesh, int index, float x, float y, float z) {
-  if (!mesh || index < 0 || size_t(index) >= mesh->normals.size() || !finite3(x, y, z)) return;
-  mesh->normals[size_t(index)] = rm_normalize({x, y, z});
-}
 void rm_mesh_set_texture_coordinates(RmMesh* mesh, int index, float u, float v) {
   if (!valid_vertex(mesh, index) || !std::isfinite(u) || !std::isfinite(v)) return;
   mesh->tu[size_t(index)] = u;
@@ -272,7 +261,6 @@ uint32_t rm_mesh_quality(const RmMesh* mesh) { return mesh ? mesh->quality : 0; 
 void rm_mesh_set_perspective(RmMesh* mesh, bool perspective) {
   if (mesh) mesh->perspective = perspective;
 }
-bool rm_mesh_perspective(const RmMesh* mesh) { return mesh && mesh->perspective; }
 
 void rm_mesh_generate_normals(RmMesh* mesh, float crease_angle, uint32_t flags) {
   if (!mesh) return;
@@ -353,11 +341,6 @@ void rm_mesh_scale(RmMesh* mesh, float sx, float sy, float sz) {
     for (RmVector& n : mesh->normals) n = rm_normalize({n.x / sx, n.y / sy, n.z / sz});
 }
 
-void rm_mesh_translate(RmMesh* mesh, float tx, float ty, float tz) {
-  if (!mesh || !finite3(tx, ty, tz)) return;
-  for (RmVector& p : mesh->positions) p = p + RmVector{tx, ty, tz};
-}
-
 bool rm_mesh_box(const RmMesh* mesh, RmBox* box) {
   RmBox b;
   const bool any = mesh && !mesh->positions.empty();
@@ -377,11 +360,6 @@ void rm_mesh_add_frame(RmMesh* mesh, const RmFrame* frame) {
   add_frame_meshes(mesh, frame, RmMatrix{});
 }
 
-void rm_mesh_add_mesh(RmMesh* mesh, const RmMesh* other) {
-  if (!mesh || !other || mesh == other) return;
-  copy_mesh(mesh, other, RmMatrix{});
-}
-
 RmFace* rm_face_create() { return new RmFace; }
 
 bool rm_face_add_vertex(RmFace* face, float x, float y, float z) {
@@ -391,15 +369,6 @@ bool rm_face_add_vertex(RmFace* face, float x, float y, float z) {
   ++face->count;
   return true;
 }
-
-bool rm_face_add_vertex_and_normal(RmFace* face, float x, float y, float z, float nx, float ny, float nz) {
-  if (!finite3(nx, ny, nz) || !rm_face_add_vertex(face, x, y, z)) return false;
-  face->normal[face->count - 1] = rm_normalize({nx, ny, nz});
-  face->has_normal[face->count - 1] = true;
-  return true;
-}
-
-int rm_face_vertex_count(const RmFace* face) { return face ? face->count : 0; }
 
 RmVector rm_face_vertex(const RmFace* face, int index) {
   if (!face || index < 0 || index >= face->count) return {};
@@ -446,20 +415,10 @@ RmColor rm_face_color(const RmFace* face) {
   if (const RmFaceRecord* r = bound_record(face)) return r->color;
   return face->color;
 }
-void rm_face_set_texture(RmFace* face, RmTexture* texture) {
-  if (!face) return;
-  if (RmFaceRecord* r = bound_record(face)) hold(r->texture, texture);
-  else hold(face->texture, texture);
-}
 RmTexture* rm_face_texture(const RmFace* face) {
   if (!face) return nullptr;
   if (const RmFaceRecord* r = bound_record(face)) return r->texture;
   return face->texture;
-}
-void rm_face_set_material(RmFace* face, RmMaterial* material) {
-  if (!face) return;
-  if (RmFaceRecord* r = bound_record(face)) hold(r->material, material);
-  else hold(face->material, material);
 }
 RmVector rm_face_normal(const RmFace* face) {
   if (!face || face->count < 3) return {};

@@ -147,15 +147,6 @@ void rm_add_search_path(RmContext* rm, const std::string& folder) {
   rm->search_path.push_back(f);
 }
 
-void rm_set_default_texture_colors(RmContext* rm, int colors) {
-  if (rm) rm->texture_colors = colors;
-}
-void rm_set_default_texture_shades(RmContext* rm, int shades) {
-  if (rm) rm->texture_shades = shades;
-}
-int rm_default_texture_colors(const RmContext* rm) { return rm ? rm->texture_colors : 0; }
-int rm_default_texture_shades(const RmContext* rm) { return rm ? rm->texture_shades : 0; }
-
 std::string rm_find_file(const RmContext* rm, const std::string& name) {
   if (name.empty()) return "";
   std::string n = name;

@@ -660,11 +660,9 @@ uint32_t rm_device_quality(const RmDevice* device) { return device ? device->qua
 void rm_device_set_shades(RmDevice* device, int shades) {
   if (device) device->shades = shades;
 }
-int rm_device_shades(const RmDevice* device) { return device ? device->shades : 0; }
 void rm_device_update(RmDevice* device) {
   if (device) ++device->frames;
 }
-int rm_device_frames(const RmDevice* device) { return device ? device->frames : 0; }
 
 RmViewport* rm_viewport_create(RmDevice* device, RmFrame* camera, int x, int y, int width, int height) {
   if (!device || width <= 0 || height <= 0) return nullptr;

@@ -63,7 +63,6 @@ std::string rm_texture_name(const RmTexture* texture) { return texture ? texture
 void rm_texture_set_shades(RmTexture* texture, int shades) {
   if (texture) texture->shades = shades;
 }
-int rm_texture_shades(const RmTexture* texture) { return texture ? texture->shades : 0; }
 
 void rm_texture_set_decal_scale(RmTexture* texture, bool depth_scaled) {
   if (texture) texture->decal_scale = depth_scaled;
