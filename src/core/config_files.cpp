@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/files.h"
+#include "core/user_messages.h"
 
 RunModeFile runmode{};
 uint32_t quality_word = 0;
@@ -60,12 +61,17 @@ void quality_read_and_delete() {
 
 void quality_write() {
   TextValue* path = base_path("quality.dat");
-  if (open_write_safe(0, *path)) {
+  bool ok = open_write_safe(0, *path) == 1;
+  if (ok) {
     select_output(0);
     write_bytes(&quality_word, 4);
     deselect_output();
-    file_close(0);
+    ok = file_close(0) == 1;
   }
+  if (!ok)
+    user_message("The display and sound settings could not be saved:|" + std::string(text_view(*path)) +
+                     "|The file on disk was left as it was.",
+                 " OK ");
   text_release(path);
 }
 

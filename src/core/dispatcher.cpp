@@ -84,7 +84,9 @@ void test_run_mode(TextValue& path) {
         "track-type element's aspect";
     user_message(text, " OK ");
     folder_plus(path, base_folder, "data/currtrck.i3d");
-    if (dispatcher_tasks.track_save) dispatcher_tasks.track_save(path);
+    if (dispatcher_tasks.track_save && !dispatcher_tasks.track_save(path))
+      user_message("The recorded track could not be saved:|" + text_string(path) + "|The file on disk was left as it was.",
+                   " OK ");
   }
   write_completion_marker(path);
 }

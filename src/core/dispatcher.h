@@ -20,7 +20,7 @@ struct DispatcherTasks {
   // After a test run (mode 1).
   void (*run_result_message)();
   int32_t (*track_recorded_bytes)();           // bytes in the track recording buffer
-  void (*track_save)(const TextValue& path);   // saves the recording there
+  bool (*track_save)(const TextValue& path);   // saves the recording there; false when it could not
   // Mode 14: edits the display area (x1, y1, x2, y2) of the current element.
   void (*display_area_setup)(int32_t area[4]);
 

@@ -15,6 +15,8 @@ namespace kit {
 int kit_run(const Args& args);
 int kit_mode(const Args& args);
 int kit_check(const Args& args);
+int kit_build(const Args& args);
+int kit_play(const Args& args);
 int kit_collisions(const Args& args);
 int kit_scancodes(const Args& args);
 int kit_track(const Args& args);
@@ -36,6 +38,10 @@ const char kUsage[] =
     "                              project file whose lines end in LF only with CR LF\n"
     "  mode N PROJECT [ELEMENT]    start the engine in run mode N (0 to 14) on a project,\n"
     "                              with ELEMENT (default 0) as the current element\n"
+    "  build PROJECT... [--name WINDOW_NAME] [--out DIR] [--tar FILE.tar.gz]\n"
+    "                              make the stand-alone game of the projects (the first\n"
+    "                              one starts it) in kelpoexe/ of the kit folder, or DIR\n"
+    "  play DIR                    play a stand-alone game folder\n"
     "  collisions PROJECT          the collision-channel editor of a project (run mode 2)\n"
     "  scancodes                   the scancode viewer (run mode 10)\n"
     "  track PROJECT               saves the last test run's recorded track under a new\n"
@@ -94,6 +100,8 @@ const Command kCommands[] = {
     {"run", kit_run},
     {"mode", kit_mode},
     {"check", kit_check},
+    {"build", kit_build},
+    {"play", kit_play},
     {"collisions", kit_collisions},
     {"scancodes", kit_scancodes},
     {"track", kit_track},

@@ -39,7 +39,7 @@ bool track_save(const TextValue& file) {
 
 void track_tasks_fill(DispatcherTasks& tasks) {
   tasks.track_recorded_bytes = track_recorded_bytes;
-  tasks.track_save = [](const TextValue& path) { track_save(path); };
+  tasks.track_save = track_save;
 }
 
 namespace routines {

@@ -286,7 +286,10 @@ TEST_F(Dispatcher, TestRunWritesTheCompletionMarkerOnlyAfterARun) {
   dispatcher_tasks.task[1] = [] { g_calls.push_back("test_run"); };
   dispatcher_tasks.run_result_message = [] { g_calls.push_back("run_result_message"); };
   dispatcher_tasks.track_recorded_bytes = [] { return int32_t(7200 + 719); };
-  dispatcher_tasks.track_save = [](const TextValue& p) { g_calls.push_back("track_save " + text_string(p)); };
+  dispatcher_tasks.track_save = [](const TextValue& p) {
+    g_calls.push_back("track_save " + text_string(p));
+    return true;
+  };
   dispatcher();
   EXPECT_EQ(read_file(marker), "wasok\r\n");
   ASSERT_EQ(g_boxes.size(), 1u);

@@ -1,4 +1,10 @@
 // curpaths.ini, kelpo.ini and the dispatcher's load and save around a task.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <string>
 
 #include "project/project_fixture.h"
@@ -125,4 +131,61 @@ TEST_F(SettingsFiles, TheDispatchersSlotsLoadAndSaveAroundATask) {
   EXPECT_EQ(read_file(base + "data/kelpo.ini").substr(0, 8), "0\r\n256\r\n");
   EXPECT_TRUE(file_present(base + "data/curpaths.ini"));
   EXPECT_TRUE(file_present(base + "task.col"));
+}
+
+// Every settings file the engine writes, written on a full disk (writes in a
+// child process may not grow a file past a few bytes): the old file stays
+// whole, no temporary file is left, and the user is told.
+TEST_F(SettingsFiles, AFullDiskKeepsEveryOldSettingsFileAndTellsTheUser) {
+  const struct {
+    const char* name;
+    std::string file;       // the file on disk before the save
+    void (*prepare)();      // makes the save write more than the disk takes
+    bool (*save)();
+    const char* message;
+  } cases[] = {
+      {.name = "kelpo.ini",
+       .file = "data/kelpo.ini",
+       .prepare = [] { text_assign(kelpo_ini.description, std::string(900, 'd')); },
+       .save = [] { return kelpo_ini_save() == 1; },
+       .message = "The editor settings could not be saved"},
+      {.name = "curpaths.ini",
+       .file = "data/curpaths.ini",
+       .prepare = [] { text_assign(curpaths_line(kCurpathsBrain), std::string(900, 'b')); },
+       .save = [] { return curpaths_save() == 1; },
+       .message = "could not be saved"},
+      {.name = "quality.dat",
+       .file = "quality.dat",
+       .prepare = [] { quality_word = 0x12345678; },
+       .save = [] {
+         quality_write();
+         return false;
+       },
+       .message = "The display and sound settings could not be saved"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = base + c.file;
+    const std::string old = std::string("old ") + c.name + " content that is longer than the limit\r\n";
+    write_file(path, old);
+    messages().clear();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = 2;
+      setrlimit(RLIMIT_FSIZE, &limit);
+      c.prepare();
+      const bool saved = c.save();
+      _exit(!saved && said(c.message) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success or said nothing";
+    EXPECT_EQ(read_file(path), old);
+    EXPECT_FALSE(file_present(path + ".saving"));
+  }
 }

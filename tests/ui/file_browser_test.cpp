@@ -116,7 +116,8 @@ std::string picture(int w, int h, uint8_t colour) {
   return picture_bytes::pcx(w, h, px, picture_bytes::ui_palette_copy());
 }
 
-// A folder of n pictures pic00.pcx, pic01.pcx, ... and a file of another kind.
+// A folder of n pictures pic00.pcx, pic01.pcx, ..., a file of another kind and
+// three sub-folders.
 std::string picture_folder(const std::string& base, int n) {
   const std::string dir = base + "pictures/";
   const uint8_t colours[] = {kColourBlue, kColourCyan, kColourRed, kColourOrange, kColourSilver, 40, 100, 160, 200, 250};
@@ -127,6 +128,9 @@ std::string picture_folder(const std::string& base, int n) {
   }
   write_file(dir + "notes.txt", "not a picture");
   write_file(dir + "sub/inner.pcx", picture(8, 8, kColourRed));
+  // Folders listed first are never shown, however many there are.
+  write_file(dir + "zdir1/x.pcx", picture(8, 8, kColourRed));
+  write_file(dir + "zdir2.pcx/x.pcx", picture(8, 8, kColourRed));
   return dir;
 }
 
@@ -477,6 +481,18 @@ TEST(PictureBrowser, EachKindListsItsFilesWithItsPreview) {
     EXPECT_EQ(text_string(picture_browser(make_text(folder), c.kind, make_text(c.golden))), "") << c.golden;
     expect_golden(s.at(40), c.golden);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PictureBrowser, AFolderThatCannotBeReadShowsAnEmptyGrid) {
+  BrowserSession s("30 mouse 120 140 1\n32 mouse 120 140 0\n50 key esc\n", {25});
+  picture_browser_page = 3;
+  EXPECT_EQ(browse(s.folder + "missing/"), "") << "an empty cell cannot be chosen";
+  EXPECT_EQ(picture_browser_page, 0);
+  expect_golden(s.at(25), "browser_cannot_read");
 }
 
 }  // namespace
