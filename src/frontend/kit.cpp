@@ -18,6 +18,7 @@ int kit_check(const Args& args);
 int kit_build(const Args& args);
 int kit_play(const Args& args);
 int kit_collisions(const Args& args);
+int kit_rename(const Args& args);
 int kit_scancodes(const Args& args);
 int kit_track(const Args& args);
 int kit_new(const Args& args);
@@ -43,6 +44,8 @@ const char kUsage[] =
     "                              one starts it) in kelpoexe/ of the kit folder, or DIR\n"
     "  play DIR                    play a stand-alone game folder\n"
     "  collisions PROJECT          the collision-channel editor of a project (run mode 2)\n"
+    "  rename PROJECT [ELEMENT]    the animation renamer (run mode 9), starting at the\n"
+    "                              picture of ELEMENT when it is a flat shape or sprite\n"
     "  scancodes                   the scancode viewer (run mode 10)\n"
     "  track PROJECT               saves the last test run's recorded track under a new\n"
     "                              name (the 'Save Recorded Track As' tool)\n"
@@ -103,6 +106,7 @@ const Command kCommands[] = {
     {"build", kit_build},
     {"play", kit_play},
     {"collisions", kit_collisions},
+    {"rename", kit_rename},
     {"scancodes", kit_scancodes},
     {"track", kit_track},
     {"new", kit_new},
