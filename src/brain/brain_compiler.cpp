@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "brain/brain.h"
+#include "brain/brain_local.h"
 #include "brain/x64_emitter_local.h"
 #include "core/arena.h"
 #include "core/files.h"
