@@ -132,6 +132,9 @@ struct Compiler {
   int entry_count = 0;
   uint32_t used = 0;
   std::string* dump = nullptr;
+  // The piece of a brain file that the checksum and the search for execute
+  // read at a time.
+  uint8_t file_chunk[65536];
 };
 
 Compiler g;
@@ -1190,7 +1193,7 @@ bool code_runnable = false;
 uint32_t brain_file_checksum(const TextValue& path) {
   const int32_t size = file_size(path);
   if (size < 4) return 0;
-  static uint8_t chunk[65536];
+  uint8_t (&chunk)[sizeof g.file_chunk] = g.file_chunk;
   uint32_t sum = 0;
   const uint32_t words = uint32_t(size) / 4;
   for (uint32_t done = 0; done < words;) {
@@ -1215,7 +1218,7 @@ bool brain_file_mentions_execute(const TextValue& path) {
   static constexpr char kWord[] = "execute";
   constexpr int32_t kWordLength = 7;
   const int32_t size = file_size(path);
-  static uint8_t chunk[65536];
+  uint8_t (&chunk)[sizeof g.file_chunk] = g.file_chunk;
   char last[kWordLength] = {};  // the last seven bytes read, oldest first
   for (int32_t done = 0; done < size;) {
     const int32_t take = std::min<int32_t>(size - done, int32_t(sizeof chunk));

@@ -211,7 +211,7 @@ void self_executable_editor() {
       }
       pump_messages();
       // No more input can come (a headless script has ended): leave.
-      if (!input_wait() && (key_ring_read & 63) == (key_ring_write & 63)) {
+      if (!input_wait() && key_ring_empty()) {
         gave_up = true;
         break;
       }

@@ -44,12 +44,10 @@ const PlayerRunSteps* g_player = nullptr;
 
 // What a run may change and gives back when it ends.
 struct SavedSettings {
-  int32_t overlay_flag = 0;
-  TextValue kelpo_line1{};
-  int32_t fog_start = 0;
-  int32_t fog_end = 0;
-  uint32_t background_colour = 0;
-  uint16_t background_pixel = 0;
+  // The run sets line 1 and the overlay flag; the fog and background
+  // instructions change the scene settings. Both come back whole.
+  KelpoIni kelpo;
+  SceneSettings scene;
   void (*render_frame)() = nullptr;
   void (*next_tic_reset)() = nullptr;
   void (*debug_line)() = nullptr;
@@ -158,14 +156,10 @@ void prepare() {
   wait_mouse_release();
   run_active = true;
 
-  g_saved.overlay_flag = kelpo_ini.overlay_flag;
+  g_saved.kelpo = kelpo_ini;
+  g_saved.scene = scene_settings;
   kelpo_ini.overlay_flag = 1;
-  g_saved.kelpo_line1 = kelpo_ini.line1;
   text_assign(kelpo_ini.line1, "0");
-  g_saved.fog_start = scene_settings.fog_start;
-  g_saved.fog_end = scene_settings.fog_end;
-  g_saved.background_colour = scene_settings.background_colour;
-  g_saved.background_pixel = scene_settings.background_pixel;
 
   brain_runtime_reset();
   if (g_player) {
@@ -274,12 +268,8 @@ void finish() {
 
   std::memcpy(area_base(Area::collision_table), g_saved_collisions, sizeof g_saved_collisions);
   start_of_run_variation = false;
-  scene_settings.background_colour = g_saved.background_colour;
-  scene_settings.background_pixel = g_saved.background_pixel;
-  scene_settings.fog_end = g_saved.fog_end;
-  scene_settings.fog_start = g_saved.fog_start;
-  kelpo_ini.line1 = g_saved.kelpo_line1;
-  kelpo_ini.overlay_flag = g_saved.overlay_flag;
+  scene_settings = g_saved.scene;
+  kelpo_ini = g_saved.kelpo;
   run_active = false;
 
   scene_teardown();
