@@ -22,6 +22,7 @@ int kit_rename(const Args& args);
 int kit_scancodes(const Args& args);
 int kit_track(const Args& args);
 int kit_new(const Args& args);
+int kit_projects(const Args& args);
 int kit_browse(const Args& args);
 int kit_edit_text(const Args& args);
 
@@ -51,6 +52,8 @@ const char kUsage[] =
     "                              name (the 'Save Recorded Track As' tool)\n"
     "  new NAME [--from PROJECT]   makes projects/NAME/NAME.prj from the kit's template,\n"
     "                              or as a copy of PROJECT with the files of its folder\n"
+    "  projects                    the project browser over the resource kits; prints the\n"
+    "                              path of the project chosen, or an empty line\n"
     "  browse [FOLDER] [--kind K]  show the engine's file chooser on FOLDER (default: the\n"
     "                              current folder) and print the path chosen, or an empty\n"
     "                              line when cancelled: the list browser, or with --kind\n"
@@ -110,6 +113,7 @@ const Command kCommands[] = {
     {"scancodes", kit_scancodes},
     {"track", kit_track},
     {"new", kit_new},
+    {"projects", kit_projects},
     {"browse", kit_browse},
     {"edit-text", kit_edit_text},
 };
