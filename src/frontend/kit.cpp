@@ -25,6 +25,11 @@ int kit_new(const Args& args);
 int kit_projects(const Args& args);
 int kit_browse(const Args& args);
 int kit_edit_text(const Args& args);
+int kit_scene(const Args& args);
+int kit_quality(const Args& args);
+int kit_area(const Args& args);
+int kit_config(const Args& args);
+int config_program(const Args& args);
 
 const char kUsage[] =
     "usage: kit COMMAND [ARGUMENTS] [OPTIONS]\n"
@@ -60,6 +65,17 @@ const char kUsage[] =
     "                              the picture browser of kind K (-7 to 12); run mode 15\n"
     "  edit-text FILE [--view]     edit a text file in the engine's text editor (run mode\n"
     "                              16), or only show it with --view\n"
+    "  scene PROJECT               the scene settings (run mode 12): clipping distance,\n"
+    "                              fog, fog colour, 3D background picture and its hood\n"
+    "  quality PROJECT             the display and sound quality settings (run mode 11)\n"
+    "  area PROJECT ELEMENT        drag the display rectangle of ELEMENT over the frame\n"
+    "                              pictures (run mode 14)\n"
+    "  config [--show] [--mode WxH] [--window|--fullscreen] [--quality WORD]\n"
+    "         [--sound Q] [--mixing Q] [--folder DIR]\n"
+    "                              the display configuration: without options a window\n"
+    "                              with the display modes this machine offers, window or\n"
+    "                              full screen and the quality choices; writes\n"
+    "                              dsplmode.dat, quality.dat and host.ini's display mode\n"
     "  help, --help                this text\n"
     "  --version                   the version of this kit\n"
     "\n"
@@ -116,6 +132,10 @@ const Command kCommands[] = {
     {"projects", kit_projects},
     {"browse", kit_browse},
     {"edit-text", kit_edit_text},
+    {"scene", kit_scene},
+    {"quality", kit_quality},
+    {"area", kit_area},
+    {"config", kit_config},
 };
 
 }  // namespace
@@ -125,6 +145,11 @@ const Command kCommands[] = {
 
 int main(int argc, char** argv) {
   const kit::Args args(argv + 1, argv + argc);
+  // Copied into a stand-alone game folder as config.exe, kit is that
+  // folder's display configuration program.
+  const std::string self = argc > 0 ? argv[0] : "";
+  const std::string self_name = self.substr(self.rfind('/') + 1);
+  if (self_name == "config.exe") return kit::config_program(args);
   if (args.empty()) return kit::usage_error("no command given");
   for (const std::string& a : args)
     if (a == "--help" || a == "-h") {
