@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libopenal-dev libenet-dev libpng-dev zlib1g-dev
   libfreetype-dev fonts-dejavu-core
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
-  xvfb xauth xdotool x11-apps
+  xvfb xauth xdotool x11-apps x11-xkb-utils
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libosmesa6-dev luajit libluajit-5.1-dev lua5.4 liblua5.4-dev)

@@ -2,8 +2,13 @@
 // exist and runs start-up. The engine takes no command line; its task comes
 // from runmode.ini in the working folder.
 // Depends on core (start-up and dispatcher) and the subsystems whose tasks it names.
+#include <unistd.h>
+
+#include <string>
+
 #include "app/wiring.h"
 #include "brain/brain.h"
+#include "build/build.h"
 #include "net/net.h"
 #include "project/project.h"
 #include "scene/sound.h"
@@ -24,6 +29,8 @@ void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   brain_runtime_hooks.sound_unsilence = sound_unsilence;
   track_tasks_fill(tasks);
   run_loop_tasks_fill(tasks);
+  build_tasks_fill(tasks);
+  builder_project_browser = project_browser;
   tools_tasks_fill(tasks);
   tasks.task[16] = text_editor_task;
   wire_display(hooks);
@@ -32,9 +39,23 @@ void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   network_hooks_fill(hooks);
 }
 
+// The stand-alone copy of the engine is the player only: every other task
+// is closed, and it works in its own folder, wherever that folder was moved
+// and whatever folder it was started from.
+void player_copy_setup(DispatcherTasks& tasks) {
+  for (int mode = 1; mode < kRunModes; ++mode) tasks.task[mode] = nullptr;
+  const std::string program = engine_program_file();
+  const size_t slash = program.rfind('/');
+  if (slash != std::string::npos && ::chdir(program.substr(0, slash + 1).c_str()) != 0) {
+    // Started from elsewhere and its folder cannot be entered: the working
+    // folder stays, and the player reports the sub-project it cannot find.
+  }
+}
+
 }  // namespace
 
 int main() {
   fill_tasks(dispatcher_tasks, startup_hooks);
+  if (player_copy()) player_copy_setup(dispatcher_tasks);
   return engine_start();
 }

@@ -37,8 +37,6 @@ constexpr uint32_t kCodeAreaLimit = kCodeAreaBytes - kCodeAreaReserve;
 constexpr int kVariablesPerBrain = 128;
 constexpr int kLabelsPerBrain = 102;
 constexpr int kGotosPerBrain = 4096;
-constexpr int kControlStackEntries = 1024;
-constexpr int kTemporarySlots = 1024;
 
 // ---- Compiling ------------------------------------------------------------
 
@@ -79,17 +77,3 @@ void set_brain_code_dump(std::string* sink);
 int32_t brain_call(ElementState* e, uint32_t entry);
 // True when entry is the start of a brain compiled by the last compile.
 bool brain_entry_valid(uint32_t entry);
-
-namespace brain_detail {
-// The entry address the last compile gave each element (0 for none), and
-// whether the code area is executable (not during a compile).
-extern uint32_t compiled_entry[kElements];
-extern bool code_runnable;
-}  // namespace brain_detail
-
-// The same as brain_entry_valid, answered at once when entry is what the last
-// compile gave the element (the brain pass's usual case).
-inline bool brain_entry_valid_for(int32_t element, uint32_t entry) {
-  if (element < 0 || element >= kElements || !brain_detail::code_runnable) return false;
-  return (entry != 0 && entry == brain_detail::compiled_entry[element]) || brain_entry_valid(entry);
-}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "brain/brain.h"
+#include "brain/brain_local.h"
 #include "brain_runtime_local.h"
 #include "core/arena.h"
 

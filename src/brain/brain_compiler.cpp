@@ -6,12 +6,14 @@
 // Depends on core (arena, text values, files, element records, messages),
 // the instruction table and the x86-64 emitter.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "brain/brain.h"
+#include "brain/brain_local.h"
 #include "brain/x64_emitter_local.h"
 #include "core/arena.h"
 #include "core/files.h"
@@ -91,6 +93,10 @@ struct Compiler {
   int32_t line_number = 0;
   bool failed = false;
   bool editor = false;
+  // Some brain of the project calls execute: a brain may then run in the
+  // middle of another brain's expression, whose temporaries it shares, so
+  // every value is stored in its slot as the statement order gives it.
+  bool keep_every_store = false;
   int32_t next_slot = 0;   // temporary slots of the current statement
   // The temporary whose store ends at code offset eax_slot_end (no offset
   // when none): eax still holds it there.
@@ -126,6 +132,9 @@ struct Compiler {
   int entry_count = 0;
   uint32_t used = 0;
   std::string* dump = nullptr;
+  // The piece of a brain file that the checksum and the search for execute
+  // read at a time.
+  uint8_t file_chunk[65536];
 };
 
 Compiler g;
@@ -894,7 +903,7 @@ bool condition_just_stored() {
 // A statement's value is in eax; the store of it into its temporary, when
 // that was the last code, is taken back: nothing reads that slot.
 void drop_final_store() {
-  if (g.code.full || g.code.pos != g.eax_slot_end) return;
+  if (g.keep_every_store || g.code.full || g.code.pos != g.eax_slot_end) return;
   g.code.pos = g.eax_slot_store;
   if (g.code.listing) g.code.listing->resize(g.eax_slot_listing);
   g.eax_slot_end = UINT32_MAX;
@@ -919,9 +928,14 @@ bool compile_statement(const TextValue& p, bool began_if) {
   if (began_if) {
     if (!compile_expression(s.substr(2), r)) return false;
     if (condition_just_stored()) {
-      // The comparison's flags decide the jump: its 0 or 1 is never read.
-      g.code.pos = g.comparison_setcc;
-      if (g.code.listing) g.code.listing->resize(g.comparison_listing);
+      // The comparison's flags decide the jump (setcc, movzx and the store
+      // leave them as the compare set them). Its 0 or 1 is never read by
+      // this brain, so unless another brain may read the slot after running
+      // this one through execute, the code that stores it is taken back.
+      if (!g.keep_every_store) {
+        g.code.pos = g.comparison_setcc;
+        if (g.code.listing) g.code.listing->resize(g.comparison_listing);
+      }
       return push_block(int32_t(x64::jcc_rel32(g.code, opposite(g.comparison_cond))) + 4);
     }
     x64::test_eax_eax(g.code);
@@ -1179,7 +1193,7 @@ bool code_runnable = false;
 uint32_t brain_file_checksum(const TextValue& path) {
   const int32_t size = file_size(path);
   if (size < 4) return 0;
-  static uint8_t chunk[65536];
+  uint8_t (&chunk)[sizeof g.file_chunk] = g.file_chunk;
   uint32_t sum = 0;
   const uint32_t words = uint32_t(size) / 4;
   for (uint32_t done = 0; done < words;) {
@@ -1197,6 +1211,27 @@ uint32_t brain_file_checksum(const TextValue& path) {
 
 namespace {
 uint32_t code_limit() { return std::min<uint32_t>(kCodeAreaLimit, area_size(Area::code_area) - kCodeAreaReserve); }
+
+// True when the brain file holds the word execute, in any letter case (a
+// comment naming it counts too: the answer only has to be safe).
+bool brain_file_mentions_execute(const TextValue& path) {
+  static constexpr char kWord[] = "execute";
+  constexpr int32_t kWordLength = 7;
+  const int32_t size = file_size(path);
+  uint8_t (&chunk)[sizeof g.file_chunk] = g.file_chunk;
+  char last[kWordLength] = {};  // the last seven bytes read, oldest first
+  for (int32_t done = 0; done < size;) {
+    const int32_t take = std::min<int32_t>(size - done, int32_t(sizeof chunk));
+    if (read_block(path, uint32_t(done), uint32_t(take), chunk) != 0) return true;
+    for (int32_t i = 0; i < take; ++i) {
+      std::memmove(last, last + 1, kWordLength - 1);
+      last[kWordLength - 1] = char(std::tolower(chunk[i]));
+      if (std::memcmp(last, kWord, kWordLength) == 0) return true;
+    }
+    done += take;
+  }
+  return false;
+}
 }  // namespace
 
 void compile_all_brains(int32_t element_count) {
@@ -1218,9 +1253,11 @@ void compile_all_brains(int32_t element_count) {
   uint32_t checksum[kElements];
   int32_t share[kElements];
   TextValue path, name;
+  g.keep_every_store = false;
   for (int32_t i = 0; i < element_count; ++i) {
     text_copy(path, field_get(element_table[i], 4, '|'));
     checksum[i] = brain_file_checksum(path);
+    if (!g.keep_every_store && !g.editor) g.keep_every_store = brain_file_mentions_execute(path);
     share[i] = i;
     for (int32_t j = 0; j < i; ++j)
       if (checksum[j] == checksum[i]) {

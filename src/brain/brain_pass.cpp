@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "brain/brain.h"
+#include "brain/brain_local.h"
 #include "brain_runtime_local.h"
 #include "core/arena.h"
 #include "core/config_files.h"

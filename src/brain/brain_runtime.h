@@ -21,6 +21,8 @@ constexpr int kExecuteDepthLimit = 64;
 // The exit code while the run goes on; -4 asks the player to resume a saved game.
 constexpr int32_t kExitContinue = -1;
 constexpr int32_t kExitResume = -4;
+// The save slot that resume asked for when it set kExitResume.
+extern int32_t resume_slot;
 
 // One entry of the state stack: the 12 words from byte 12 of a record
 // (position, rotation, velocity, spin).

@@ -13,6 +13,7 @@
 using brain_runtime_local::record_of;
 using brain_runtime_local::record_word;
 
+int32_t resume_slot = 0;
 const int32_t* exemode_setting = nullptr;
 
 namespace {
@@ -51,7 +52,10 @@ void resume_game(int32_t n) {
   text_append(path, int_to_text(n));
   text_assign(part, ".dat");
   text_append(path, part);
-  if (file_exists(path)) brain_runtime().exit_code = kExitResume;
+  if (file_exists(path)) {
+    brain_runtime().exit_code = kExitResume;
+    resume_slot = n;
+  }
 }
 
 }  // namespace

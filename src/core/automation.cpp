@@ -202,6 +202,7 @@ bool input_wait() {
 
 int32_t automation_tic() { return g.tic; }
 
+bool automation_tic_limit_reached() { return g.ini.max_tics > 0 && g.tic >= g.ini.max_tics; }
 bool automation_tic_limit_set() { return g.ini.max_tics > 0; }
 
 bool automation_clock_virtual() { return g_virtual_clock; }

@@ -38,6 +38,9 @@ void automation_pump();
 bool input_wait();
 
 int32_t automation_tic();
+// True once the tic limit of host.ini (max_tics) was reached; the player,
+// which Escape does not end, ends there.
+bool automation_tic_limit_reached();
 // True when host.ini sets a tic limit for this launch.
 bool automation_tic_limit_set();
 // True when the tick clock is the virtual one (every reading one tick).

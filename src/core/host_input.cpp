@@ -11,9 +11,6 @@
 #include "core/math_tables.h"
 #include "platform/display/display.h"
 
-uint32_t key_ring[kKeyRingEntries] = {};
-uint32_t key_ring_write = 0;
-uint32_t key_ring_read = 0;
 TextValue key_character{0, {}};
 int32_t key_scancode = 0;
 bool reactivated = false;
@@ -25,6 +22,17 @@ JoystickState joysticks[2] = {};
 ClipboardBuffer clipboard_buffer{};
 
 namespace {
+
+// The typed keys not taken yet.
+struct KeyRing {
+  uint32_t entries[kKeyRingEntries];
+  uint32_t write;
+  uint32_t read;
+};
+KeyRing g_keys{};
+// Pumps since the first close request: a task that did not end at the first
+// Escape is given another one every 30 pumps.
+uint32_t g_pumps_since_end_request = 0;
 
 uint64_t g_tick_divisor = kHostCounterFrequency / kTicksPerSecond;
 TickSource g_tick_source = nullptr;
@@ -73,18 +81,22 @@ bool keyboard_or_mouse_held() {
 }  // namespace
 
 void key_ring_put(uint8_t character, uint8_t scancode) {
-  key_ring[(key_ring_write & 63) / 4] = uint32_t(character) | (uint32_t(scancode) << 16);
-  key_ring_write = (key_ring_write + 4) & 63;
+  g_keys.entries[(g_keys.write & 63) / 4] = uint32_t(character) | (uint32_t(scancode) << 16);
+  g_keys.write = (g_keys.write + 4) & 63;
 }
 
+bool key_ring_empty() { return (g_keys.read & 63) == (g_keys.write & 63); }
+
+void key_ring_clear() { g_keys.read = g_keys.write = 0; }
+
 void take_key() {
-  if ((key_ring_read & 63) == (key_ring_write & 63)) {
+  if (key_ring_empty()) {
     key_character.len = 0;
     key_scancode = 0;
     return;
   }
-  const uint32_t e = key_ring[(key_ring_read & 63) / 4];
-  key_ring_read = (key_ring_read + 4) & 63;
+  const uint32_t e = g_keys.entries[(g_keys.read & 63) / 4];
+  g_keys.read = (g_keys.read + 4) & 63;
   const uint8_t c = uint8_t(e & 0xFF);
   key_scancode = int32_t((e >> 16) & 0xFF);
   key_character.len = c ? 1 : 0;
@@ -146,9 +158,7 @@ void pump_messages() {
     mouse_buttons = b & 3u;
   }
   ++pump_counter;
-  // A task that did not end at the first Escape is given another one.
-  static uint32_t pumps_since_end_request = 0;
-  if (end_requested && ++pumps_since_end_request % 30 == 0) key_ring_put(27, 0x01);
+  if (end_requested && ++g_pumps_since_end_request % 30 == 0) key_ring_put(27, kScanEscape);
 }
 
 int32_t held_key() {
@@ -178,7 +188,7 @@ void flush_input() {
       if (!input_wait()) break;
     while (held_key() != 0)
       if (!input_wait()) break;
-    key_ring_read = key_ring_write;
+    g_keys.read = g_keys.write;
   }
 }
 

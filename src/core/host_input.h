@@ -45,14 +45,16 @@ enum Scancode : int32_t {
   kScanF12 = 0x58,
 };
 
-// The ring: 16 entries (bits 0-7 the character, 0 when the key gave none;
-// bits 16-23 the scancode) and two byte indices counting modulo 64. The
-// writer never checks for room: 16 unread entries read as an empty ring.
+// The ring of typed keys (core's own): 16 entries (bits 0-7 the character, 0
+// when the key gave none; bits 16-23 the scancode) and two byte indices
+// counting modulo 64. The writer never checks for room: 16 unread entries
+// read as an empty ring.
 constexpr int kKeyRingEntries = 16;
-extern uint32_t key_ring[kKeyRingEntries];
-extern uint32_t key_ring_write;
-extern uint32_t key_ring_read;
 void key_ring_put(uint8_t character, uint8_t scancode);
+// True when no typed key waits to be taken.
+bool key_ring_empty();
+// Forgets every key not taken yet (the indices back at 0).
+void key_ring_clear();
 
 // The key register: the last key taken. The character as a text of length
 // 1 (empty for character 0) and the scancode (0 when the ring was empty).

@@ -15,10 +15,14 @@ namespace kit {
 int kit_run(const Args& args);
 int kit_mode(const Args& args);
 int kit_check(const Args& args);
+int kit_build(const Args& args);
+int kit_play(const Args& args);
 int kit_collisions(const Args& args);
+int kit_rename(const Args& args);
 int kit_scancodes(const Args& args);
 int kit_track(const Args& args);
 int kit_new(const Args& args);
+int kit_projects(const Args& args);
 int kit_browse(const Args& args);
 int kit_edit_text(const Args& args);
 
@@ -34,12 +38,20 @@ const char kUsage[] =
     "                              the errors; succeeds when every brain compiled\n"
     "  mode N PROJECT [ELEMENT]    start the engine in run mode N (0 to 14) on a project,\n"
     "                              with ELEMENT (default 0) as the current element\n"
+    "  build PROJECT... [--name WINDOW_NAME] [--out DIR] [--tar FILE.tar.gz]\n"
+    "                              make the stand-alone game of the projects (the first\n"
+    "                              one starts it) in kelpoexe/ of the kit folder, or DIR\n"
+    "  play DIR                    play a stand-alone game folder\n"
     "  collisions PROJECT          the collision-channel editor of a project (run mode 2)\n"
+    "  rename PROJECT [ELEMENT]    the animation renamer (run mode 9), starting at the\n"
+    "                              picture of ELEMENT when it is a flat shape or sprite\n"
     "  scancodes                   the scancode viewer (run mode 10)\n"
     "  track PROJECT               saves the last test run's recorded track under a new\n"
     "                              name (the 'Save Recorded Track As' tool)\n"
     "  new NAME [--from PROJECT]   makes projects/NAME/NAME.prj from the kit's template,\n"
     "                              or as a copy of PROJECT with the files of its folder\n"
+    "  projects                    the project browser over the resource kits; prints the\n"
+    "                              path of the project chosen, or an empty line\n"
     "  browse [FOLDER] [--kind K]  show the engine's file chooser on FOLDER (default: the\n"
     "                              current folder) and print the path chosen, or an empty\n"
     "                              line when cancelled: the list browser, or with --kind\n"
@@ -91,10 +103,14 @@ const Command kCommands[] = {
     {"run", kit_run},
     {"mode", kit_mode},
     {"check", kit_check},
+    {"build", kit_build},
+    {"play", kit_play},
     {"collisions", kit_collisions},
+    {"rename", kit_rename},
     {"scancodes", kit_scancodes},
     {"track", kit_track},
     {"new", kit_new},
+    {"projects", kit_projects},
     {"browse", kit_browse},
     {"edit-text", kit_edit_text},
 };

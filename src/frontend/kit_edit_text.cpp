@@ -15,8 +15,9 @@ namespace kit {
 namespace {
 
 constexpr long kTextEditorMode = 16;
-// The editor's message for a text it cannot hold.
-constexpr const char kRefused[] = "is too long for the text editor";
+// The end of every message the editor gives for a file it did not open
+// (too long, unreadable, no room in its work area).
+constexpr const char kRefused[] = "was left as it was.";
 
 }  // namespace
 
@@ -76,8 +77,7 @@ int kit_edit_text(const Args& args) {
     return 1;
   }
   if (r.errors.find(kRefused) != std::string::npos || log.find(kRefused) != std::string::npos) {
-    std::fprintf(stderr, "kit: the text editor refused %s: it is too long (65,520 bytes at most)\n",
-                 pos[0].c_str());
+    std::fprintf(stderr, "kit: the text editor did not open %s; it was left as it was\n", pos[0].c_str());
     return 1;
   }
   return 0;

@@ -2,6 +2,8 @@
 // a line (see docs/network.md).
 #include "frontend/kit_network.h"
 
+#include "frontend/kit_common.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -65,10 +67,7 @@ bool kit_network_write(const std::string& kit, KitNetwork& net, std::string& err
   }
   std::string text = net.host ? "role = host\r\n" : "role = join\r\naddress = " + net.address + "\r\n";
   if (net.host && !net.port.empty()) text += "port = " + net.port + "\r\n";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f && std::fclose(f) != 0) error = "cannot write " + path;
-  if (!ok || !error.empty()) {
+  if (!kit::write_file(path, text)) {
     error = "cannot write " + path;
     std::remove(path.c_str());
     if (net.kept) std::rename(kept.c_str(), path.c_str());

@@ -19,8 +19,9 @@
 // Machine numbers 0 .. 100, each with its activity counter.
 constexpr int32_t kMachineNumberMax = 100;
 constexpr int kActivityCounters = kMachineNumberMax + 1;
-// A receive slot: the freshness word (0 when new values arrived, -1 once
-// taken) and up to 14 values in packet order.
+// A receive slot: the freshness word (0 once values have arrived, -1 before
+// that and while the receiver replaces them) and up to 14 values in packet
+// order.
 constexpr int kReceiveSlotWords = 15;
 constexpr int kSentValuesMax = 14;
 // Packets are built into and received into buffers of this size.

@@ -182,6 +182,8 @@ bool network_packet_take(const uint8_t* data, size_t size) {
   for (int k = 0; k < entry_count; ++k) {
     const Entry& en = entries[k];
     std::atomic<int32_t>* slot = s.slots[en.element];
+    // Not ready while its values are replaced, ready again after.
+    slot[0] = -1;
     const uint8_t* p = data + en.at;
     const int words = entry_words_before_byte(en.flags);
     int w = 1;

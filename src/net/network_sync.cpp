@@ -103,11 +103,15 @@ void follow(int32_t e, ElementState& r, NetworkState& s) {
   if (f & kNetVisibleBit) r.flags = (r.flags & ~kFlagVisible) | (kept & kFlagVisible);
   if (f & kNetFrame) r.current_picture = s.remembered_picture[e];
 
+  // Once values have arrived, every step steers towards the latest of them.
+  // (Taking them only at the step after they arrived makes the element
+  // overshoot whenever packets come less often than every few steps: each
+  // correction then runs on as velocity until the next packet, and with a
+  // round trip of a few steps the copy swings further away each time.)
   std::atomic<int32_t>* slot = s.slots[e];
   if (slot[0] == 0) {
     int32_t v[kSentValuesMax];
     for (int k = 0; k < kSentValuesMax; ++k) v[k] = slot[k + 1];
-    slot[0] = -1;
     int w = 0;
     const int position_shift = int((f >> 2) & 3) + 1;
     const int rotation_shift = int((f >> 6) & 3) + 1;

@@ -220,6 +220,14 @@ TextValue& collision_file_path(const TextValue& project_path) {
   return *text_result;
 }
 
+void collision_file_load(const TextValue& path) {
+  if (!file_exists(path)) return;
+  uint8_t* table = area_base(Area::collision_table);
+  std::memset(table, 0, kCollisionFileSize);
+  read_block(path, 0, kCollisionFileSize, table);
+  apply_collision_settings(table + kCollisionSettingsOffset);
+}
+
 int project_load(const TextValue& path_in) {
   TextValue* path = text_take();
   TextValue* line = text_take();
@@ -331,13 +339,7 @@ int project_load(const TextValue& path_in) {
   }
 
   // The collision file: the channel table and the nine scene settings.
-  text_copy(*name, collision_file_path(*path));
-  if (file_exists(*name)) {
-    uint8_t* table = area_base(Area::collision_table);
-    std::memset(table, 0, kCollisionFileSize);
-    read_block(*name, 0, kCollisionFileSize, table);
-    apply_collision_settings(table + kCollisionSettingsOffset);
-  }
+  collision_file_load(collision_file_path(*path));
 
   if (!standalone_player) status_notice_close();
   text_release(brain);

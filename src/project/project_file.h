@@ -32,6 +32,10 @@ TextValue& working_copy_name();  // the next name (R)
 // The project path with its last three characters replaced by "col" (R).
 TextValue& collision_file_path(const TextValue& project_path);
 
+// Reads a collision file into the collision table and applies its nine
+// scene settings; a missing file changes nothing.
+void collision_file_load(const TextValue& path);
+
 // Loads a project into the element table, its brains into fresh working
 // copies and its collision file into the collision table and the scene
 // settings. A missing file gives the default one-camera project (result 0);

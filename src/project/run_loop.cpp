@@ -39,15 +39,15 @@ RunStatistics g_stats;
 PictureRoutine g_picture = nullptr;
 // The tick count at which the next step is due.
 uint32_t g_next_step = 0;
+// The player's steps while it runs a project, null in a test run.
+const PlayerRunSteps* g_player = nullptr;
 
 // What a run may change and gives back when it ends.
 struct SavedSettings {
-  int32_t overlay_flag = 0;
-  TextValue kelpo_line1{};
-  int32_t fog_start = 0;
-  int32_t fog_end = 0;
-  uint32_t background_colour = 0;
-  uint16_t background_pixel = 0;
+  // The run sets line 1 and the overlay flag; the fog and background
+  // instructions change the scene settings. Both come back whole.
+  KelpoIni kelpo;
+  SceneSettings scene;
   void (*render_frame)() = nullptr;
   void (*next_tic_reset)() = nullptr;
   void (*debug_line)() = nullptr;
@@ -156,27 +156,29 @@ void prepare() {
   wait_mouse_release();
   run_active = true;
 
-  g_saved.overlay_flag = kelpo_ini.overlay_flag;
+  g_saved.kelpo = kelpo_ini;
+  g_saved.scene = scene_settings;
   kelpo_ini.overlay_flag = 1;
-  g_saved.kelpo_line1 = kelpo_ini.line1;
   text_assign(kelpo_ini.line1, "0");
-  g_saved.fog_start = scene_settings.fog_start;
-  g_saved.fog_end = scene_settings.fog_end;
-  g_saved.background_colour = scene_settings.background_colour;
-  g_saved.background_pixel = scene_settings.background_pixel;
 
   brain_runtime_reset();
-  globals_load_for_run();
+  if (g_player) {
+    if (g_player->globals_load) g_player->globals_load();
+  } else {
+    globals_load_for_run();
+  }
   brain_runtime().exit_code = kExitContinue;
   start_of_run_variation = true;
 
-  status_notice("Loading data, please wait...");
+  // The player shows its loading picture instead of the notices.
+  if (!g_player) status_notice("Loading data, please wait...");
   scene_load_resources();
-  status_notice("Initializing objects, please wait...");
+  if (!g_player) status_notice("Initializing objects, please wait...");
   scene_init_objects();
-  status_notice("Compiling brains, please wait...");
+  if (!g_player) status_notice("Compiling brains, please wait...");
   compile_all_brains(element_last + 1);
-  status_notice_close();
+  if (!g_player) status_notice_close();
+  if (g_player && g_player->after_compile) g_player->after_compile();
 
   canvas_clear();
   canvas_present();
@@ -234,7 +236,13 @@ void run_steps() {
       break;
     }
     if (brain_runtime().exit_code != kExitContinue) break;
-    if (typed == kScanEscape) break;
+    // Escape ends a test run; in the player only a brain's exit does, or
+    // the tic limit of an automated run, as exit(-3) would.
+    if (typed == kScanEscape && !g_player) break;
+    if (g_player && automation_tic_limit_reached()) {
+      brain_runtime().exit_code = -3;
+      break;
+    }
     // A late step is followed at once by the next one, without a picture,
     // until the schedule is met again: game time never falls behind.
     if (int32_t(ticks() - g_next_step) > 0) {
@@ -260,12 +268,8 @@ void finish() {
 
   std::memcpy(area_base(Area::collision_table), g_saved_collisions, sizeof g_saved_collisions);
   start_of_run_variation = false;
-  scene_settings.background_colour = g_saved.background_colour;
-  scene_settings.background_pixel = g_saved.background_pixel;
-  scene_settings.fog_end = g_saved.fog_end;
-  scene_settings.fog_start = g_saved.fog_start;
-  kelpo_ini.line1 = g_saved.kelpo_line1;
-  kelpo_ini.overlay_flag = g_saved.overlay_flag;
+  scene_settings = g_saved.scene;
+  kelpo_ini = g_saved.kelpo;
   run_active = false;
 
   scene_teardown();
@@ -288,6 +292,12 @@ void test_run() {
   prepare();
   run_steps();
   finish();
+}
+
+void player_run(const PlayerRunSteps& steps) {
+  g_player = &steps;
+  test_run();
+  g_player = nullptr;
 }
 
 void run_picture() { render_pass(); }

@@ -85,6 +85,16 @@ extern bool run_active;
 // background colour, overlay flag) and releases the run's scene.
 void test_run();
 
+// The stand-alone player's run of the loaded project: the test run without
+// its status notices, ended only by a brain's exit code (Escape does
+// nothing), with the player's own globals and the steps between the
+// compile and the first brain pass (pictures, a resumed position).
+struct PlayerRunSteps {
+  void (*globals_load)();    // after the runtime reset, instead of temp\globvars.dat
+  void (*after_compile)();
+};
+void player_run(const PlayerRunSteps& steps);
+
 // After a run: nothing when it ended by Escape (exit code -1); otherwise a
 // message box with " OK " that tells what the exit code does in a stand-alone
 // game: "When compiled, exit to end screen" (-2), "When compiled, exit

@@ -70,6 +70,10 @@ bool load_file(const TextValue& path, int32_t slot) {
   return true;
 }
 
+// The piece of a ground file that ground_file_checksum sums at a time.
+constexpr uint32_t kChecksumPiece = 65536;
+uint8_t g_checksum_piece[kChecksumPiece];
+
 }  // namespace
 
 uint32_t ground_file_checksum(const TextValue& path) {
@@ -77,8 +81,8 @@ uint32_t ground_file_checksum(const TextValue& path) {
   if (size < 0) return 0;
   if (size < 4) return uint32_t(size);
   // In pieces, so that a file of any size is summed without a buffer of its size.
-  constexpr uint32_t kPiece = 65536;
-  static uint8_t piece[kPiece];
+  constexpr uint32_t kPiece = kChecksumPiece;
+  uint8_t* piece = g_checksum_piece;
   uint32_t sum = 0;
   const uint32_t whole = uint32_t(size) & ~3u;
   for (uint32_t at = 0; at < whole; at += kPiece) {

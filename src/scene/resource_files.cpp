@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/files.h"
+#include "core/user_messages.h"
 #include "scene/scene.h"
 
 bool resources_packed = false;
@@ -16,10 +17,11 @@ namespace {
 // Larger files than this are not part of any game folder.
 constexpr uint32_t kCopyLimit = 1u << 30;
 
-void transformed_copy(const TextValue& source, const TextValue& destination, uint32_t (*transform)(uint32_t)) {
-  if (destination.len <= 0) return;
+// True when the destination was written whole.
+bool transformed_copy(const TextValue& source, const TextValue& destination, uint32_t (*transform)(uint32_t)) {
+  if (destination.len <= 0) return false;
   std::string bytes;
-  if (!read_whole_file(source, bytes, kCopyLimit)) return;
+  if (!read_whole_file(source, bytes, kCopyLimit)) return false;
   // Whole words only; the bytes after the last whole word stay as they are.
   const size_t words = bytes.size() / 4;
   for (size_t i = 0; i < words; ++i) {
@@ -30,9 +32,10 @@ void transformed_copy(const TextValue& source, const TextValue& destination, uin
   }
   const std::string path = resolve_path(text_view(destination));
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  if (!f) return false;
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0) ok = false;
+  return ok;
 }
 
 }  // namespace
@@ -50,7 +53,18 @@ TextValue& map_resource_name(const TextValue& name) {
     text_copy(*text_result, name);
     return *text_result;
   }
-  unscrambled_copy(name, extraction_file);
+  // The extraction file never keeps the previous resource: a missing packed
+  // file leaves it missing, so the loader falls back on its default.
+  file_delete(extraction_file);
+  if (!transformed_copy(name, extraction_file, unscramble_word) && file_exists(name)) {
+    TextValue* t = text_take();
+    text_assign(*t, "The file ");
+    text_append(*t, name);
+    text_append(*t, make_text(" of this game cannot be read, error!"));
+    user_message(*t, make_text(" OK "));
+    text_release(t);
+    file_delete(extraction_file);
+  }
   text_copy(*text_result, extraction_file);
   return *text_result;
 }

@@ -1,5 +1,5 @@
 // The small editor tools, each a modal task drawn on the editor canvas: the
-// scancode viewer, the recorded-track saver, the
+// scancode viewer, the animation renamer, the recorded-track saver, the
 // collision-channel editor and the project browser with its resource kits,
 // and the new-project task built on the browser's kits.
 // Depends on ui (canvas, widgets), scene (fonts, previews), simulation
@@ -13,6 +13,20 @@ struct DispatcherTasks;
 
 // Shows the set-1 scancode of every key typed until Escape (run mode 10).
 void scancode_viewer();
+
+// The menu of the two animation tools (run mode 9). Started on a flat shape
+// or sprite (the current element), the file list opens at its picture.
+void animation_renamer();
+// Renames a picture animation (name.pcx, name.002, ...) chosen in the list
+// browser. Every file is copied and checked before its source is removed;
+// the first failure stops the rename with a message, and files not yet
+// reached stay as they were.
+void rename_animation();
+// Turns a picture list (name001.pcx, name002.pcx, ...) into an animation
+// (name.pcx, name.002, ...), with the same care. Before anything moves, a
+// target frame that exists while the target animation does not (so nobody
+// was asked) stops both tools with a message.
+void list_to_animation();
 
 // Saves the recording of the last test run (base folder +
 // "data/currtrck.i3d") under a new name beside the track path.
@@ -57,6 +71,10 @@ TextValue& resource_kit_description(const TextValue& folder);
 // that is not a plain name of letters and digits or a kit that exists.
 // Returns 1 when the project was made.
 int32_t new_project(const TextValue& name, const TextValue& source);
+// Run mode 19: the project browser, for the front-end. The chosen path (an
+// empty line when cancelled) goes to base folder + "temp/project.txt" and
+// kelpo.ini keeps the kit and page shown last.
+void project_browser_task();
 // Run mode 18: new_project with the name on runmode.ini line 6 and the
 // project of line 1 as its source; kelpo.ini remembers the new kit.
 void new_project_task();

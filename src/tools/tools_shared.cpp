@@ -44,7 +44,7 @@ std::string folder_of(const std::string& p) {
 
 bool tool_wait() {
   if (input_wait()) return true;
-  return (key_ring_read & 63) != (key_ring_write & 63);
+  return !key_ring_empty();
 }
 
 bool move_file(const TextValue& source, const TextValue& destination) {

@@ -571,7 +571,15 @@ void page_down() {
 
 // One key. Returns the editor's result when the key ends it, else kGoOn.
 int32_t handle_key(int32_t scancode, uint8_t character, int32_t mods) {
-  const bool shift = (mods & 3) != 0, ctrl = (mods & 4) != 0, alt = (mods & 8) != 0;
+  const bool shift = (mods & 3) != 0, alt = (mods & 8) != 0;
+  // Ctrl with a letter also types its control character (1 for A ... 26 for
+  // Z), which tells the combination even when Ctrl was let go before the key
+  // was taken; Backspace, Tab and Enter type 8, 9 and 13 by themselves.
+  const bool ctrl = (mods & 4) != 0 ||
+                    (character >= 1 && character <= 26 && scancode != 14 && scancode != 15 && scancode != 28);
+  // In a window the keys pressed with Alt never reach the key ring, only the
+  // characters they type: Alt+D is known by its character there.
+  const bool alt_d = alt && (scancode == 32 || character == 'd' || character == 'D');
   const bool edit = !e.view;
   bool keep_end = shift;
   if (scancode == 1) return 0;
@@ -592,7 +600,7 @@ int32_t handle_key(int32_t scancode, uint8_t character, int32_t mods) {
       case 19: if (edit) redo(); break;
       default: break;
     }
-  } else if (alt && scancode == 32) {
+  } else if (alt_d) {
     key_delete_line();
   } else if (scancode == 61) {
     find();
@@ -649,31 +657,43 @@ void handle_mouse(int32_t x, int32_t y) {
 // ---------------------------------------------------------------------------
 // Opening and closing
 
-void refuse(const TextValue& file_name) {
+enum class Opening { opened, too_long, no_room, unreadable };
+
+// Why a text was not opened, in a message box; the file is not touched.
+void refuse(const TextValue& file_name, Opening why) {
   font_select(false);
   std::string text = "The text ";
   text += text_view(path_name(file_name));
-  text += " is too long for the text editor.|It can hold at most 65,520 bytes;|the file was left as it was.";
+  if (why == Opening::unreadable)
+    text += " cannot be read.|The file was left as it was.";
+  else if (why == Opening::no_room)
+    text += " cannot be opened:|the work area of the text editor is full.|The file was left as it was.";
+  else
+    text += " is too long for the text editor.|It can hold at most 65,520 bytes;|the file was left as it was.";
   message_box(text, " OK ", " OK ");
   canvas_clear();
   screen_clear();
 }
 
-// Reads the file into the free part of the data area and normalises it.
-// False when it does not fit there or is longer than one undo snapshot.
-bool open_text(const TextValue& file_name) {
+// Reads the file into the free part of the data area and normalises it. A
+// file that does not exist gives an empty text. A file that exists but
+// cannot be read is refused, so that leaving the editor does not write an
+// empty text over it.
+Opening open_text(const TextValue& file_name) {
   const uint32_t fill = std::min(data_area_fill, area_size(Area::data_area));
   const uint32_t free_bytes = area_size(Area::data_area) - fill;
-  if (free_bytes < kEditorArea) return false;
+  if (free_bytes < kEditorArea) return Opening::no_room;
   e.text = area_base(Area::data_area) + fill;
   e.capacity = int32_t(std::min<uint32_t>(free_bytes, 0x7FFFFFF0u));
   e.length = 0;
   e.overflow = false;
   const int32_t size = file_size(file_name);
+  if (size >= 0 && !file_exists(file_name)) return Opening::unreadable;
   if (size > 0) {
-    if (size > e.capacity) return false;
+    if (size > e.capacity) return Opening::too_long;
     std::memset(e.text, 0, size_t(size));
-    if (read_block(file_name, 0, uint32_t(size), e.text) == 0) e.length = size;
+    if (read_block(file_name, 0, uint32_t(size), e.text) != 0) return Opening::unreadable;
+    e.length = size;
   }
   // Files written on this system often end their lines with a bare LF: it
   // is taken as a line end (an LF after a CR is dropped by normalising).
@@ -684,11 +704,11 @@ bool open_text(const TextValue& file_name) {
   pos.top = 0;
   const bool normalised = normalise();
   pos.top = top;
-  if (!normalised || e.length > kTextEditorLimit) return false;
+  if (!normalised || e.length > kTextEditorLimit) return Opening::too_long;
   e.capacity = kTextSpace;
   e.guard = e.text + kTextSpace;
   e.scratch = e.guard + kGuardSpace;
-  return true;
+  return Opening::opened;
 }
 
 // Writes the text with CR LF line ends through a temporary file; a file that
@@ -737,8 +757,8 @@ int32_t text_editor(const TextValue& file_name, int32_t mode) {
   e.help_field = 0;
   pos.column = std::clamp(pos.column, 0, kLastColumn);
   pos.row = std::clamp(pos.row, 0, kLastRow);
-  if (!open_text(file_name)) {
-    refuse(file_name);
+  if (const Opening o = open_text(file_name); o != Opening::opened) {
+    refuse(file_name, o);
     return 0;
   }
   font_select(true);

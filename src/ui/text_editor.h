@@ -41,9 +41,9 @@ extern TextEditorStore text_editor_store;
 // Edits (mode 0) or shows (mode 1) a text file. Returns 0 after Esc, 1 after
 // F2, 2 after F1, -1 after Ctrl+H (the last three only in edit mode). In
 // edit mode the file is written back with CR LF line ends however the editor
-// ended. A text longer than kTextEditorLimit bytes, or one that does not fit
-// the work area, is refused with a message box: the result is 0 and the file
-// is left as it was.
+// ended. A text longer than kTextEditorLimit bytes, one that does not fit
+// the work area and a file that exists but cannot be read are refused with a
+// message box: the result is 0 and the file is left as it was.
 int32_t text_editor(const TextValue& file_name, int32_t mode);
 
 // The task of the front-end's text editor run mode: runmode.ini's first line

@@ -49,7 +49,7 @@ void fill_clipped(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour
 bool dialog_wait() {
   if (input_wait()) return true;
   // Keys the script typed last are still to be taken.
-  return (key_ring_read & 63) != (key_ring_write & 63);
+  return !key_ring_empty();
 }
 
 int32_t caret_from_click(const uint8_t* text, int32_t len, int32_t offset) {

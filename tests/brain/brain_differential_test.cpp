@@ -1,8 +1,11 @@
 // Compiled brains against the reference interpreter on generated programs:
 // assignments of random expressions (every operator level, unary minus,
 // brackets, units, calls nested in arguments), if/else blocks, forward gotos
-// and position calls. Any difference in a variable or a position word fails
-// and prints the program.
+// and position calls. Half of the programs also call execute on a second
+// generated brain in the middle of their expressions: it shares the
+// temporaries of the statement that runs it, which the reference models slot
+// by slot. Any difference in a variable or a position word fails and prints
+// the programs.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -19,8 +22,9 @@ constexpr int kVariables = 6;
 struct Generator {
   std::mt19937 rng;
   int label_count = 0;
+  bool executes = false;  // calls may run element 1's brain
 
-  explicit Generator(uint32_t seed) : rng(seed) {}
+  explicit Generator(uint32_t seed, bool with_execute = false) : rng(seed), executes(with_execute) {}
 
   int pick(int n) { return int(rng() % uint32_t(n)); }
   bool chance(int percent) { return pick(100) < percent; }
@@ -49,6 +53,7 @@ struct Generator {
                  {"divide", 2},     {"limit", 3},    {"between", 3},    {"factor_512", 2},
                  {"wrap", 3},       {"interpolate", 5}, {"position_x", 0}, {"position_y", 0},
                  {"position_x_add", 1}, {"position_z_set", 1}};
+    if (executes && chance(15)) return "execute(element#1)";
     const auto& c = calls[pick(int(sizeof calls / sizeof calls[0]))];
     std::string s = c.name;
     s += "(";
@@ -114,10 +119,12 @@ struct Generator {
     }
   }
 
-  std::string program() {
+  std::string program(int statements = 12) {
     std::ostringstream out;
     for (int v = 0; v < kVariables; ++v) out << "var v" << v << " = " << (chance(50) ? "-" : "") << pick(100) << "\n";
-    block(out, 0, 12);
+    // The first statement gives the value an executed brain hands back.
+    out << variable() << " = " << expression(2, false, false) << "\n";
+    block(out, 0, statements);
     return out.str();
   }
 };
@@ -131,30 +138,49 @@ bool fits_in_lines(const std::string& program) {
 }
 
 TEST(BrainDifferential, CompiledCodeMatchesTheReference) {
-  int programs = 0, expressions = 0;
+  int programs = 0, expressions = 0, executing = 0;
   for (uint32_t seed = 1; programs < 400; ++seed) {
-    Generator gen(seed);
+    const bool with_execute = seed % 2 == 0;
+    Generator gen(seed, with_execute);
     const std::string program = gen.program();
-    if (!fits_in_lines(program)) continue;
+    Generator other_gen(seed + 1000000);
+    const std::string other = other_gen.program(4);
+    if (!fits_in_lines(program) || !fits_in_lines(other)) continue;
     ++programs;
+    const bool executes = program.find("execute(") != std::string::npos;
+    executing += executes;
     for (char c : program) expressions += c == '\n';
     brain_test::Project p;
-    p.brains = {brain_test::write_brain(program)};
+    p.brains = {brain_test::write_brain(program, "a.brn"), brain_test::write_brain(other, "b.brn")};
     p.compile();
-    ASSERT_TRUE(p.messages.empty()) << p.messages[0] << "\n" << program;
+    ASSERT_TRUE(p.messages.empty()) << p.messages[0] << "\n" << program << "\n" << other;
     p.run(0);
+    std::vector<int32_t> temporaries(1024, 0);
+    brain_test::ReferenceBrain executed;
+    executed.self = element_ref(1);
     brain_test::ReferenceBrain ref;
     ref.self = element_ref(0);
+    if (with_execute) {
+      executed.temporaries = ref.temporaries = &temporaries;
+      executed.element_refs = ref.element_refs = {{0, element_ref(0)}, {1, element_ref(1)}};
+      ref.executable[element_ref(1)] = &executed;
+    }
+    executed.declare(other);
     ref.run(program);
-    ASSERT_EQ(ref.error, "") << program;
+    const std::string shown = "(seed " + std::to_string(seed) + ")\n" + program + "\nelement 1:\n" + other;
+    ASSERT_EQ(ref.error, "") << shown;
     for (int v = 0; v < kVariables; ++v) {
       const std::string name = "v" + std::to_string(v);
-      ASSERT_EQ(p.variable(0, name), ref.variables[name]) << name << " (seed " << seed << ")\n" << program;
+      ASSERT_EQ(p.variable(0, name), ref.variables[name]) << name << " " << shown;
+      ASSERT_EQ(p.variable(1, name), executed.variables[name]) << "element 1's " << name << " " << shown;
     }
-    for (int k = 0; k < 3; ++k)
-      ASSERT_EQ(element_state(0).position[k], ref.position[k]) << "position " << k << " (seed " << seed << ")\n" << program;
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(element_state(0).position[k], ref.position[k]) << "position " << k << " " << shown;
+      ASSERT_EQ(element_state(1).position[k], executed.position[k]) << "element 1's position " << k << " " << shown;
+    }
   }
   EXPECT_GT(expressions, 4000);
+  EXPECT_GT(executing, 100) << "programs that call execute";
 }
 
 }  // namespace

@@ -10,9 +10,10 @@ namespace {
 int32_t wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
 struct Token {
-  enum Kind { number, name, op, open_square, close_square, open_round, close_round, comma, end } kind;
+  enum Kind { number, name, op, open_square, close_square, open_round, close_round, comma, end, slot } kind;
   std::string text;
-  int64_t value = 0;
+  int64_t value = 0;  // a number's value, a slot's index
+  bool neg = false;   // a unary minus stands before it
 };
 
 // Operator levels, most tightly binding first.
@@ -63,7 +64,11 @@ std::vector<Token> tokenize(const std::string& s, std::string& error) {
     if (std::isalpha(uint8_t(c)) || c == '_') {
       size_t j = i;
       while (j < s.size() && (std::isalnum(uint8_t(s[j])) || s[j] == '_')) ++j;
-      const std::string w = s.substr(i, j - i);
+      std::string w = s.substr(i, j - i);
+      if (w == "element" && j < s.size() && s[j] == '#') {
+        while (++j < s.size() && std::isdigit(uint8_t(s[j]))) {}
+        w = s.substr(i, j - i);
+      }
       out.push_back({(w == "and" || w == "or" || w == "xor") ? Token::op : Token::name, w});
       i = j;
       continue;
@@ -155,6 +160,16 @@ struct Evaluator {
       const int64_t q = int64_t(apply("-", a[0], a[1])) * apply("-", a[4], a[3]) / dx;
       return apply("+", a[3], wrap32(q));
     }
+    if (name == "execute" && need(1)) {
+      const auto it = b.executable.find(uint32_t(a[0]));
+      if (it == b.executable.end()) {
+        fail("execute of a brain the reference was not given");
+        return 0;
+      }
+      it->second->run_again();
+      if (!it->second->error.empty()) fail(it->second->error);
+      return it->second->result;
+    }
     if (name.rfind("position_", 0) == 0 && name.size() >= 10) {
       const int k = axis(name[9]);
       const std::string form = name.substr(10);
@@ -193,6 +208,7 @@ struct Evaluator {
         return call(tok.text, args);
       }
       if (tok.text == "element") return int32_t(b.self);
+      if (tok.text.rfind("element#", 0) == 0) return int32_t(b.element_refs[std::stoi(tok.text.substr(8))]);
       const auto it = b.variables.find(tok.text);
       if (it == b.variables.end()) fail("unknown variable " + tok.text);
       return it == b.variables.end() ? 0 : it->second;
@@ -220,6 +236,182 @@ struct Evaluator {
   }
 };
 
+// The step-by-step reduction with temporaries. Each pass makes the first
+// reduction that applies: the first call argument holding an operator and no
+// "(", reduced on its own; the innermost call (the first ")" and the last "("
+// before it), its value stored in the next slot; the innermost square group,
+// reduced on its own (a single operand is stored in the next slot); the
+// leftmost operator of the most tightly binding level present, its value
+// stored in the next slot. What is left is one operand, or the reference to
+// the slot of the last reduction.
+struct Stepper {
+  Evaluator& e;  // for calls and operators
+  int next = 0;  // the statement's next slot
+  int32_t eax = 0;
+
+  std::vector<int32_t>& slots() { return *e.b.temporaries; }
+
+  static bool operand(const Token& t) { return t.kind == Token::number || t.kind == Token::name || t.kind == Token::slot; }
+
+  int32_t load(const Token& t) {
+    int32_t v = 0;
+    if (t.kind == Token::number) v = int32_t(t.value);
+    else if (t.kind == Token::slot) v = slots()[size_t(t.value)];
+    else if (t.kind == Token::name) {
+      std::vector<Token> one{t, Token{Token::end, ""}};
+      one[0].neg = false;
+      Evaluator single{e.b, one};
+      v = single.primary();
+      if (!single.b.error.empty()) return 0;
+    } else {
+      e.fail("operand expected");
+    }
+    return t.neg ? int32_t(0u - uint32_t(v)) : v;
+  }
+
+  int32_t store(int32_t v) {
+    if (next >= 1024) {
+      e.fail("more than 1024 temporaries");
+      return 0;
+    }
+    slots()[size_t(next)] = v;
+    eax = v;
+    return next++;
+  }
+
+  static Token slot_token(int index, bool neg) {
+    Token t{Token::slot, "", index};
+    t.neg = neg;
+    return t;
+  }
+
+  // Reduces t; gives the slot of the value (or -1 with no reduction) and
+  // whether the remaining reference is negated.
+  struct Reduced {
+    int reductions = 0;
+    bool negated_ref = false;
+  };
+
+  Reduced reduce(std::vector<Token> t) {
+    Reduced r;
+    for (int guard = 0; guard < 100000 && e.b.error.empty(); ++guard) {
+      if (argument(t) || call(t) || bracket(t) || op(t)) {
+        ++r.reductions;
+        continue;
+      }
+      break;
+    }
+    if (t.size() != 1 || !operand(t[0])) {
+      e.fail("expression left unreduced");
+      return r;
+    }
+    if (r.reductions == 0) {
+      eax = load(t[0]);
+    } else if (t[0].kind == Token::slot && t[0].neg) {
+      eax = int32_t(0u - uint32_t(eax));
+      r.negated_ref = true;
+    }
+    return r;
+  }
+
+  // The slot reference a reduced sub-text leaves.
+  Token result_of(const Reduced& sub) { return slot_token(next - 1, sub.negated_ref); }
+
+  bool argument(std::vector<Token>& t) {
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i].kind != Token::open_round && t[i].kind != Token::comma) continue;
+      size_t end = i + 1;
+      while (end < t.size() && t[end].kind != Token::comma && t[end].kind != Token::close_round) ++end;
+      if (end == t.size()) continue;
+      bool opens = false, has_op = false;
+      for (size_t k = i + 1; k < end; ++k) {
+        opens = opens || t[k].kind == Token::open_round;
+        has_op = has_op || t[k].kind == Token::op;
+      }
+      if (opens || !has_op) continue;
+      const Reduced sub = reduce(std::vector<Token>(t.begin() + long(i) + 1, t.begin() + long(end)));
+      t.erase(t.begin() + long(i) + 1, t.begin() + long(end));
+      t.insert(t.begin() + long(i) + 1, result_of(sub));
+      return true;
+    }
+    return false;
+  }
+
+  bool call(std::vector<Token>& t) {
+    size_t close = 0;
+    while (close < t.size() && t[close].kind != Token::close_round) ++close;
+    if (close == t.size()) return false;
+    size_t open = close;
+    while (open > 0 && t[open].kind != Token::open_round) --open;
+    if (t[open].kind != Token::open_round || open == 0 || t[open - 1].kind != Token::name) {
+      e.fail("call expected");
+      return false;
+    }
+    std::vector<int32_t> args;
+    for (size_t k = open + 1; k < close; ++k)
+      if (t[k].kind != Token::comma) args.push_back(load(t[k]));
+    const bool neg = t[open - 1].neg;
+    const int32_t v = e.call(t[open - 1].text, args);
+    const int s = store(v);
+    t.erase(t.begin() + long(open) - 1, t.begin() + long(close) + 1);
+    t.insert(t.begin() + long(open) - 1, slot_token(s, neg));
+    return true;
+  }
+
+  bool bracket(std::vector<Token>& t) {
+    size_t close = 0;
+    while (close < t.size() && t[close].kind != Token::close_square) ++close;
+    if (close == t.size()) return false;
+    size_t open = close;
+    while (open > 0 && t[open].kind != Token::open_square) --open;
+    const bool neg = t[open].neg;
+    const Reduced sub = reduce(std::vector<Token>(t.begin() + long(open) + 1, t.begin() + long(close)));
+    Token ref = sub.reductions == 0 ? slot_token(store(eax), false) : result_of(sub);
+    ref.neg = ref.neg != neg;
+    t.erase(t.begin() + long(open), t.begin() + long(close) + 1);
+    t.insert(t.begin() + long(open), ref);
+    return true;
+  }
+
+  bool op(std::vector<Token>& t) {
+    for (int level = 1; level <= 13; ++level)
+      for (size_t i = 1; i + 1 < t.size(); ++i) {
+        if (t[i].kind != Token::op || level_of(t[i].text) != level) continue;
+        const int32_t a = load(t[i - 1]), b = load(t[i + 1]);
+        const int s = store(apply(t[i].text, a, b));
+        t.erase(t.begin() + long(i) - 1, t.begin() + long(i) + 2);
+        t.insert(t.begin() + long(i) - 1, slot_token(s, false));
+        return true;
+      }
+    return false;
+  }
+
+  // The statement's text from token `from`: unary minus signs become marks
+  // on what follows them (a sign at the start too when `start_marks`).
+  int32_t statement(size_t from, bool start_marks) {
+    std::vector<Token> t;
+    bool mark = false;
+    for (size_t i = from; i < e.t.size() && e.t[i].kind != Token::end; ++i) {
+      const Token& k = e.t[i];
+      const bool after_sign_place =
+          t.empty() ? start_marks
+                    : (t.back().kind == Token::op || t.back().kind == Token::open_round ||
+                       t.back().kind == Token::open_square || t.back().kind == Token::comma);
+      if (k.kind == Token::op && k.text == "-" && after_sign_place && !mark) {
+        mark = true;
+        continue;
+      }
+      t.push_back(k);
+      t.back().neg = mark;
+      mark = false;
+    }
+    next = 0;
+    reduce(t);
+    e.at = e.t.size() - 1;  // the whole text is taken
+    return eax;
+  }
+};
+
 std::string normalise(std::string s) {
   for (char& c : s) {
     if (c >= 'A' && c <= 'Z') c = char(c + 32);
@@ -241,7 +433,13 @@ std::string without_blanks(const std::string& s) {
 }  // namespace
 
 void ReferenceBrain::run(const std::string& program) {
-  std::vector<std::string> lines;
+  declare(program);
+  run_again();
+}
+
+void ReferenceBrain::declare(const std::string& program) {
+  std::vector<std::string>& lines = lines_;
+  lines.clear();
   size_t start = 0;
   while (start < program.size()) {
     size_t end = program.find('\n', start);
@@ -250,6 +448,23 @@ void ReferenceBrain::run(const std::string& program) {
     if (!l.empty()) lines.push_back(l);
     start = end + 1;
   }
+  for (const std::string& l : lines) {
+    if (l.rfind("var ", 0) != 0) continue;
+    std::string rest = l.substr(4);
+    const size_t eq = rest.find('=');
+    std::string name = normalise(rest.substr(0, eq));
+    int32_t v = 0;
+    if (eq != std::string::npos) {
+      Evaluator e{*this, tokenize(rest.substr(eq + 1), error)};
+      v = e.unary();
+    }
+    variables[name] = v;
+  }
+}
+
+void ReferenceBrain::run_again() {
+  const std::vector<std::string>& lines = lines_;
+  const bool stepped = !executable.empty() || temporaries;
   // Declarations, labels, and the block structure.
   std::map<std::string, size_t> labels;
   std::vector<size_t> partner(lines.size(), 0);
@@ -258,15 +473,7 @@ void ReferenceBrain::run(const std::string& program) {
     const std::string& l = lines[i];
     const std::string nb = without_blanks(l);
     if (l.rfind("var ", 0) == 0) {
-      std::string rest = l.substr(4);
-      const size_t eq = rest.find('=');
-      std::string name = normalise(rest.substr(0, eq));
-      int32_t v = 0;
-      if (eq != std::string::npos) {
-        Evaluator e{*this, tokenize(rest.substr(eq + 1), error)};
-        v = e.unary();
-      }
-      variables[name] = v;
+      continue;
     } else if (l.back() == ':') {
       labels[l.substr(0, l.size() - 1)] = i;
     } else if (l.rfind("if ", 0) == 0) {
@@ -293,7 +500,8 @@ void ReferenceBrain::run(const std::string& program) {
       pc = it == labels.end() ? lines.size() : it->second + 1;
     } else if (l.rfind("if ", 0) == 0) {
       Evaluator e{*this, tokenize(l.substr(3), error)};
-      const int32_t c = e.level(13);
+      const int32_t c = stepped ? Stepper{e}.statement(0, false) : e.level(13);
+      result = c;
       if (e.peek().kind != Token::end) e.fail("trailing text in " + l);
       pc = c != 0 ? pc + 1 : partner[pc] + 1;
     } else if (nb == "else") {
@@ -302,11 +510,12 @@ void ReferenceBrain::run(const std::string& program) {
       Evaluator e{*this, tokenize(l, error)};
       if (e.t.size() > 2 && e.t[0].kind == Token::name && e.t[1].kind == Token::op && e.t[1].text == "=") {
         e.at = 2;
-        const int32_t v = e.level(13);
+        const int32_t v = stepped ? Stepper{e}.statement(2, true) : e.level(13);
         if (!variables.count(e.t[0].text)) e.fail("assignment to an undeclared name");
         variables[e.t[0].text] = v;
+        result = v;
       } else {
-        e.level(13);
+        result = stepped ? Stepper{e}.statement(0, false) : e.level(13);
       }
       if (e.peek().kind != Token::end) e.fail("trailing text in " + l);
       ++pc;

@@ -32,7 +32,7 @@ class HeadlessSession {
     error = message;
     display_restore();  // a loss left by an earlier test ends with its window
     automation_start(ini);
-    key_ring_read = key_ring_write = 0;
+    key_ring_clear();
     mouse_x = mouse_y = 0;
     mouse_buttons = 0;
     joysticks[0] = joysticks[1] = JoystickState{};

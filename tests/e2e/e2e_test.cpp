@@ -16,11 +16,13 @@
 
 #include "platform/display/png_io.h"
 #include "support/run_command.h"
+#include "support/window_dump.h"
 #include "support/test_support.h"
 
 using test_support::file_present;
 using test_support::kit_copy;
 using test_support::read_file;
+using test_support::read_xwd;
 using test_support::temp_folder;
 using test_support::write_file;
 
@@ -48,7 +50,7 @@ std::string private_kit() {
 }
 
 // A shell script run under Xvfb with the engine's window system settings.
-Result under_xvfb(const std::string& folder, const std::string& script) {
+Result under_xvfb(const std::string& folder, const std::string& script, const char* screen = "1024x768x24") {
   write_file(folder + "drive.sh",
              "set -u\n"
              "export SDL_VIDEODRIVER=x11\n"
@@ -62,7 +64,7 @@ Result under_xvfb(const std::string& folder, const std::string& script) {
   const std::string first = std::to_string(100 + ::getpid() % 5000);
   Result r;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    r = run("xvfb-run -a -n " + first + " -s \"-screen 0 1024x768x24\" bash " + folder + "drive.sh", 120);
+    r = run("xvfb-run -a -n " + first + " -s \"-screen 0 " + screen + "\" bash " + folder + "drive.sh", 120);
     if (r.output.find("Xvfb failed to start") == std::string::npos &&
         r.output.find("Server is already active") == std::string::npos)
       break;
@@ -104,6 +106,68 @@ TEST(WindowRun, KeysSentToTheWindowReachTheKeyRing) {
     EXPECT_NE(keys.find(entry), std::string::npos) << entry << " missing from\n" << keys;
   EXPECT_EQ(read_file(dir + "messages.txt"),
             "message: This task is not available yet:|visual editor\r\nbuttons:  OK \r\nanswer: 1\r\n");
+}
+
+// On a 1280 x 1024 display without a window manager: `scale = fit` opens the
+// picture at twice its size; Alt+Enter covers the display with the whole
+// picture, letterboxed (twice its size, 32 rows of bars above and below),
+// and a second Alt+Enter gives the window back its place and size.
+TEST(WindowRun, FitWindowAndAltEnterKeepTheWholePicture) {
+  REQUIRE_XVFB();
+  if (!have("xwd")) GTEST_SKIP() << "xwd is needed to grab the window";
+  // A test run of still flat shapes: the same picture at every step.
+  const std::string dir = kit_copy();
+  write_file(dir + "projects/flat_shapes.prj", read_file(test_support::fixtures_folder() + "runs/flat_shapes.prj"));
+  write_file(dir + "runmode.ini", "projects\\flat_shapes.prj\r\n1\r\n0\r\n0\r\n0\r\n");
+  write_file(dir + "host.ini",
+             "[display]\nmode = window\nscale = fit\n"
+             "[automation]\nmessages = messages.txt\ncapture = frames\ncapture_tics = 20\n");
+  const Result r = under_xvfb(dir,
+                              "cd " + dir + "\n./glimmer & pid=$!\n"
+                                  "for i in $(seq 600); do [ -f frames/frame_00020.png ] && break; sleep 0.05; done\n"
+                                  "[ -f frames/frame_00020.png ] || { echo no capture; kill $pid; exit 3; }\n"
+                                  "win=$(window | head -1)\n"
+                                  "[ -n \"$win\" ] || { echo no window; kill $pid; exit 4; }\n"
+                                  "geometry() { xwininfo -id $win | awk -v n=\"$1\" '/Absolute upper-left X/{x=$4} "
+                                  "/Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} "
+                                  "END{print \"geometry \" n \" \" w \"x\" h \"+\" x \"+\" y}'; }\n"
+                                  "geometry window; xwd -silent -id $win -out window.xwd\n"
+                                  "xdotool key --window $win alt+Return; sleep 1\n"
+                                  "geometry full; xwd -silent -id $win -out full.xwd\n"
+                                  "xdotool key --window $win alt+Return; sleep 1\n"
+                                  "geometry back\n"
+                                  "xdotool key --window $win Escape\n"
+                                  "wait $pid; echo engine-exit=$?\n",
+                              "1280x1024x24");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("engine-exit=0"), std::string::npos) << r.output;
+  const size_t at = r.output.find("geometry window 1280x960+");
+  ASSERT_NE(at, std::string::npos) << r.output;
+  const std::string place = r.output.substr(at + 25, r.output.find('\n', at) - at - 25);
+  EXPECT_NE(r.output.find("geometry full 1280x1024+0+0"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("geometry back 1280x960+" + place), std::string::npos) << r.output;
+  RgbImage window, full;
+  ASSERT_TRUE(read_xwd(dir + "window.xwd", window)) << r.output;
+  ASSERT_TRUE(read_xwd(dir + "full.xwd", full)) << r.output;
+  ASSERT_EQ(window.width, 1280);
+  ASSERT_EQ(window.height, 960);
+  ASSERT_EQ(full.width, 1280);
+  ASSERT_EQ(full.height, 1024);
+  size_t lit = 0, bars = 0, differ = 0;
+  for (int y = 0; y < 1024; ++y)
+    for (int x = 0; x < 1280; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t v = full.rgb[(size_t(y) * 1280 + x) * 3 + c];
+        if (y < 32 || y >= 992) {
+          bars += v != 0;
+        } else {
+          lit += v > 16;
+          differ += v != window.rgb[(size_t(y - 32) * 1280 + x) * 3 + c];
+        }
+      }
+  EXPECT_EQ(bars, 0u) << "the bars above and below the picture are black";
+  EXPECT_GT(lit, 1280u * 960u / 4) << "the picture is shown";
+  EXPECT_EQ(differ, 0u) << "full screen shows the window's picture whole";
 }
 
 TEST(WindowRun, ASecondEngineExitsWithoutAWindow) {

@@ -60,7 +60,7 @@ TEST(KitEditText, RefusalsAndUsageErrors) {
     int status;
     std::string says;
   } cases[] = {
-      {"edit-text " + kit + "long.txt --headless", 1, "kit: the text editor refused"},
+      {"edit-text " + kit + "long.txt --headless", 1, "kit: the text editor did not open"},
       {"edit-text " + kit + "missing.txt --view --headless", 1, "does not exist"},
       {"edit-text " + kit + "data --headless", 1, "is not a file"},
       {"edit-text", 2, "edit-text takes one FILE"},

@@ -3,7 +3,8 @@
 // position and rotation and a shared global follow on the other machines;
 // two machines with one number both see machine_status 2; a different
 // project raises the mismatch flag; the host leaving hands the game to the
-// lowest remaining player, which goes on.
+// lowest remaining player, which goes on. And kit's own netmode.ini for a run
+// (the user's put back) with its option errors.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -240,4 +241,33 @@ TEST(NetworkSession, WhenTheHostLeavesTheLowestRemainingPlayerBecomesHostAndTheG
   EXPECT_LT(b[10], 110 * 17067);
   EXPECT_NEAR(c[10], b[10], kPositionTolerance);
   EXPECT_EQ(c[14], -1) << "the third machine is still in the session";
+}
+
+TEST(NetworkSession, KitWritesNetmodeForTheRunAndPutsTheUsersOneBack) {
+  const std::string kit = test_support::kit_copy();
+  write_file(kit + "netmode.ini", "; mine\r\n");
+  write_file(kit + "projects/net.prj", project({{"Camera", 0, 0, 0, kCameraBrain}}, ""));
+  const std::string run = "cd " + kit + " && ./kit run projects/net.prj ";
+  const auto r = test_support::run_command(run + "--host " + std::to_string(port_for(4)) + " --headless --max-tics 5 --messages " +
+                                               kit + "log.txt",
+                                           30);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(read_file(kit + "netmode.ini"), "; mine\r\n");
+  EXPECT_FALSE(test_support::file_present(kit + "netmode.ini.kept"));
+  struct Bad {
+    const char* options;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {"--join", "--join needs ADDRESS[:PORT]"},
+      {"--join here:0", "--join needs ADDRESS[:PORT] with a port from 1 to 65535"},
+      {"--host 70000", "the port of --host is a number from 1 to 65535"},
+      {"--host --join 127.0.0.1", "--host and --join exclude each other"},
+  };
+  for (const Bad& b : bad) {
+    const auto e = test_support::run_command(run + b.options, 10);
+    EXPECT_EQ(e.status, 2) << b.options;
+    EXPECT_NE(e.output.find(b.message), std::string::npos) << b.options << ": " << e.output;
+  }
+  EXPECT_EQ(read_file(kit + "netmode.ini"), "; mine\r\n");
 }

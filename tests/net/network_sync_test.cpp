@@ -76,10 +76,19 @@ TEST_F(NetworkSync, AnotherMachinesElementIsPutBackAndSteeredTowardsWhatArrived)
   // spin = (-90 - 10) / 2 = -50; rotation = 10 - 50.
   EXPECT_EQ(r.spin[2], -50);
   EXPECT_EQ(r.rotation[2], -40);
-  EXPECT_EQ(slot[0], -1) << "taken once";
+  // Every step until new values arrive steers towards the same ones:
+  // velocity = 8 + (1400 - 1108) / 4 = 81.
   network_before_brain(2);
   network_after_brain(2);
-  EXPECT_EQ(r.position[0], 1216) << "then it moves on until the next values arrive";
+  EXPECT_EQ(r.velocity[0], 81);
+  EXPECT_EQ(r.position[0], 1189);
+  // An owner standing still: its copy settles where it stands.
+  slot[1] = 0;
+  for (int i = 0; i < 40; ++i) {
+    network_before_brain(2);
+    network_after_brain(2);
+  }
+  EXPECT_NEAR(r.position[0], 1400, 4);
 }
 
 TEST_F(NetworkSync, AnElementSwitchedOnElsewhereJumpsThereAtRest) {

@@ -65,7 +65,7 @@ class RunSession {
     error = message;
     automation_start(ini);
     ini_ = ini;
-    key_ring_read = key_ring_write = 0;
+    key_ring_clear();
     mouse_x = mouse_y = 0;
     mouse_buttons = 0;
     joysticks[0] = joysticks[1] = JoystickState{};

@@ -32,8 +32,8 @@ TEST_F(SceneGraphTest, DeviceAndRootScenesFollowTheQualityWordAndTheSettings) {
     bool dither, linear, fog;
     uint32_t render_mode;
   } cases[] = {
-      {0x4, false, false, false, 3},
-      {0x4 | 0x8 | 0x10 | 0x20 | 0x40, true, true, true, 19},
+      {.quality = 0x4, .dither = false, .linear = false, .fog = false, .render_mode = 3},
+      {.quality = 0x4 | 0x8 | 0x10 | 0x20 | 0x40, .dither = true, .linear = true, .fog = true, .render_mode = 19},
   };
   scene_settings.fog_start = 2560;  // 5 scene units
   scene_settings.fog_end = 7680;

@@ -19,13 +19,22 @@ using widget_test::last_screen;
 
 class ToolSession : public widget_test::WidgetSession {
  public:
-  explicit ToolSession(const std::string& script = "") : WidgetSession(script) {
+  // messages: a message log the boxes are written to ("" for none).
+  explicit ToolSession(const std::string& script = "", const std::string& messages = "")
+      : WidgetSession(script, with_log(messages)) {
     for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
     element_last = -1;
     area_clear(Area::collision_table);
     kelpo_ini = KelpoIni{};
     // As in the engine: the boxes answer through the script's answers.
     widgets_install_hooks();
+  }
+
+ private:
+  static HostIni with_log(const std::string& messages) {
+    HostIni ini;
+    ini.messages = messages;
+    return ini;
   }
 };
 

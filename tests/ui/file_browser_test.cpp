@@ -496,3 +496,20 @@ TEST(PictureBrowser, AFolderThatCannotBeReadShowsAnEmptyGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PictureBrowser, AFileThatVanishesAfterTheListingIsDrawnAsAMissingPicture) {
+  // pic04 goes as soon as the listing is shown, before its cell is drawn;
+  // its cell shows the 1 x 1 picture of a missing file and can still be
+  // chosen (the caller finds the file missing, as after any choice).
+  BrowserSession s(click(30, 320, 270), {25});
+  const std::string folder = picture_folder(s.folder, 6);
+  s.snapshots.actions[0] = [&] { std::filesystem::remove(folder + "pic04.pcx"); };
+  picture_browser_page = 0;
+  EXPECT_EQ(browse(folder), folder + "pic04.pcx");
+  EXPECT_FALSE(file_present(folder + "pic04.pcx"));
+  expect_golden(s.at(25), "browser_file_vanished");
+}
+
+}  // namespace

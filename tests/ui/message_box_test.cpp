@@ -182,7 +182,7 @@ TEST(Notice, ReturnsAtOnceAndHidesThePointerUntilClosed) {
   EXPECT_LE(automation_tic(), tic + 2) << "no waiting for input";
   EXPECT_TRUE(pointer_hidden);
   EXPECT_FALSE(canvas_blank()) << "the notice stays on the canvas";
-  EXPECT_EQ(key_ring_read, key_ring_write);
+  EXPECT_TRUE(key_ring_empty());
 
   // Work going on presents the canvas: the pointer stays away.
   mouse_x = 320;

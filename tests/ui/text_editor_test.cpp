@@ -93,6 +93,14 @@ TEST(TextEditor, LeavingWritesFortyNormalisedLinesWithCrLf) {
   EXPECT_EQ(read_file(path), saved({"x"}));
 }
 
+// Lines "l0", "l1", ... with texts put before some of them.
+std::vector<std::string> numbered(int n, const std::vector<std::pair<int, std::string>>& typed = {}) {
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) out.push_back("l" + std::to_string(i));
+  for (const auto& [line, text] : typed) out[size_t(line)] = text + out[size_t(line)];
+  return out;
+}
+
 TEST(TextEditor, EditingKeys) {
   struct Case {
     const char* what;
@@ -124,6 +132,14 @@ TEST(TextEditor, EditingKeys) {
        "key esc"}, {"ab", "cd"}, {"ab2", "c1d"}},
       {"Alt+D deletes the cursor's line", {0, 3, 1}, {"hold lalt", "key d", "hold", "type x", "key esc"},
        {"one", "two", "three"}, {"one", "xthree"}},
+      {"braces, bars and tildes cannot be typed", {0, 0, 0}, {"type {a|~}", "key esc"}, {""}, {"a"}},
+      {"PgDn shows the next 39 lines with the cursor on the last row, PgUp goes back", {0, 0, 0},
+       {"key pgdn", "type !", "key pgup", "key home", "type ?", "key esc"}, numbered(100), numbered(100, {{0, "?"}, {78, "!"}})},
+      {"Up at the top row and Down at the bottom row scroll the view", {3, 0, 0},
+       {"key up", "type <", "key pgdn", "key down", "key home", "type >", "key esc"}, numbered(100),
+       numbered(100, {{0, "<"}, {79, ">"}})},
+      {"Alt with the character d deletes the line too, whatever its scancode", {0, 0, 1},
+       {"hold lalt", "key 0x11 'd'", "hold", "key esc"}, {"one", "two", "three"}, {"one", "three"}},
       {"Alt+D on a line of 80 characters empties it", {0, 0, 0}, {"hold lalt", "key d", "hold", "key esc"},
        {std::string(80, 'a'), "b"}, {"", "b"}},
   };
@@ -163,6 +179,9 @@ TEST(TextEditor, ShiftAndMouseSelectionsAreShownInverted) {
                              saved(text));
   EXPECT_EQ(mouse.file, saved({"; select from here", "if fast", "endif"}));
   EXPECT_EQ(mouse.clipboard, "speed > 3\r\n  go ") << "the clipboard holds CR LF line ends";
+  // Dragged to the left edge, the selection ends with the row above.
+  const EditRun edge = edit({"mouse 0 18 1", "mouse 0 42 1", "mouse 0 42 0", "key delete"}, saved(text));
+  EXPECT_EQ(edge.file, saved({"; select from here", "endif"}));
   // Shift+Down from column 0 takes the rest of the row, then whole rows.
   const EditRun rows = edit({"hold lshift", "key down", "key down", "hold", "key delete"}, saved(text),
                             kTextEditorEdit, {0, 0, 1});
@@ -189,6 +208,11 @@ TEST(TextEditor, CutCopyAndPaste) {
        {"one two", "three"}, "two"},
       {"pasted bars go and bare LFs end lines", {0, 0, 1}, {"hold lctrl", "key v", "hold"}, "a|b\nc\r\nd",
        {"one two", "ab", "c", "dthree"}, "a|b\nc\r\nd", 42},
+      {"Shift+Left takes the selection end back", {0, 0, 0},
+       {"hold lshift", "key right", "key right", "key right", "key left", "hold", "hold lctrl", "key x", "hold"}, "",
+       {" two", "three"}, "one"},
+      {"Ctrl with a letter is known by its control character too", {0, 0, 0},
+       {"hold lshift", "key right", "hold", "key 0x2E 3", "key end", "key 0x2F 22"}, "", {"one twoon", "three"}, "on"},
       {"an empty clipboard pastes nothing", {0, 0, 0}, {"hold lctrl", "key v", "hold"}, "", {"one two", "three"}, ""},
   };
   for (const Case& c : cases) {
@@ -290,7 +314,7 @@ TEST(TextEditor, ViewModeBreaksLongLinesAtBlanks) {
   expect_golden(r.screen.data(), "text_editor_view");
 }
 
-TEST(TextEditor, TextsLongerThanOneSnapshotAreRefused) {
+TEST(TextEditor, TextsThatDoNotFitAreRefusedAndLeftAsTheyWere) {
   // 65,520 bytes at most: 1,000 lines of 70 characters are too many.
   std::vector<std::string> long_lines(1000, std::string(70, 'a'));
   const std::string text = crlf(long_lines);
@@ -303,6 +327,13 @@ TEST(TextEditor, TextsLongerThanOneSnapshotAreRefused) {
   // characters (66,000 bytes) fit, and come back unchanged.
   const std::string fits = crlf(std::vector<std::string>(1000, std::string(64, 'b')));
   EXPECT_EQ(edit({"key esc"}, fits).file, fits);
+  // Without room left in the work area nothing is opened.
+  const uint32_t fill = data_area_fill;
+  data_area_fill = area_size(Area::data_area) - 4096;
+  const EditRun full = edit({"type x", "key esc"}, fits);
+  data_area_fill = fill;
+  EXPECT_EQ(full.file, fits);
+  EXPECT_NE(full.messages.find("the work area of the text editor is full"), std::string::npos) << full.messages;
   // A change that would make the text too long is not made.
   const EditRun paste = edit({"hold lctrl", "key v", "hold", "type c"}, fits, kTextEditorEdit, {}, std::string(600, 'p'));
   EXPECT_EQ(paste.file, "c" + fits);

@@ -19,6 +19,8 @@ struct Sdl {
   SDL_Texture* texture = nullptr;
   int pic_w = 640, pic_h = 480;
   bool minimised = false;
+  bool full = false;     // the window covers its display (Alt+Enter or the fullscreen mode)
+  SDL_Rect windowed{};   // the window's place and size to go back to from full screen
   bool has_picture = false;
   uint16_t last_key = 0;  // the key whose character a text event carries
   SDL_Joystick* joy[2] = {};
@@ -66,6 +68,32 @@ bool make_texture() {
   return g.texture != nullptr;
 }
 
+// Full screen is the window itself, without its frame, placed over its whole
+// display by the engine: no window manager has to honour a request for it
+// (without one the window would keep its size while the picture was drawn
+// for the display's), and going back gives the window its frame, place and
+// size again. The picture stays whole, letterboxed, both ways.
+void fullscreen_set(bool on) {
+  if (!g.window || on == g.full) return;
+  if (on) {
+    SDL_GetWindowPosition(g.window, &g.windowed.x, &g.windowed.y);
+    SDL_GetWindowSize(g.window, &g.windowed.w, &g.windowed.h);
+    SDL_Rect bounds{0, 0, g.windowed.w, g.windowed.h};
+    const int display = SDL_GetWindowDisplayIndex(g.window);
+    SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds);
+    SDL_SetWindowBordered(g.window, SDL_FALSE);
+    SDL_SetWindowPosition(g.window, bounds.x, bounds.y);
+    SDL_SetWindowSize(g.window, bounds.w, bounds.h);
+    SDL_RaiseWindow(g.window);
+  } else {
+    SDL_SetWindowBordered(g.window, SDL_TRUE);
+    SDL_SetWindowSize(g.window, g.windowed.w, g.windowed.h);
+    SDL_SetWindowPosition(g.window, g.windowed.x, g.windowed.y);
+  }
+  g.full = on;
+  render();
+}
+
 bool window_create(std::string_view title, int width, int height, std::string& message) {
   if (g.window) return true;
   g.pic_w = width > 0 ? width : 640;
@@ -74,8 +102,7 @@ bool window_create(std::string_view title, int width, int height, std::string& m
   if (SDL_GetDisplayUsableBounds(0, &desk) != 0) SDL_GetDisplayBounds(0, &desk);
   // Leave room for the window's title bar when fitting the desktop.
   const int k = window_scale_for(g.pic_w, g.pic_h, desk.w, window_fit_height(desk.h), g.config.scale);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (g.config.mode == HostMode::fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   const std::string t(title);
   g.window = SDL_CreateWindow(t.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, g.pic_w * k, g.pic_h * k, flags);
   if (!g.window) {
@@ -90,6 +117,8 @@ bool window_create(std::string_view title, int width, int height, std::string& m
   }
   SDL_SetWindowMinimumSize(g.window, 160, 120);
   SDL_StartTextInput();
+  g.full = false;
+  if (g.config.mode == HostMode::fullscreen) fullscreen_set(true);
   render();
   return true;
 }
@@ -116,11 +145,7 @@ void close_host() {
   SDL_Quit();
 }
 
-void toggle_fullscreen() {
-  if (!g.window) return;
-  const bool full = SDL_GetWindowFlags(g.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(g.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-}
+void toggle_fullscreen() { fullscreen_set(!g.full); }
 
 // The character a key gives by itself where the system sends no text:
 // Enter, Backspace, Tab, Escape and Ctrl with a letter.

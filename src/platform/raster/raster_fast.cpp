@@ -353,11 +353,36 @@ void draw_triangle(const Context& c, const Triangle& t) {
 using TriangleFn = void (*)(const Context&, const Triangle&);
 constexpr int kVariants = 3 * kTexModes * 2 * 2 * 2 * 2;
 
+// What picks a span loop, and the one order of the loops in kTriangleFns:
+// depth mode, then texturing, blending, alpha test, fog and extras.
+struct VariantKey {
+  int depth = 0, tex = kTexNone;
+  bool blend = false, alpha_test = false, fog = false, extra = false;
+};
+constexpr size_t variant_index(const VariantKey& k) {
+  return size_t(((((k.depth * kTexModes + k.tex) * 2 + k.blend) * 2 + k.alpha_test) * 2 + k.fog) * 2 + k.extra);
+}
+constexpr VariantKey variant_key(size_t i) {
+  VariantKey k;
+  k.extra = i % 2, k.fog = (i / 2) % 2, k.alpha_test = (i / 4) % 2, k.blend = (i / 8) % 2;
+  k.tex = int((i / 16) % kTexModes), k.depth = int(i / (16 * kTexModes));
+  return k;
+}
+constexpr bool variant_order_round_trips() {
+  for (size_t i = 0; i < size_t(kVariants); ++i)
+    if (variant_index(variant_key(i)) != i) return false;
+  return true;
+}
+static_assert(variant_order_round_trips());
+// The same texturing without perspective.
+constexpr int affine_of(int tex) {
+  return tex == kTexNearestPersp ? kTexNearest : tex == kTexLinearPersp ? kTexLinear : tex;
+}
+
 template <size_t I>
 constexpr TriangleFn variant() {
-  constexpr int extra = I % 2, fog = (I / 2) % 2, atest = (I / 4) % 2, blend = (I / 8) % 2;
-  constexpr int tex = (I / 16) % kTexModes, depth = int(I / (16 * kTexModes));
-  return &draw_triangle<depth, tex, blend != 0, atest != 0, fog != 0, extra != 0>;
+  constexpr VariantKey k = variant_key(I);
+  return &draw_triangle<k.depth, k.tex, k.blend, k.alpha_test, k.fog, k.extra>;
 }
 template <size_t... I>
 constexpr std::array<TriangleFn, sizeof...(I)> make_variants(std::index_sequence<I...>) {
@@ -582,18 +607,22 @@ void raster_draw_triangles(const RasterTarget& target, const RasterState& state,
     const bool lin = state.filter == RasterFilter::linear;
     tex_mode = s.persp ? (lin ? kTexLinearPersp : kTexNearestPersp) : (lin ? kTexLinear : kTexNearest);
   }
-  const int depth = int(state.depth) < 3 ? int(state.depth) : 0;
-  const int extra = (state.specular || state.dither) ? 1 : 0;
-  const size_t index = size_t(((((depth * kTexModes + tex_mode) * 2 + (state.blend ? 1 : 0)) * 2 +
-                                (state.alpha_test ? 1 : 0)) * 2 + (state.fog ? 1 : 0)) * 2 + extra);
-  s.fn = kTriangleFns[index];
+  VariantKey key;
+  key.depth = int(state.depth) < 3 ? int(state.depth) : 0;
+  key.tex = tex_mode;
+  key.blend = state.blend;
+  key.alpha_test = state.alpha_test;
+  key.fog = state.fog;
+  key.extra = state.specular || state.dither;
+  s.fn = kTriangleFns[variant_index(key)];
 
   // With w the same at all three corners the division by w is the same
   // everywhere: affine texturing is then exact and cheaper.
   Setup affine = s;
   if (s.persp) {
     affine.persp = false;
-    affine.fn = kTriangleFns[index - size_t(2 * 16)];  // the same variant without perspective
+    key.tex = affine_of(key.tex);
+    affine.fn = kTriangleFns[variant_index(key)];
   }
   for_each_screen_triangle(work ? *work : thread_work(), vertices, vertex_count, indices, triangle_count,
                            [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {

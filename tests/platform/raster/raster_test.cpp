@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/raster/raster.h"
@@ -162,30 +163,50 @@ std::vector<uint32_t> checker_texture(int log2) {
   return t;
 }
 
-struct StateCase {
-  const char* name;
-  RasterDepthMode depth;
-  bool textured, linear, perspective, blend, alpha_test, fog, specular, dither, gouraud;
-};
+// One draw state per span loop of the fast rasteriser: every depth mode,
+// texturing (none, nearest or linear, affine or perspective), blending, alpha
+// test, fog and extras (specular, dither or both), with Gouraud or flat
+// colour alternating.
+std::vector<RasterState> every_variant(const RasterTexture* tex) {
+  const RasterDepthMode depths[] = {RasterDepthMode::none, RasterDepthMode::test, RasterDepthMode::test_write};
+  std::vector<RasterState> out;
+  int n = 0;
+  for (RasterDepthMode depth : depths)
+    for (int texturing = 0; texturing < 5; ++texturing)
+      for (int flags = 0; flags < 16; ++flags, ++n) {
+        RasterState s = full_state(160, 120);
+        s.clip = {3, 5, 150, 117};
+        s.depth = depth;
+        s.texture = texturing ? tex : nullptr;
+        s.filter = texturing == 2 || texturing == 4 ? RasterFilter::linear : RasterFilter::nearest;
+        s.perspective = texturing >= 3;
+        s.blend = flags & 8;
+        s.alpha_test = flags & 4;
+        s.alpha_reference = 100;
+        s.fog = flags & 2;
+        s.fog_color = 0x406080;
+        const bool extra = flags & 1;
+        s.specular = extra && n % 3 != 1;
+        s.dither = extra && n % 3 != 0;
+        s.gouraud = n % 2 == 0;
+        out.push_back(s);
+      }
+  return out;
+}
+
+std::string state_name(const RasterState& s) {
+  std::string n = s.depth == RasterDepthMode::none ? "no depth" : s.depth == RasterDepthMode::test ? "depth test" : "depth";
+  if (s.texture) n += std::string(s.filter == RasterFilter::linear ? " linear" : " nearest") + (s.perspective ? " perspective" : " affine");
+  if (s.blend) n += " blend";
+  if (s.alpha_test) n += " alpha test";
+  if (s.fog) n += " fog";
+  if (s.specular) n += " specular";
+  if (s.dither) n += " dither";
+  if (!s.gouraud) n += " flat";
+  return n;
+}
 
 TEST(RasterFast, MatchesTheReferenceInEveryState) {
-  const StateCase cases[] = {
-      {"gouraud", RasterDepthMode::test_write, false, false, false, false, false, false, false, false, true},
-      {"flat", RasterDepthMode::test_write, false, false, false, false, false, false, false, false, false},
-      {"no depth", RasterDepthMode::none, false, false, false, false, false, false, false, false, true},
-      {"depth test only", RasterDepthMode::test, false, false, false, false, false, false, false, false, true},
-      {"nearest affine", RasterDepthMode::test_write, true, false, false, false, false, false, false, false, true},
-      {"nearest perspective", RasterDepthMode::test_write, true, false, true, false, false, false, false, false, true},
-      {"linear perspective", RasterDepthMode::test_write, true, true, true, false, false, false, false, false, true},
-      {"linear affine", RasterDepthMode::test_write, true, true, false, false, false, false, false, false, true},
-      {"alpha test", RasterDepthMode::test_write, true, false, true, false, true, false, false, false, true},
-      {"blend", RasterDepthMode::test, true, false, true, true, false, false, false, false, true},
-      {"fog", RasterDepthMode::test_write, true, false, true, false, false, true, false, false, true},
-      {"fog blend", RasterDepthMode::test, true, false, false, true, false, true, false, false, true},
-      {"specular", RasterDepthMode::test_write, false, false, false, false, false, false, true, false, true},
-      {"dither", RasterDepthMode::test_write, true, true, true, false, false, true, false, true, true},
-      {"everything", RasterDepthMode::test_write, true, true, true, true, true, true, true, true, true},
-  };
   const std::vector<uint32_t> texels = checker_texture(5);
   RasterTexture tex;
   tex.texels = texels.data();
@@ -195,9 +216,12 @@ TEST(RasterFast, MatchesTheReferenceInEveryState) {
   std::uniform_real_distribution<float> pos(-40, 200), unit(0, 1), depth(-0.2f, 1.2f), wdist(0.5f, 4.0f);
   std::vector<RasterVertex> v;
   std::vector<uint32_t> idx;
+  // The last 30 triangles have the same w at all three corners: perspective
+  // states draw them through the affine loop.
   for (int t = 0; t < 120; ++t) {
+    const float same_w = t >= 90 ? wdist(rng) : 0;
     for (int k = 0; k < 3; ++k) {
-      RasterVertex p = at(pos(rng), pos(rng) * 0.8f, depth(rng), wdist(rng));
+      RasterVertex p = at(pos(rng), pos(rng) * 0.8f, depth(rng), same_w > 0 ? same_w : wdist(rng));
       p.r = unit(rng), p.g = unit(rng), p.b = unit(rng), p.a = unit(rng);
       p.sr = unit(rng) * 0.5f, p.sg = unit(rng) * 0.5f, p.sb = unit(rng) * 0.5f;
       p.fog = unit(rng);
@@ -206,22 +230,10 @@ TEST(RasterFast, MatchesTheReferenceInEveryState) {
       idx.push_back(uint32_t(idx.size()));
     }
   }
-  for (const StateCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    RasterState s = full_state(160, 120);
-    s.clip = {3, 5, 150, 117};
-    s.depth = c.depth;
-    s.texture = c.textured ? &tex : nullptr;
-    s.filter = c.linear ? RasterFilter::linear : RasterFilter::nearest;
-    s.perspective = c.perspective;
-    s.blend = c.blend;
-    s.alpha_test = c.alpha_test;
-    s.alpha_reference = 100;
-    s.fog = c.fog;
-    s.fog_color = 0x406080;
-    s.specular = c.specular;
-    s.dither = c.dither;
-    s.gouraud = c.gouraud;
+  const std::vector<RasterState> states = every_variant(&tex);
+  ASSERT_EQ(states.size(), 240u);
+  for (const RasterState& s : states) {
+    SCOPED_TRACE(state_name(s));
     Buffers fast(160, 120, 0x1234, 0xC000), ref(160, 120, 0x1234, 0xC000);
     raster_draw_triangles(fast.target(), s, v.data(), int(v.size()), idx.data(), int(idx.size() / 3));
     raster_reference_draw_triangles(ref.target(), s, v.data(), int(v.size()), idx.data(), int(idx.size() / 3));
