@@ -74,7 +74,7 @@ TEST(StandAloneGame, ProjectsPassControlAndAGlobalInAFolderMovedElsewhere) {
                                "projects/sa/three.prj --tar " + out + "game.tar.gz",
                            120);
   EXPECT_EQ(r.status, 1) << "one project was left out\n" << r.output;
-  EXPECT_NE(r.output.find("projects/sa/bad.prj (sub-project 002):\n'Camera' brain:\n  line 1: x = nowhere + 1\n"),
+  EXPECT_NE(r.output.find("projects/sa/bad.prj (sub-project 002):\nprojects/sa/bad.prj:6: 'Camera' brain line 1: "),
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("kit: projects/sa/bad.prj is left out of the game"), std::string::npos) << r.output;
