@@ -21,6 +21,7 @@ int kit_collisions(const Args& args);
 int kit_rename(const Args& args);
 int kit_scancodes(const Args& args);
 int kit_track(const Args& args);
+int kit_explode(const Args& args);
 int kit_new(const Args& args);
 int kit_projects(const Args& args);
 int kit_browse(const Args& args);
@@ -55,6 +56,8 @@ const char kUsage[] =
     "  scancodes                   the scancode viewer (run mode 10)\n"
     "  track PROJECT               saves the last test run's recorded track under a new\n"
     "                              name (the 'Save Recorded Track As' tool)\n"
+    "  explode PROJECT ELEMENT     the explosion generator (run mode 8): a visual split\n"
+    "                              into flying triangles, one .3ds file per frame\n"
     "  new NAME [--from PROJECT]   makes projects/NAME/NAME.prj from the kit's template,\n"
     "                              or as a copy of PROJECT with the files of its folder\n"
     "  projects                    the project browser over the resource kits; prints the\n"
@@ -72,10 +75,13 @@ const char kUsage[] =
     "                              pictures (run mode 14)\n"
     "  config [--show] [--mode WxH] [--window|--fullscreen] [--quality WORD]\n"
     "         [--sound Q] [--mixing Q] [--folder DIR]\n"
-    "                              the display configuration: without options a window\n"
-    "                              with the display modes this machine offers, window or\n"
-    "                              full screen and the quality choices; writes\n"
-    "                              dsplmode.dat, quality.dat and host.ini's display mode\n"
+    "                              the display configuration: the display mode (of the\n"
+    "                              modes this machine offers), window or full screen and\n"
+    "                              the quality word (--device, --display, --filtering,\n"
+    "                              --fog, --dithering, --specularity, --textures,\n"
+    "                              --background set its fields); writes dsplmode.dat,\n"
+    "                              quality.dat and host.ini's display mode; --show (or\n"
+    "                              no option) prints the settings\n"
     "  help, --help                this text\n"
     "  --version                   the version of this kit\n"
     "\n"
@@ -128,6 +134,7 @@ const Command kCommands[] = {
     {"rename", kit_rename},
     {"scancodes", kit_scancodes},
     {"track", kit_track},
+    {"explode", kit_explode},
     {"new", kit_new},
     {"projects", kit_projects},
     {"browse", kit_browse},
