@@ -213,7 +213,7 @@ TEST(HeadlessRun, HostIniSetsUpLogAnswersAndCaptures) {
   ASSERT_TRUE(png_read(kit + "frames/frame_00001.png", frame));
   EXPECT_EQ(frame.width, 640);  // editors always use 640 x 480
   EXPECT_EQ(frame.height, 480);
-  EXPECT_EQ(read_file(kit + "runmode.ini"), "projects/p.prj\r\n7\r\n3\r\n0\r\n0\r\n");
+  EXPECT_EQ(read_file(kit + "runmode.ini"), "projects/p.prj\r\n3\r\n3\r\n0\r\n0\r\n");
   EXPECT_EQ(read_file(kit + "host.ini"), user_settings);  // the user's own settings are back
   EXPECT_TRUE(file_present(kit + "quality.dat"));
 }
