@@ -15,16 +15,19 @@
 
 // The tic counter (simulation/routine.h) is reset by compile_all_brains and
 // counted by the brain pass.
-// Set when any brain calls visual_picked: the brain pass then updates the
-// picked visual every tic. Cleared at the start of compile_all_brains.
-extern bool picking_flag;
-// Set when any brain fails to compile; cleared only by its reader (the builder).
-extern bool brain_error_flag;
-// Set by the virtual editor around its compile: only the lines ending in
-// ") editor" are compiled, and variables read as 0.
-extern bool editor_mode_flag;
-// The error text of the brain compiled last; empty when it compiled.
-extern TextValue brain_error_text;
+struct BrainCompileState {
+  // Set when any brain calls visual_picked: the brain pass then updates the
+  // picked visual every tic. Cleared at the start of compile_all_brains.
+  bool picking_flag = false;
+  // Set when any brain fails to compile; cleared only by its reader (the builder).
+  bool error_flag = false;
+  // Set by the virtual editor around its compile: only the lines ending in
+  // ") editor" are compiled, and variables read as 0.
+  bool editor_mode_flag = false;
+  // The error text of the brain compiled last; empty when it compiled.
+  TextValue error_text{};
+};
+extern BrainCompileState brain_compile;
 
 // Code area use. Brains are written one after the other from the start of the
 // code area; a brain that does not fit is a compile error of that brain.
