@@ -5,6 +5,7 @@
 // camera, and the canvas of each view with the menu bar.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct EditorRun {
   explicit EditorRun(const std::string& script, const std::vector<std::string>& records, int element = 1)
       : session(run_test::RunOptions{script, 1, 2000}) {
     tools_tasks_fill(dispatcher_tasks);
+    // The editor's settings start from their defaults (sprites unclipped,
+    // zoom 512), whatever the kit folder's kelpo.ini holds.
+    std::remove((session.folder + "data/kelpo.ini").c_str());
     session.write("projects/edit.prj", project(records));
     session.write("runmode.ini", session.folder + "projects/edit.prj\r\n3\r\n" + std::to_string(element) +
                                      "\r\n0\r\n0\r\n0\r\n");
