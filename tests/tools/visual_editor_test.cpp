@@ -12,6 +12,7 @@
 #include "core/automation.h"
 #include "core/files.h"
 #include "core/math_tables.h"
+#include "platform/rm/image_file.h"
 #include "project/settings_files.h"
 #include "scene/scene.h"
 #include "scene/visual.h"
@@ -263,6 +264,25 @@ TEST(VisualEditor, RenameAsksForTheNameAgain) {
   visual_editor();
   EXPECT_EQ(read_file(s.folder + "visuals/myvisual/default.v3d"), "old");
   EXPECT_EQ(read_file(s.folder + "visuals/myvisual/new.v3d"), read_file(s.folder + "visuals/default_.v3d"));
+}
+
+TEST(VisualEditor, ColorOnlyPicksTheColourShownUnderThePointer) {
+  // COLOR ONLY (the mode row clicked with the right button), then a click
+  // at the texture's centre: the colour is the texel's as a 16-bit pixel
+  // shows it.
+  EditorSession s(click(5, 120, 140) + click(20, 150, row_y(9), 2) + click(35, 320, 130) + finish(60), {});
+  visual_editor();
+  ImageFile texture;
+  ASSERT_TRUE(image_file_read(s.folder + "images/default_.bmp", texture));
+  const uint32_t argb = image_pixel_argb(texture.image, texture.image.width / 2, texture.image.height / 2);
+  const uint16_t pixel = rgb_to_pixel(argb & 0xFFFFFF);
+  const std::string saved = read_file(s.folder + "visuals/myvisual/default.v3d");
+  const std::vector<std::string> f = fields_of(saved.substr(0, saved.find("\r\n")));
+  ASSERT_EQ(f.size(), 31u) << saved;
+  EXPECT_EQ(f[24], std::to_string(pixel_red(pixel)));
+  EXPECT_EQ(f[25], std::to_string(pixel_green(pixel)));
+  EXPECT_EQ(f[26], std::to_string(pixel_blue(pixel)));
+  EXPECT_NE(f[24] + f[25] + f[26], "255255255") << "the default texture's centre is not white";
 }
 
 TEST(VisualEditor, ClipLineKeepsInsideCutsCrossingAndDropsOutside) {
