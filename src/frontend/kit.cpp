@@ -22,6 +22,7 @@ int kit_rename(const Args& args);
 int kit_scancodes(const Args& args);
 int kit_track(const Args& args);
 int kit_explode(const Args& args);
+int kit_visual(const Args& args);
 int kit_new(const Args& args);
 int kit_projects(const Args& args);
 int kit_browse(const Args& args);
@@ -51,6 +52,8 @@ const char kUsage[] =
     "  scancodes                   the scancode viewer (run mode 10)\n"
     "  track PROJECT               saves the last test run's recorded track under a new\n"
     "                              name (the 'Save Recorded Track As' tool)\n"
+    "  visual PROJECT [ELEMENT]    the visual editor (run mode 7): edits a copy of a\n"
+    "                              visual, saved under visuals/myvisual/\n"
     "  explode PROJECT ELEMENT     the explosion generator (run mode 8): a visual split\n"
     "                              into flying triangles, one .3ds file per frame\n"
     "  new NAME [--from PROJECT]   makes projects/NAME/NAME.prj from the kit's template,\n"
@@ -82,6 +85,9 @@ const char kUsage[] =
     "  --answer first|second|key  the answer when the input script gives none\n"
     "  --keys FILE                every key the engine takes is appended to FILE\n"
     "  --virtual-clock            every reading of the tick clock advances it one tick\n"
+    "  --watch (run only)         start the test run again whenever the project, its\n"
+    "                              collision file, a brain or a resource it names\n"
+    "                              changes; the window keeps its place; Ctrl+C ends\n"
     "options of run (written to netmode.ini in the kit folder for this run only):\n"
     "  --host [PORT]              create a network session (default port 47624)\n"
     "  --join ADDRESS[:PORT]      join the network session at ADDRESS\n"
@@ -116,6 +122,7 @@ const Command kCommands[] = {
     {"scancodes", kit_scancodes},
     {"track", kit_track},
     {"explode", kit_explode},
+    {"visual", kit_visual},
     {"new", kit_new},
     {"projects", kit_projects},
     {"browse", kit_browse},
