@@ -27,6 +27,7 @@ int kit_new(const Args& args);
 int kit_projects(const Args& args);
 int kit_browse(const Args& args);
 int kit_edit_text(const Args& args);
+int kit_edit(const Args& args);
 
 const char kUsage[] =
     "usage: kit COMMAND [ARGUMENTS] [OPTIONS]\n"
@@ -46,6 +47,9 @@ const char kUsage[] =
     "                              make the stand-alone game of the projects (the first\n"
     "                              one starts it) in kelpoexe/ of the kit folder, or DIR\n"
     "  play DIR                    play a stand-alone game folder\n"
+    "  edit PROJECT [ELEMENT]      the virtual editor (run mode 3): place, turn and scale\n"
+    "                              the elements in the scene with the mouse, starting at\n"
+    "                              ELEMENT (default 0); Esc saves the project\n"
     "  collisions PROJECT          the collision-channel editor of a project (run mode 2)\n"
     "  rename PROJECT [ELEMENT]    the animation renamer (run mode 9), starting at the\n"
     "                              picture of ELEMENT when it is a flat shape or sprite\n"
@@ -85,6 +89,9 @@ const char kUsage[] =
     "  --answer first|second|key  the answer when the input script gives none\n"
     "  --keys FILE                every key the engine takes is appended to FILE\n"
     "  --virtual-clock            every reading of the tick clock advances it one tick\n"
+    "  --watch (run only)         start the test run again whenever the project, its\n"
+    "                              collision file, a brain or a resource it names\n"
+    "                              changes; the window keeps its place; Ctrl+C ends\n"
     "options of run (written to netmode.ini in the kit folder for this run only):\n"
     "  --host [PORT]              create a network session (default port 47624)\n"
     "  --join ADDRESS[:PORT]      join the network session at ADDRESS\n"
@@ -124,6 +131,7 @@ const Command kCommands[] = {
     {"projects", kit_projects},
     {"browse", kit_browse},
     {"edit-text", kit_edit_text},
+    {"edit", kit_edit},
 };
 
 }  // namespace
