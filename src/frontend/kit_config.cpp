@@ -200,15 +200,24 @@ bool parse_mode(const std::string& v, int32_t& code) {
 int kit_config_in(const Args& args, std::string folder, bool kit_folder_default) {
   bool show = false, changed = false;
   bool kit_folder = kit_folder_default;
-  Args rest;
+  // The options of the configuration, and the rest for the engine's window.
+  Args rest, host_args;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--folder") {
+    const std::string& a = args[i];
+    bool with_value = a == "--mode" || a == "--quality";
+    for (const QualityField& f : kFields) with_value = with_value || a == f.option;
+    if (a == "--folder") {
       if (i + 1 >= args.size()) return usage_error("option --folder needs a folder");
       folder = absolute(args[++i]);
       if (!folder.empty() && folder.back() != '/') folder += '/';
       kit_folder = false;
+    } else if (with_value) {
+      rest.push_back(a);
+      if (i + 1 < args.size()) rest.push_back(args[++i]);
+    } else if (a == "--show" || a == "--window" || a == "--fullscreen") {
+      rest.push_back(a);
     } else {
-      rest.push_back(args[i]);
+      host_args.push_back(a);
     }
   }
   if (!is_dir(folder)) {
@@ -270,9 +279,31 @@ int kit_config_in(const Args& args, std::string folder, bool kit_folder_default)
     }
     if (!known) return usage_error("unknown option " + a);
   }
+  if (!changed && !show && kit_folder) {
+    // The engine's own menu (run mode 20) in a window: it writes
+    // dsplmode.dat, quality.dat and temp/display.txt in the kit folder.
+    Args pos;
+    HostOptions host;
+    if (const int e = parse_host_options(host_args, pos, host); e >= 0) return e;
+    if (!pos.empty()) return usage_error("config takes no PROJECT");
+    const std::string shown = folder + "temp/display.txt";
+    std::remove(shown.c_str());
+    const int status = engine_task("projects/myprj/default_.prj", 20, s.fullscreen ? 1 : 0, host);
+    if (status != 0) return status;
+    std::string choice;
+    if (!read_file(shown, choice)) {
+      std::fprintf(stderr, "kit: the display configuration ended without its choices; nothing was changed\n");
+      return 1;
+    }
+    std::remove(shown.c_str());
+    s = settings_read(folder);
+    s.fullscreen = choice.rfind("fullscreen", 0) == 0;
+    changed = show = true;
+  } else if (!host_args.empty()) {
+    return usage_error("unknown option " + host_args[0]);
+  }
   if (!changed && !show) {
-    std::fprintf(stderr,
-                 "kit: config changes settings with options (see kit help); the current settings of %s are:\n",
+    std::fprintf(stderr, "kit: config changes settings with options (see kit help); the settings of %s are:\n",
                  folder.c_str());
     show = true;
   }

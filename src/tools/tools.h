@@ -193,5 +193,13 @@ std::string explosion_script_error(const ExplosionScript& script);
 // file written) for a file that is not a usable .3ds model or is too large.
 int32_t explode_model(const TextValue& model, const ExplosionScript& script);
 
+// Run mode 20, kit config's window: the display mode, window or full screen
+// and the quality word in one menu; writes dsplmode.dat and
+// temp/display.txt ("window" or "fullscreen").
+void display_configuration_task();
+// The next 16-bit display mode code offered in mask after code (640 x 480,
+// 800 x 600, 1024 x 768 in turn).
+int32_t display_configuration_next_mode(int32_t code, uint32_t mask);
+
 // The tools' slots of the dispatcher's task table.
 void tools_tasks_fill(DispatcherTasks& tasks);

@@ -144,4 +144,23 @@ TEST(KitConfig, OptionsWriteTheFilesAndTheRunUsesThem) {
   EXPECT_EQ(word_at(wav, 24), 44100u) << "ultra-high sound quality";
 }
 
+TEST(KitConfig, TheEnginesMenuWritesTheChoices) {
+  const std::string kit = kit_test::kit_copy();
+  // F1: 800 x 600; F2: full screen; the SOUND QUALITY entry (the eleventh
+  // button) clicked twice: HIGH.
+  write_file(kit + "cfg.txt",
+             "20 key f1\n35 key f2\n50 mouse 320 347 1\n52 mouse 320 347 0\n65 mouse 320 347 1\n67 mouse 320 347 0\n"
+             "80 key esc\n");
+  const kit_test::Result r = kit_test::run(kit_command(kit, "config --headless --input cfg.txt"), 60);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(read_file(kit + "dsplmode.dat"), le({4, 1 | 4 | 16}));
+  EXPECT_EQ(read_file(kit + "quality.dat"), le({2u << 9}));
+  EXPECT_EQ(read_file(kit + "data/dsplmode.dat"), le({4, 1 | 4 | 16}));
+  EXPECT_EQ(read_file(kit + "data/quality.dat"), le({2u << 9}));
+  EXPECT_NE(read_file(kit + "host.ini").find("mode = fullscreen"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(kit + "temp/display.txt"));
+  EXPECT_NE(r.output.find("SOUND QUALITY: HIGH"), std::string::npos) << r.output;
+}
+
 }  // namespace
+

@@ -224,4 +224,30 @@ TEST(FogColourPicker, PicksFromTheBackgroundPicture) {
   EXPECT_TRUE(r.ok) << r.message;
 }
 
+TEST(DisplayConfiguration, MenuStepsModeWindowAndQuality) {
+  EXPECT_EQ(display_configuration_next_mode(1, 1 | 4 | 16), 4);
+  EXPECT_EQ(display_configuration_next_mode(16, 1 | 4 | 16), 1);
+  EXPECT_EQ(display_configuration_next_mode(1, 1 | 16), 16) << "a mode not offered is passed by";
+  EXPECT_EQ(display_configuration_next_mode(8, 1 | 4 | 16), 16) << "a 32-bit code steps from its size";
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "display_configuration";
+  std::filesystem::create_directories(dir / "temp");
+  // F1 twice: 640 x 480 -> 800 x 600 -> 1024 x 768; F2: full screen; F4:
+  // the display entry (bit 2).
+  ToolSession s("5 key f1\n15 key f1\n25 key f2\n35 key f4\n45 key esc\n");
+  text_assign(base_folder, dir.string() + "/");
+  std::filesystem::remove(dir / "dsplmode.dat");
+  display_mode_mask = 1 | 4 | 16;
+  runmode.parameter[0] = 0;
+  quality_word = 0;
+  display_configuration_task();
+  EXPECT_EQ(quality_word, 4u);
+  auto bytes = [&](const char* name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(bytes("dsplmode.dat"), std::string("\x10\0\0\0\x15\0\0\0", 8));
+  EXPECT_EQ(bytes("temp/display.txt"), "fullscreen\r\n");
+  tool_test::expect_golden(last_screen().data(), "display_configuration_menu");
+}
+
 }  // namespace
