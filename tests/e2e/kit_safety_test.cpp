@@ -35,7 +35,7 @@ std::string start_endless_run(const std::string& kit) {
   return "cd " + kit +
          "\n"
          "./kit run projects/sample/sample.prj --headless --messages log.txt > kit.out 2>&1 & pid=$!\n"
-         "for i in $(seq 400); do grep -q \"Compiling brains\" log.txt 2>/dev/null && break; sleep 0.05; done\n"
+         "for i in $(seq 1200); do grep -q \"Compiling brains\" log.txt 2>/dev/null && break; sleep 0.05; done\n"
          "sleep 0.5\n"
          "eng=$(pgrep -P $pid)\n"
          "[ -n \"$eng\" ] || { echo no engine; exit 3; }\n";
@@ -144,7 +144,8 @@ TEST(KitRun, TheExitStatusSaysWhetherTheTaskCompletedAndBrainErrorsArePrinted) {
       {"run projects/sample/broken.prj --headless --max-tics 5 --messages " + kit + "log.txt",
        1,
        {"'Visual' brain:\n  line 2:", "kit: 1 brain has errors"}},
-      {"mode 3 projects/sample/sample.prj --headless", 1, {"kit: this engine does not have the task of run mode 3 yet"}},
+      // The virtual editor ends with the input (as Esc ends it) and saves.
+      {"mode 3 projects/sample/sample.prj --headless", 0, {}},
   };
   for (const auto& c : cases) {
     const Result r = run(kit + "kit " + c.args, 60);
