@@ -5,37 +5,17 @@
 // (steps per second from the monotonic clock at the first and the last
 // step). Both figures come from the same run.
 // Usage: bench_run_loop [STEPS]
-#include <sys/resource.h>
 #include <unistd.h>
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "brain/brain.h"
-#include "core/core.h"
-#include "platform/display/display.h"
-#include "platform/host/host.h"
-#include "project/project.h"
+#include "headless_engine.h"
 #include "scene/scene.h"
-#include "simulation/simulation.h"
-#include "ui/ui.h"
 
 namespace {
-
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double wall_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 const char kProject[] =
     ";An almost empty project: one camera\r\n"
@@ -68,33 +48,7 @@ int main(int argc, char** argv) {
   std::fprintf(f, "%s\r\n1\r\n0\r\n0\r\n0\r\n", (folder / "projects/empty.prj").c_str());
   std::fclose(f);
 
-  // Start-up as the engine makes it, headless, with the tic limit typing
-  // Escape after the last step.
-  tick_clock_init();
-  if (!work_areas_init()) return 1;
-  text_assign(base_folder, folder.string() + "/");
-  text_assign(data_folder, folder.string() + "/data/");
-  HostIni ini;
-  ini.host.mode = HostMode::headless;
-  ini.max_tics = steps;
-  std::string message;
-  if (!host_open(ini.host, message)) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    return 1;
-  }
-  automation_start(ini);
-  math_tables_load();
-  text_state_reset();
-  canvas_init();
-  panels_load();
-  display_mode_code = 1;
-  display_create(640, 480);
-  pixel_format_set(11, 5, 0);
-  ui_display_set(ui_display_of_buffers());
-  project_tasks_fill(dispatcher_tasks);
-  dispatcher_tasks.brain_runtime_reset = brain_runtime_reset;
-  track_tasks_fill(dispatcher_tasks);
-  run_loop_tasks_fill(dispatcher_tasks);
+  if (!headless_engine_start(folder.string(), steps)) return 1;
 
   // The dispatcher loads the project and runs it; the run's own share of
   // the time is measured between its first and its last step.

@@ -5,9 +5,7 @@
 // drawn and the CPU time used. Run both through bench/video_background.sh,
 // which makes the video and prints the two side by side.
 // Usage: bench_video_background VIDEO|- [STEPS]   ("-" runs without a video)
-#include <sys/resource.h>
 #include <unistd.h>
-#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,31 +14,11 @@
 #include <sstream>
 #include <string>
 
-#include "brain/brain.h"
 #include "brain/brain_runtime.h"
-#include "core/core.h"
 #include "core/video_window.h"
-#include "platform/display/display.h"
-#include "platform/host/host.h"
-#include "project/project.h"
-#include "scene/scene.h"
-#include "scene/sound.h"
-#include "simulation/simulation.h"
-#include "ui/ui.h"
+#include "headless_engine.h"
 
 namespace {
-
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double wall_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 bool video_start(const TextValue& file, bool background, const VideoWindow& w) {
   return video_window_start(resolve_path(text_view(file)), background, w.left, w.top, w.width, w.height, w.repeat);
@@ -78,31 +56,7 @@ int main(int argc, char** argv) {
   std::ofstream(folder / "runmode.ini", std::ios::binary) << (folder / "projects/demo/bench.prj").string()
                                                           << "\r\n1\r\n0\r\n0\r\n0\r\n";
 
-  tick_clock_init();
-  if (!work_areas_init()) return 1;
-  text_assign(base_folder, folder.string() + "/");
-  text_assign(data_folder, folder.string() + "/data/");
-  HostIni ini;
-  ini.host.mode = HostMode::headless;
-  ini.max_tics = steps;
-  std::string message;
-  if (!host_open(ini.host, message)) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    return 1;
-  }
-  automation_start(ini);
-  math_tables_load();
-  text_state_reset();
-  canvas_init();
-  panels_load();
-  display_mode_code = 1;
-  display_create(640, 480);
-  pixel_format_set(11, 5, 0);
-  ui_display_set(ui_display_of_buffers());
-  project_tasks_fill(dispatcher_tasks);
-  dispatcher_tasks.brain_runtime_reset = brain_runtime_reset;
-  track_tasks_fill(dispatcher_tasks);
-  run_loop_tasks_fill(dispatcher_tasks);
+  if (!headless_engine_start(folder.string(), steps)) return 1;
   brain_runtime_hooks.video_start = video_start;
   brain_runtime_hooks.video_playing = video_window_playing;
   brain_runtime_hooks.video_stop = video_window_stop;

@@ -19,8 +19,6 @@ namespace {
 
 std::string g_base;
 
-int quiet_message(const TextValue&, const TextValue&) { return 1; }
-
 void check_table() {
   if (element_last < -1 || element_last > kMaxElements - 1) std::abort();
   for (int i = 0; i < kElementTableSize; ++i)
@@ -45,15 +43,8 @@ std::string stored_form(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_init_once();
-  if (g_base.empty()) {
-    char tmpl[] = "/tmp/glimmer-fuzz-project-XXXXXX";
-    if (!mkdtemp(tmpl)) return 0;
-    g_base = std::string(tmpl) + "/";
-    mkdir((g_base + "brains").c_str(), 0755);
-    text_assign(base_folder, g_base);
-    text_assign(data_folder, g_base);
-    set_message_box_hook(quiet_message);
-  }
+  if (g_base.empty()) g_base = fuzz_folder_once("project");
+  if (g_base.empty()) return 0;
   const std::string path = g_base + "fuzz.prj";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;

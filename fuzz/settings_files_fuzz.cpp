@@ -19,8 +19,6 @@ namespace {
 
 std::string g_base;
 
-int quiet_message(const TextValue&, const TextValue&) { return 1; }
-
 void write(const std::string& name, const uint8_t* data, size_t size) {
   FILE* f = std::fopen((g_base + name).c_str(), "wb");
   if (!f) return;
@@ -36,15 +34,8 @@ void check_text(const TextValue& t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_init_once();
-  if (g_base.empty()) {
-    char tmpl[] = "/tmp/glimmer-fuzz-settings-XXXXXX";
-    if (!mkdtemp(tmpl)) return 0;
-    g_base = std::string(tmpl) + "/";
-    mkdir((g_base + "brains").c_str(), 0755);
-    text_assign(base_folder, g_base);
-    text_assign(data_folder, g_base);
-    set_message_box_hook(quiet_message);
-  }
+  if (g_base.empty()) g_base = fuzz_folder_once("settings");
+  if (g_base.empty()) return 0;
   if (size == 0) return 0;
   const int pool = text_pool_in_use();
   const uint8_t which = data[0] % 6;
