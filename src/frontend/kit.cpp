@@ -24,6 +24,8 @@ int kit_track(const Args& args);
 int kit_new(const Args& args);
 int kit_browse(const Args& args);
 int kit_edit_text(const Args& args);
+int kit_params(const Args& args);
+int kit_brain(const Args& args);
 
 const char kUsage[] =
     "usage: kit COMMAND [ARGUMENTS] [OPTIONS]\n"
@@ -42,6 +44,10 @@ const char kUsage[] =
     "                              one starts it) in kelpoexe/ of the kit folder, or DIR\n"
     "  play DIR                    play a stand-alone game folder\n"
     "  collisions PROJECT          the collision-channel editor of a project (run mode 2)\n"
+    "  params PROJECT [ELEMENT]    the element parameter editor (run mode 5) on ELEMENT\n"
+    "                              (an index or a name, default 0); saves the project\n"
+    "  brain PROJECT [ELEMENT]     the brain editor (run mode 13) on ELEMENT's brain;\n"
+    "                              saves the project with the edited brain\n"
     "  rename PROJECT [ELEMENT]    the animation renamer (run mode 9), starting at the\n"
     "                              picture of ELEMENT when it is a flat shape or sprite\n"
     "  scancodes                   the scancode viewer (run mode 10)\n"
@@ -109,6 +115,8 @@ const Command kCommands[] = {
     {"new", kit_new},
     {"browse", kit_browse},
     {"edit-text", kit_edit_text},
+    {"params", kit_params},
+    {"brain", kit_brain},
 };
 
 }  // namespace
