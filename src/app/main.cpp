@@ -30,6 +30,7 @@ void fill_tasks(DispatcherTasks& tasks, StartupHooks& hooks) {
   track_tasks_fill(tasks);
   run_loop_tasks_fill(tasks);
   build_tasks_fill(tasks);
+  builder_project_browser = project_browser;
   tools_tasks_fill(tasks);
   tasks.task[16] = text_editor_task;
   wire_display(hooks);

@@ -76,6 +76,11 @@ int build_stand_alone();
 
 // The self-executable editor screen (run mode 6).
 void self_executable_editor();
+// The project chooser the screen offers for a project cell: the kit's project
+// browser, filled in by the program; while empty the file browser lists the
+// .prj files under base folder + "projects/". Result: the chosen path, or an
+// empty text when cancelled (R).
+extern TextValue& (*builder_project_browser)();
 
 // ---- The multi-project player ----------------------------------------------------
 

@@ -174,7 +174,14 @@ void table_command(int32_t j, int32_t x) {
     if (!chosen.empty()) set_field(j, field, chosen);
   } else if (x >= 257 && x <= 351) {
     const std::string passed = text_string(field_get(list_array[j], kListPassed, '|'));
-    const std::string chosen = browse(base() + "projects/", "*.prj", false);
+    std::string chosen;
+    if (builder_project_browser) {
+      save_list(make_text(""));
+      chosen = text_string(builder_project_browser());
+      load_list(make_text(""));
+    } else {
+      chosen = browse(base() + "projects/", "*.prj", false);
+    }
     if (!chosen.empty()) set_field(j, kListProject, chosen);
     set_field(j, kListPassed, passed);
   } else if (x >= 353 && x <= 399) {
@@ -183,6 +190,8 @@ void table_command(int32_t j, int32_t x) {
 }
 
 }  // namespace
+
+TextValue& (*builder_project_browser)() = nullptr;
 
 void self_executable_editor() {
   load_list(make_text(""));
@@ -193,7 +202,7 @@ void self_executable_editor() {
     draw_screen(page_start, buttons);
     canvas_present();
 
-    // Wait for a typed character or a mouse press.
+    // Wait for a key or a mouse press.
     int32_t scancode = 0, hit = -1;
     bool pressed = false, gave_up = false;
     for (;;) {
@@ -204,7 +213,8 @@ void self_executable_editor() {
       text_colour_set(panel_colour(86, 0));
       write_text_centred(make_text(hint_at(mouse_x, mouse_y, page_start)), 354, 12);
       canvas_present();
-      if (scancode != 0 && key_character.len > 0) break;
+      // Any key ends the wait: the page keys type no character.
+      if (scancode != 0) break;
       if (mouse_buttons != 0) {
         pressed = true;
         break;

@@ -39,6 +39,7 @@ const char* const kTaskNames[kRunModes] = {
     "text editor",
     "recorded-track saver",
     "new project",
+    "project browser",
 };
 
 void not_available(int32_t mode) {

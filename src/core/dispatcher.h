@@ -8,13 +8,13 @@
 
 #include "core/text_value.h"
 
-constexpr int kRunModes = 19;
+constexpr int kRunModes = 20;
 
 struct DispatcherTasks {
   // One task per run mode (index = mode). Mode 1's task is the test run;
   // modes 4 and 14 use none (mode 14 calls display_area_setup). Modes 15 and
   // up are the front-end's own: the file browser, the text editor, the
-  // recorded-track saver and the new project.
+  // recorded-track saver, the new project and the project browser.
   void (*task[kRunModes])();
 
   // After a test run (mode 1).

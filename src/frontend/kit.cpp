@@ -22,6 +22,7 @@ int kit_rename(const Args& args);
 int kit_scancodes(const Args& args);
 int kit_track(const Args& args);
 int kit_new(const Args& args);
+int kit_projects(const Args& args);
 int kit_browse(const Args& args);
 int kit_edit_text(const Args& args);
 int kit_params(const Args& args);
@@ -35,8 +36,10 @@ const char kUsage[] =
     "commands:\n"
     "  run PROJECT                 test-run a project (run mode 1); succeeds when the run\n"
     "                              completed, that is when the engine wrote temp/wasok.dat\n"
-    "  check PROJECT               compile every brain of a project, headless, and print\n"
-    "                              the errors; succeeds when every brain compiled\n"
+    "  check PROJECT [--fix]       check a project file, the files it names and its brains\n"
+    "                              (compiled headless), printing FILE:LINE: findings;\n"
+    "                              succeeds when there is no error; --fix rewrites a\n"
+    "                              project file whose lines end in LF only with CR LF\n"
     "  mode N PROJECT [ELEMENT]    start the engine in run mode N (0 to 14) on a project,\n"
     "                              with ELEMENT (default 0) as the current element\n"
     "  build PROJECT... [--name WINDOW_NAME] [--out DIR] [--tar FILE.tar.gz]\n"
@@ -55,6 +58,8 @@ const char kUsage[] =
     "                              name (the 'Save Recorded Track As' tool)\n"
     "  new NAME [--from PROJECT]   makes projects/NAME/NAME.prj from the kit's template,\n"
     "                              or as a copy of PROJECT with the files of its folder\n"
+    "  projects                    the project browser over the resource kits; prints the\n"
+    "                              path of the project chosen, or an empty line\n"
     "  browse [FOLDER] [--kind K]  show the engine's file chooser on FOLDER (default: the\n"
     "                              current folder) and print the path chosen, or an empty\n"
     "                              line when cancelled: the list browser, or with --kind\n"
@@ -84,13 +89,14 @@ const char kUsage[] =
     "  --host [PORT]              create a network session (default port 47624)\n"
     "  --join ADDRESS[:PORT]      join the network session at ADDRESS\n"
     "\n"
-    "check takes no options: it always runs headless with a message log of its own.\n"
+    "check takes no options but --fix: it always runs headless with a message log of\n"
+    "its own.\n"
     "new runs headless unless --window or --fullscreen is given.\n"
     "\n"
     "Ctrl+C (SIGINT), SIGTERM and SIGHUP are passed on to the engine, which ends as\n"
     "if its window had been closed; kit waits for it and puts your host.ini back.\n"
     "\n"
-    "exit status: 0 when the task completed (for check: every brain compiled), 1 when\n"
+    "exit status: 0 when the task completed (for check: no error found), 1 when\n"
     "it did not, a brain did not compile or the task is not available, 2 for a usage\n"
     "error.\n";
 
@@ -113,6 +119,7 @@ const Command kCommands[] = {
     {"scancodes", kit_scancodes},
     {"track", kit_track},
     {"new", kit_new},
+    {"projects", kit_projects},
     {"browse", kit_browse},
     {"edit-text", kit_edit_text},
     {"params", kit_params},

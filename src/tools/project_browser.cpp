@@ -368,3 +368,22 @@ void new_project_task() {
   kelpo_ini.kit_page = 0;
   kelpo_ini_save();
 }
+
+void project_browser_task() {
+  TextValue* texts[2];
+  text_take_array(texts, 1);
+  text_copy(*texts[0], project_browser());
+  kelpo_ini_save();
+  text_copy(*texts[1], base_folder);
+  text_append(*texts[1], make_text("temp"));
+  ::mkdir(resolve_path(text_view(*texts[1])).c_str(), 0755);
+  text_append(*texts[1], make_text("/project.txt"));
+  if (open_write_safe(1, *texts[1])) {
+    select_output(1);
+    print_line(*texts[0]);
+    deselect_output();
+    file_close(1);
+  }
+  text_release(texts[1]);
+  text_release(texts[0]);
+}

@@ -71,6 +71,10 @@ TextValue& resource_kit_description(const TextValue& folder);
 // that is not a plain name of letters and digits or a kit that exists.
 // Returns 1 when the project was made.
 int32_t new_project(const TextValue& name, const TextValue& source);
+// Run mode 19: the project browser, for the front-end. The chosen path (an
+// empty line when cancelled) goes to base folder + "temp/project.txt" and
+// kelpo.ini keeps the kit and page shown last.
+void project_browser_task();
 // Run mode 18: new_project with the name on runmode.ini line 6 and the
 // project of line 1 as its source; kelpo.ini remembers the new kit.
 void new_project_task();

@@ -12,4 +12,5 @@ void tools_tasks_fill(DispatcherTasks& tasks) {
   tasks.task[13] = brain_editor_task;
   tasks.task[17] = save_recorded_track;
   tasks.task[18] = new_project_task;
+  tasks.task[19] = project_browser_task;
 }

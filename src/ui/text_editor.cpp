@@ -571,7 +571,15 @@ void page_down() {
 
 // One key. Returns the editor's result when the key ends it, else kGoOn.
 int32_t handle_key(int32_t scancode, uint8_t character, int32_t mods) {
-  const bool shift = (mods & 3) != 0, ctrl = (mods & 4) != 0, alt = (mods & 8) != 0;
+  const bool shift = (mods & 3) != 0, alt = (mods & 8) != 0;
+  // Ctrl with a letter also types its control character (1 for A ... 26 for
+  // Z), which tells the combination even when Ctrl was let go before the key
+  // was taken; Backspace, Tab and Enter type 8, 9 and 13 by themselves.
+  const bool ctrl = (mods & 4) != 0 ||
+                    (character >= 1 && character <= 26 && scancode != 14 && scancode != 15 && scancode != 28);
+  // In a window the keys pressed with Alt never reach the key ring, only the
+  // characters they type: Alt+D is known by its character there.
+  const bool alt_d = alt && (scancode == 32 || character == 'd' || character == 'D');
   const bool edit = !e.view;
   bool keep_end = shift;
   if (scancode == 1) return 0;
@@ -592,7 +600,7 @@ int32_t handle_key(int32_t scancode, uint8_t character, int32_t mods) {
       case 19: if (edit) redo(); break;
       default: break;
     }
-  } else if (alt && scancode == 32) {
+  } else if (alt_d) {
     key_delete_line();
   } else if (scancode == 61) {
     find();

@@ -74,7 +74,7 @@ TEST(StandAloneGame, ProjectsPassControlAndAGlobalInAFolderMovedElsewhere) {
                                "projects/sa/three.prj --tar " + out + "game.tar.gz",
                            120);
   EXPECT_EQ(r.status, 1) << "one project was left out\n" << r.output;
-  EXPECT_NE(r.output.find("projects/sa/bad.prj (sub-project 002):\n'Camera' brain:\n  line 1: x = nowhere + 1\n"),
+  EXPECT_NE(r.output.find("projects/sa/bad.prj (sub-project 002):\nprojects/sa/bad.prj:6: 'Camera' brain line 1: "),
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("kit: projects/sa/bad.prj is left out of the game"), std::string::npos) << r.output;
@@ -101,7 +101,12 @@ TEST(StandAloneGame, ProjectsPassControlAndAGlobalInAFolderMovedElsewhere) {
   EXPECT_EQ(::access((dir + "kelpoexe").c_str(), X_OK), 0) << "the player keeps its run bit";
 
   // Started from another folder, the player finds its data beside itself.
+  // Escape typed all the while ends no project: only the brains' exits do.
   headless_host_ini(dir);
+  std::string escapes;
+  for (int tic = 1; tic <= 80; ++tic) escapes += std::to_string(tic) + " key esc\n";
+  write_file(dir + "keys.txt", escapes);
+  write_file(dir + "host.ini", read_file(dir + "host.ini") + "input = keys.txt\r\n");
   r = kit_test::run("cd / && " + quoted(dir + "kelpoexe"), 60);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(read_file(dir + "result.txt"), "4242\r\n") << "sub-project 3 read the global sub-project 1 set";
@@ -241,4 +246,37 @@ TEST(StandAloneGame, TheDemoPlaysInAWindowFromItsFolder) {
     EXPECT_EQ(window.width, 640);
     EXPECT_EQ(window.height, 480);
   }
+}
+
+TEST(BuilderScreen, ShowsTheListAPageAtATimeAndSwitchesAnEntry) {
+  const std::string kit = kit_with_fixtures();
+  std::string list = "./images/wait_.pcx|./images/anykey_.pcx|./projects/sa/one.prj|1|\r\n"
+                     "./images/jeep001_.pcx|./images/default_.pcx|./projects/sa/three.prj|0|\r\n";
+  for (int i = 3; i <= 500; ++i) list += "./images/wait_.pcx|./images/anykey_.pcx|./projects/myprj/default_.prj|0|\r\n";
+  write_file(kit + "data/multilev.ini", list);
+  // The pointer over the project column of entry 2, then the next page,
+  // then a click on the switch of its first row (entry 21).
+  write_file(kit + "keys.txt",
+             "20 mouse 300 60 0\n"
+             "30 key pgdn\n"
+             "45 mouse 370 38 1\n"
+             "46 mouse 370 38 0\n");
+  const Result r = kit_test::run(kit + "kit mode 6 projects/sa/one.prj --headless --input " + kit + "keys.txt " +
+                                     "--messages " + kit + "messages.txt --capture " + kit + "frames " +
+                                     "--capture-tics 25,40",
+                                 60);
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const char* frame : {"25", "40"}) {
+    RgbImage shown;
+    ASSERT_TRUE(png_read(kit + "frames/frame_000" + frame + ".png", shown)) << frame;
+    const test_support::GoldenResult g = test_support::golden_compare(
+        shown, std::string(GLIMMER_BUILD_TESTS_DIR) + "/golden/builder_screen_" + frame + ".png");
+    EXPECT_TRUE(g.ok) << frame << ": " << g.message;
+  }
+  // Leaving the screen saves the working list with entry 21 switched on.
+  const std::vector<std::string> lines = lines_of(read_file(kit + "data/multilev.ini"));
+  ASSERT_EQ(lines.size(), 500u);
+  EXPECT_EQ(lines[20], "./images/wait_.pcx|./images/anykey_.pcx|./projects/myprj/default_.prj|1|");
+  EXPECT_EQ(lines[1], "./images/jeep001_.pcx|./images/default_.pcx|./projects/sa/three.prj|0|");
+  EXPECT_EQ(kit_test::boxes_in(read_file(kit + "messages.txt")), "");
 }

@@ -318,9 +318,12 @@ TEST(KitCheck, EachBrainThatFailsIsPrintedWithItsLine) {
                          {"Nest", "if 1 = 1\r\n"}}));
   const Result r = run(kit + "kit check projects/bad.prj", 60);
   EXPECT_EQ(r.status, 1) << r.output;
-  for (const char* report : {"'Mover' brain:\n  line 3: x = nowhere + 1\n  Unknown symbol 'nowhere'!\n",
-                             "'Adder' brain:\n  line 2: y = 5+\n  Variable (or value, or function) expected: 5+\n",
-                             "'Nest' brain:\n  If...endif nesting error!\n",
+  // Each error at its line of the project file: the brains follow the
+  // records, the settings line and their "@N" markers.
+  for (const char* report : {"projects/bad.prj:13: 'Mover' brain line 3: Unknown symbol 'nowhere'! (x = nowhere + 1)\n",
+                             "projects/bad.prj:16: 'Adder' brain line 2: Variable (or value, or function) expected: "
+                             "5+ (y = 5+)\n",
+                             "projects/bad.prj:17: 'Nest' brain: If...endif nesting error!\n",
                              "kit: 3 brains have errors\n"})
     EXPECT_NE(r.output.find(report), std::string::npos) << report << " missing from\n" << r.output;
   EXPECT_EQ(r.output.find("'Camera'"), std::string::npos) << r.output;
@@ -345,7 +348,7 @@ TEST(KitCheck, OnlyTheCompilersBoxesCountAndACheckWithoutCompilingFails) {
        "notice closed\r\n"
        "message: 'C' brain ERROR!|after (1)|Unknown symbol 'd'!\r\nbuttons:  OK \r\nanswer: 1\r\n",
        1,
-       {"'Pipe' brain:\n  line 12: print \"a|b (2)\"\n  Unknown symbol 'c'!\n", "kit: 1 brain has errors"},
+       {"projects/p.prj: 'Pipe' brain line 12: Unknown symbol 'c'! (print \"a|b (2)\")\n", "kit: 1 brain has errors"},
        {"'A'", "'C'"}},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,6 @@
 // The kit's tool commands on a kit folder of the test's own: a new project
 // made and test-run from a fresh kit, a copy of the demo that brings its
-// files along, the collision editor's clicks reaching the saved collision
+// files along, a project chosen in the project browser, the collision editor's clicks reaching the saved collision
 // file both ways round, the track saver and the scancode viewer headless.
 #include <gtest/gtest.h>
 
@@ -115,6 +115,23 @@ TEST(KitScancodes, ShowsTheKeysTaken) {
   const std::string taken = read_file(kit + "taken.txt");
   EXPECT_NE(taken.find("character 122 scancode 0x2C"), std::string::npos) << taken;
   EXPECT_NE(taken.find("scancode 0x01"), std::string::npos) << taken;
+}
+
+// The kit folder's kits: demo, myprj (default.prj and default_.prj, both
+// "Default project") and sample. Down moves from demo to myprj; a click on
+// the first row chooses default.prj.
+TEST(KitProjects, PrintsTheProjectChosen) {
+  const std::string kit = kit_test::kit_copy();
+  std::filesystem::remove(kit + "data/kelpo.ini");
+  write_file(kit + "choose.txt", "5 key down\n10 mouse 300 39 1\n12 mouse 300 39 0\n");
+  kit_test::Result r = kit_test::run(kit_command(kit, "projects --headless --input choose.txt"), 60);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(kit_test::lines_of(r.output).back(), kit + "projects/myprj/default.prj") << r.output;
+  EXPECT_EQ(kit_test::lines_of(read_file(kit + "data/kelpo.ini")).at(15), "1") << "the kit shown last is kept";
+  write_file(kit + "leave.txt", "5 key esc\n");
+  r = kit_test::run(kit_command(kit, "projects --headless --input leave.txt"), 60);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(kit_test::lines_of(r.output).back(), "") << r.output;
 }
 
 }  // namespace

@@ -138,6 +138,8 @@ TEST(TextEditor, EditingKeys) {
       {"Up at the top row and Down at the bottom row scroll the view", {3, 0, 0},
        {"key up", "type <", "key pgdn", "key down", "key home", "type >", "key esc"}, numbered(100),
        numbered(100, {{0, "<"}, {79, ">"}})},
+      {"Alt with the character d deletes the line too, whatever its scancode", {0, 0, 1},
+       {"hold lalt", "key 0x11 'd'", "hold", "key esc"}, {"one", "two", "three"}, {"one", "three"}},
       {"Alt+D on a line of 80 characters empties it", {0, 0, 0}, {"hold lalt", "key d", "hold", "key esc"},
        {std::string(80, 'a'), "b"}, {"", "b"}},
   };
@@ -209,6 +211,8 @@ TEST(TextEditor, CutCopyAndPaste) {
       {"Shift+Left takes the selection end back", {0, 0, 0},
        {"hold lshift", "key right", "key right", "key right", "key left", "hold", "hold lctrl", "key x", "hold"}, "",
        {" two", "three"}, "one"},
+      {"Ctrl with a letter is known by its control character too", {0, 0, 0},
+       {"hold lshift", "key right", "hold", "key 0x2E 3", "key end", "key 0x2F 22"}, "", {"one twoon", "three"}, "on"},
       {"an empty clipboard pastes nothing", {0, 0, 0}, {"hold lctrl", "key v", "hold"}, "", {"one two", "three"}, ""},
   };
   for (const Case& c : cases) {
