@@ -222,6 +222,19 @@ TEST(ParameterEditor, TheElementChooserSetsAnElementParameter) {
   EXPECT_EQ(value(0, 0), "2");
 }
 
+// Bands of colour per group of names ("Car (1)", "Car (2)"), the current
+// element marked; a click below the last element is ignored, a right click
+// on a single page shows it again.
+TEST(ParameterEditor, TheElementChooserPage) {
+  ToolSession s(click(5, 100, 24 * 8 + 10) + click(9, 300, 300, 2) +
+                click(16, 100, 24 * 1 + 10));
+  const char* const names[] = {"Car (1)", "Car (2)", "Tree", "Rock", "Rock", "Lamp"};
+  for (int e = 0; e < 6; ++e) element_with_brain(e, names[e], s.folder, "plain.brn", e == 0 ? "; none\n" : "");
+  element_current = 1;
+  EXPECT_EQ(element_chooser(), 0) << "the last click, on the first cell";
+  tool_test::expect_golden(last_screen().data(), "element_chooser");
+}
+
 // The brain editor: the working copy edited, then checks on leaving.
 class BrainEditor : public ::testing::Test {
  protected:
