@@ -32,9 +32,9 @@ bool compile_workload(bool distinct) {
     const std::string path = g_folder + (distinct ? "brain_" + std::to_string(i) + ".brn" : "shared.brn");
     text_assign(element_table[i], "E" + std::to_string(i) + "|a|s|" + path + "|0");
   }
-  brain_error_flag = false;
+  brain_compile.error_flag = false;
   compile_all_brains(kWorkElements);
-  return !brain_error_flag;
+  return !brain_compile.error_flag;
 }
 
 void passes() {
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
   // The distinct files must not share compiled code.
   if (!compile_workload(true)) {
-    std::fprintf(stderr, "the workload brain does not compile: %s\n", text_string(brain_error_text).c_str());
+    std::fprintf(stderr, "the workload brain does not compile: %s\n", text_string(brain_compile.error_text).c_str());
     return 1;
   }
   std::set<uint32_t> entries;

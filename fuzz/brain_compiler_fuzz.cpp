@@ -91,14 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   snapshot(before);
   g_boxes = 0;
   g_bad_box = false;
-  editor_mode_flag = editor;
+  brain_compile.editor_mode_flag = editor;
   compile_all_brains(2);
-  editor_mode_flag = false;
+  brain_compile.editor_mode_flag = false;
   if (g_bad_box || g_boxes > 1) std::abort();
   if (brain_entry_of(0) != brain_entry_of(1) || !brain_entry_valid(brain_entry_of(0))) std::abort();
   if (brain_code_used() > kCodeAreaLimit) std::abort();
   if (text_pool_in_use() != pool) std::abort();
-  if (g_boxes == 1 && brain_error_text.len == 0) std::abort();
+  if (g_boxes == 1 && brain_compile.error_text.len == 0) std::abort();
 
   // A goto may loop for ever; brains with one are compiled but not run.
   std::string lower(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -109,6 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   snapshot(after);
   if (after != before) std::abort();
-  brain_error_flag = false;
+  brain_compile.error_flag = false;
   return 0;
 }

@@ -34,7 +34,7 @@ void query_map(const uint8_t* data, size_t size, int32_t x0, int32_t z0) {
   boundary.current_picture = boundary.first_picture = resource_addr(1);
   routines::ground_set(ref(1), 0, 0, 0, 0);
   routines::volume_set(ref(1), 0, 0, 0, 0);
-  check(ground_element == element_ref(1) && volume_element == element_ref(1));
+  check(collision_state.ground_element == element_ref(1) && collision_state.volume_element == element_ref(1));
   GroundMapView view;
   const bool usable = ground_map_view(resource_entry(1), view);
   const int32_t span = usable ? view.span : 1000;
@@ -47,8 +47,8 @@ void query_map(const uint8_t* data, size_t size, int32_t x0, int32_t z0) {
       const int32_t px = x0 + int32_t(int64_t(span) * i / 5), pz = z0 + int32_t(int64_t(span) * j / 5);
       const int32_t x = int32_t(uint32_t(px) * 512u), z = int32_t(uint32_t(pz) * 512u);
       ground_height(x, z, x0, 1000);
-      if (last_ground_triangle) {
-        const uint8_t* t = reinterpret_cast<const uint8_t*>(last_ground_triangle);
+      if (collision_state.last_ground_triangle) {
+        const uint8_t* t = reinterpret_cast<const uint8_t*>(collision_state.last_ground_triangle);
         check(usable && t >= view.block && t + sizeof(GroundTriangle) <= view.block + view.triangle_bytes);
       }
       check(volume_contains(x, z, z0, 100, -100) <= 1);

@@ -15,16 +15,19 @@
 
 // The tic counter (simulation/routine.h) is reset by compile_all_brains and
 // counted by the brain pass.
-// Set when any brain calls visual_picked: the brain pass then updates the
-// picked visual every tic. Cleared at the start of compile_all_brains.
-extern bool picking_flag;
-// Set when any brain fails to compile; cleared only by its reader (the builder).
-extern bool brain_error_flag;
-// Set by the virtual editor around its compile: only the lines ending in
-// ") editor" are compiled, and variables read as 0.
-extern bool editor_mode_flag;
-// The error text of the brain compiled last; empty when it compiled.
-extern TextValue brain_error_text;
+struct BrainCompileState {
+  // Set when any brain calls visual_picked: the brain pass then updates the
+  // picked visual every tic. Cleared at the start of compile_all_brains.
+  bool picking_flag = false;
+  // Set when any brain fails to compile; cleared only by its reader (the builder).
+  bool error_flag = false;
+  // Set by the virtual editor around its compile: only the lines ending in
+  // ") editor" are compiled, and variables read as 0.
+  bool editor_mode_flag = false;
+  // The error text of the brain compiled last; empty when it compiled.
+  TextValue error_text{};
+};
+extern BrainCompileState brain_compile;
 
 // Code area use. Brains are written one after the other from the start of the
 // code area; a brain that does not fit is a compile error of that brain.
@@ -51,7 +54,7 @@ void compile_all_brains(int32_t element_count);
 // Compiles one element's brain on its own to check it: no message box, and
 // the code is not kept (every compiled entry is dropped, so brains compile
 // again before anything runs). Returns 0 when it compiles; otherwise
-// brain_error_text holds the compiler's message and the result is the number
+// brain_compile.error_text holds the compiler's message and the result is the number
 // of the line it stopped at (from 1), or -1 when no line is to blame.
 int32_t compile_brain_alone(int32_t element);
 

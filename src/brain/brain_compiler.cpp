@@ -150,12 +150,12 @@ uint32_t temp_addr(int32_t slot) { return arena_addr(area_base(Area::temporaries
 
 void error_add(string_view s) {
   for (char c : s)
-    if (brain_error_text.len < kTextCapacity) brain_error_text.bytes[brain_error_text.len++] = uint8_t(c);
+    if (brain_compile.error_text.len < kTextCapacity) brain_compile.error_text.bytes[brain_compile.error_text.len++] = uint8_t(c);
 }
 
 template <class... Parts>
 bool fail(const Parts&... parts) {
-  brain_error_text.len = 0;
+  brain_compile.error_text.len = 0;
   (error_add(string_view(parts)), ...);
   g.failed = true;
   return false;
@@ -517,7 +517,7 @@ bool compile_call(string_view text) {
   for (int32_t k = 0; k < argc; ++k) load_operand(kArgRegs[k], ops[k]);
   x64::call_abs(g.code, slot);
   if (routine == routines::execute) emit_stop_check();
-  if (slot == g.visual_picked_slot) picking_flag = true;
+  if (slot == g.visual_picked_slot) brain_compile.picking_flag = true;
   return true;
 }
 
@@ -1020,7 +1020,7 @@ bool compile_line(const TextValue& line) {
     bool began_if;
     if (prepare(line, p, began_if) && compile_call(view(p))) return true;
     g.failed = false;
-    brain_error_text.len = 0;
+    brain_compile.error_text.len = 0;
     g.code.pos = start;
     return true;
   }
@@ -1122,7 +1122,7 @@ bool resolve_gotos() {
 // message itself is always shown.
 void add_line_context(const TextValue& line) {
   TextValue msg;
-  text_copy(msg, brain_error_text);
+  text_copy(msg, brain_compile.error_text);
   char num[16];
   const string_view number = decimal(g.line_number, num);
   const int32_t tail = int32_t(number.size()) + 3 + msg.len;
@@ -1136,7 +1136,7 @@ void add_line_context(const TextValue& line) {
 // Compiles one brain at the emit position. On return the error text is empty
 // when the brain compiled, otherwise it holds the message.
 bool compile_brain(const TextValue& path, int32_t element) {
-  brain_error_text.len = 0;
+  brain_compile.error_text.len = 0;
   g.failed = false;
   g.element = element;
   g.label_count = 0;
@@ -1168,7 +1168,7 @@ bool compile_brain(const TextValue& path, int32_t element) {
       if (ok && g.code.full) ok = fail(kCodeAreaFull);
       if (!ok) {
         g.error_line = g.line_number;
-        if (text_view(brain_error_text) != "If...endif nesting error!") add_line_context(line);
+        if (text_view(brain_compile.error_text) != "If...endif nesting error!") add_line_context(line);
         break;
       }
     }
@@ -1251,8 +1251,8 @@ void compile_all_brains(int32_t element_count) {
   g.code.limit = code_limit();
   g.code.listing = g.dump;
   g.entry_count = 0;
-  g.editor = editor_mode_flag;
-  picking_flag = false;
+  g.editor = brain_compile.editor_mode_flag;
+  brain_compile.picking_flag = false;
 
   uint32_t checksum[kElements];
   int32_t share[kElements];
@@ -1286,7 +1286,7 @@ void compile_all_brains(int32_t element_count) {
       x64::listing_note(g.code, std::string(head) + text_string(name) + "' brain " + text_string(path));
     }
     if (!compile_brain(path, i)) {
-      brain_error_flag = true;
+      brain_compile.error_flag = true;
       text_copy(name, field_get(element_table[i], 1, '|'));
       TextValue msg;
       msg.len = 0;
@@ -1296,10 +1296,10 @@ void compile_all_brains(int32_t element_count) {
       };
       add("'");
       // A long name gives way to the error text, but 64 bytes of it always show.
-      const int32_t room = std::max<int32_t>(kTextCapacity - 18 - brain_error_text.len, 64);
+      const int32_t room = std::max<int32_t>(kTextCapacity - 18 - brain_compile.error_text.len, 64);
       add(view(name).substr(0, size_t(std::min<int32_t>(room, name.len))));
       add("' brain ERROR!|");
-      add(view(brain_error_text));
+      add(view(brain_compile.error_text));
       // The brain runs as a single return; the reserve at the end of the code
       // area always has room for it.
       g.code.pos = start;

@@ -56,7 +56,7 @@ void brain_pass() {
   const BrainRuntimeHooks& h = brain_runtime_hooks;
   const bool networked = network_hooks_set();
   if (networked && h.net_apply_received) h.net_apply_received();
-  if (picking_flag && h.visual_picked_get) {
+  if (brain_compile.picking_flag && h.visual_picked_get) {
     const uint32_t picked = h.visual_picked_get();
     if (picked != 0 && element_index_of(picked) >= 0) brain_runtime().picked_element = picked;
   }

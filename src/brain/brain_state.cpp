@@ -3,7 +3,4 @@
 // Depends on core (text values).
 #include "brain/brain.h"
 
-bool picking_flag = false;
-bool brain_error_flag = false;
-bool editor_mode_flag = false;
-TextValue brain_error_text{};
+BrainCompileState brain_compile;

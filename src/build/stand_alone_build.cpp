@@ -179,10 +179,10 @@ bool pack_project(Build& b, int32_t i) {
   TextValue project;
   text_copy(project, field_get(list_array[i], kListProject, '|'));
   project_load(project);
-  brain_error_flag = false;
+  brain_compile.error_flag = false;
   compile_all_brains(element_last + 1);
-  if (brain_error_flag) {
-    brain_error_flag = false;
+  if (brain_compile.error_flag) {
+    brain_compile.error_flag = false;
     return false;
   }
   std::string title = name_of(std::string(text_view(project)));

@@ -15,8 +15,7 @@
 #include "simulation/motion.h"
 #include "ui/ui.h"
 
-PairEntry* pair_list = nullptr;
-int32_t pair_list_room = 0;
+CollisionState collision_state;
 
 namespace {
 
@@ -108,16 +107,16 @@ void pair_list_write() {
   for (int32_t i = 0; i < last; ++i)
     for (int32_t j = i + 1; j <= last; ++j) {
       const uint8_t c = table[256 * i + j];
-      if (c == 0 || k >= pair_list_room - 1) continue;
-      pair_list[k++] = PairEntry{element_ref(j), element_ref(i), channel_colour_value(c), 0};
+      if (c == 0 || k >= collision_state.pair_list_room - 1) continue;
+      collision_state.pair_list[k++] = PairEntry{element_ref(j), element_ref(i), channel_colour_value(c), 0};
     }
-  pair_list[k] = PairEntry{kPairListEnd, 0, 0, 0};
+  collision_state.pair_list[k] = PairEntry{kPairListEnd, 0, 0, 0};
 }
 
 // Marks the elements of the pair list.
 void listed_elements(bool listed[kElements]) {
   std::fill(listed, listed + kElements, false);
-  for (const PairEntry* p = pair_list; p->higher != kPairListEnd; ++p) {
+  for (const PairEntry* p = collision_state.pair_list; p->higher != kPairListEnd; ++p) {
     const int32_t a = element_index_of(p->higher), b = element_index_of(p->lower);
     if (a >= 0) listed[a] = true;
     if (b >= 0) listed[b] = true;
@@ -127,7 +126,7 @@ void listed_elements(bool listed[kElements]) {
 }  // namespace
 
 void pair_list_rebuild() {
-  if (!pair_list || pair_list_room <= 0) return;
+  if (!collision_state.pair_list || collision_state.pair_list_room <= 0) return;
   bool before[kElements], after[kElements];
   listed_elements(before);
   pair_list_write();
@@ -144,9 +143,9 @@ void collision_init() {
   const int64_t n = last_index() + 1;
   const int64_t entries = std::max<int64_t>(kPairListBytes / sizeof(PairEntry), n * (n - 1) / 2 + 1);
   const uint32_t bytes = uint32_t(std::max<int64_t>(kPairListBytes, entries * int64_t(sizeof(PairEntry))));
-  pair_list = reinterpret_cast<PairEntry*>(data_area_take(bytes));
-  pair_list_room = pair_list ? int32_t(bytes / sizeof(PairEntry)) : 0;
-  if (pair_list) pair_list_write();
+  collision_state.pair_list = reinterpret_cast<PairEntry*>(data_area_take(bytes));
+  collision_state.pair_list_room = collision_state.pair_list ? int32_t(bytes / sizeof(PairEntry)) : 0;
+  if (collision_state.pair_list) pair_list_write();
   for (int32_t i = 0; i <= last_index(); ++i) {
     ElementState& e = element_state(i);
     if (e.radius <= 0) e.radius = box_radius(e);
@@ -156,8 +155,8 @@ void collision_init() {
 }
 
 void collision_run_prepare() {
-  if (!pair_list) return;
-  for (PairEntry* p = pair_list; p->higher != kPairListEnd; ++p) {
+  if (!collision_state.pair_list) return;
+  for (PairEntry* p = collision_state.pair_list; p->higher != kPairListEnd; ++p) {
     if (ElementState* a = element_from_ref(p->higher)) a->collision_word = 0;
     if (ElementState* b = element_from_ref(p->lower)) b->collision_word = 0;
     p->hit = 0;
@@ -165,9 +164,9 @@ void collision_run_prepare() {
 }
 
 void collision_pass() {
-  if (!pair_list) return;
+  if (!collision_state.pair_list) return;
   collision_run_prepare();
-  for (PairEntry* p = pair_list; p->higher != kPairListEnd; ++p) {
+  for (PairEntry* p = collision_state.pair_list; p->higher != kPairListEnd; ++p) {
     ElementState* a = element_from_ref(p->higher);
     ElementState* b = element_from_ref(p->lower);
     if (!a || !b || !both(*a, *b, kFlagOn | kFlagCollisions)) continue;

@@ -78,8 +78,8 @@ int32_t collision_range(int32_t e1, int32_t e2, int32_t m, int32_t, int32_t) {
 }
 
 int32_t collision_color(int32_t c, int32_t, int32_t, int32_t, int32_t) {
-  if (!pair_list) return 0;
-  for (const PairEntry* p = pair_list; p->higher != kPairListEnd; ++p)
+  if (!collision_state.pair_list) return 0;
+  for (const PairEntry* p = collision_state.pair_list; p->higher != kPairListEnd; ++p)
     if (p->hit == c) return -1;
   return 0;
 }
@@ -139,14 +139,14 @@ int32_t rebound(int32_t e1, int32_t e2, int32_t, int32_t, int32_t) {
 int32_t rebound_yr(int32_t e1, int32_t e2, int32_t, int32_t, int32_t) {
   ElementState* a = record_of(e1);
   const ElementState* b = record_of(e2);
-  if (!a || !b || rebound_factor == 0) return 0;
+  if (!a || !b || collision_state.rebound_factor == 0) return 0;
   const int32_t turn = angle_normalise(-angle_normalise(a->rotation[1]));
   const motion::MotionPair dp = motion::turn_vector(turn, clamp_word((int64_t(b->position[0]) - a->position[0]) >> 9),
                                                     clamp_word((int64_t(b->position[2]) - a->position[2]) >> 9));
   const motion::MotionPair dv = motion::turn_vector(turn, add_word(b->velocity[0], -int64_t(a->velocity[0])),
                                                     add_word(b->velocity[2], -int64_t(a->velocity[2])));
   const int64_t m = std::llround(std::sqrt(double(dv.a) * dv.a + double(dv.b) * dv.b));
-  const int64_t k = m / rebound_factor;
+  const int64_t k = m / collision_state.rebound_factor;
   int32_t spin = int32_t(uint32_t(a->spin[1]) & ~0xFFu);
   spin = (int64_t(dv.a >> 9) * dp.b < 0) ? add_word(spin, k) : add_word(spin, -k);
   a->spin[1] = spin;
@@ -154,7 +154,7 @@ int32_t rebound_yr(int32_t e1, int32_t e2, int32_t, int32_t, int32_t) {
 }
 
 int32_t rebound_yr_factor(int32_t f, int32_t, int32_t, int32_t, int32_t) {
-  rebound_factor = f;
+  collision_state.rebound_factor = f;
   return 0;
 }
 

@@ -36,10 +36,6 @@ constexpr uint32_t kPairListBytes = 64738;
 constexpr int32_t kPairListPairs = 4045;
 constexpr int32_t kCollisionChannels = 12;  // 0 (never) to 11
 
-// The pair list of the run (nullptr before collision_init) and its room in
-// entries, the end entry included.
-extern PairEntry* pair_list;
-extern int32_t pair_list_room;
 
 struct ChannelColour {
   int32_t red, green, blue;
@@ -78,13 +74,21 @@ int32_t coarse_distance(const ElementState& e1, const ElementState& e2);
 
 // ---- Ground and volumes ----------------------------------------------------------
 
-// The engine-wide selections: element references of BOUNDARY elements, or 0.
-extern uint32_t ground_element;
-extern uint32_t volume_element;
-// The divisor of rebound_yr.
-extern int32_t rebound_factor;
-// The triangle chosen by the latest ground_height, or nullptr.
-extern const GroundTriangle* last_ground_triangle;
+// The collision subsystem's state for the run.
+struct CollisionState {
+  // The pair list (nullptr before collision_init) and its room in entries,
+  // the end entry included.
+  PairEntry* pair_list = nullptr;
+  int32_t pair_list_room = 0;
+  // The engine-wide selections: element references of BOUNDARY elements, or 0.
+  uint32_t ground_element = 0;
+  uint32_t volume_element = 0;
+  // The divisor of rebound_yr.
+  int32_t rebound_factor = 250;
+  // The triangle chosen by the latest ground_height, or nullptr.
+  const GroundTriangle* last_ground_triangle = nullptr;
+};
+extern CollisionState collision_state;
 
 // Scene initialisation: the last element whose current resource is a ground
 // map becomes the ground element (none without one), no volume element, the

@@ -19,10 +19,6 @@
 #include "simulation/motion.h"
 #include "simulation/simulation_local.h"
 
-uint32_t ground_element = 0;
-uint32_t volume_element = 0;
-int32_t rebound_factor = 250;
-const GroundTriangle* last_ground_triangle = nullptr;
 
 using simulation_detail::record_of;
 
@@ -62,13 +58,13 @@ int32_t add_word(int32_t a, int64_t b) { return int32_t(uint32_t(a) + uint32_t(u
 using namespace collision_detail;
 
 void ground_init() {
-  ground_element = 0;
+  collision_state.ground_element = 0;
   const int32_t last = std::clamp<int32_t>(element_last, -1, kElements - 1);
   for (int32_t i = 0; i <= last; ++i)
-    if (shows_ground_map(element_state(i))) ground_element = element_ref(i);
-  volume_element = 0;
-  rebound_factor = 250;
-  last_ground_triangle = nullptr;
+    if (shows_ground_map(element_state(i))) collision_state.ground_element = element_ref(i);
+  collision_state.volume_element = 0;
+  collision_state.rebound_factor = 250;
+  collision_state.last_ground_triangle = nullptr;
 }
 
 bool triangle_contains(const GroundTriangle& t, int32_t px, int32_t pz, float bound) {
@@ -84,9 +80,9 @@ int32_t plane_height(const GroundTriangle& t, int32_t px, int32_t pz) {
 }
 
 int32_t ground_height(int32_t x, int32_t z, int32_t y, int32_t step) {
-  last_ground_triangle = nullptr;
+  collision_state.last_ground_triangle = nullptr;
   GroundMapView view;
-  if (!map_of(ground_element, view)) return 0;
+  if (!map_of(collision_state.ground_element, view)) return 0;
   const int32_t px = x >> 9, pz = z >> 9;
   const uint8_t* offsets;
   const int32_t count = ground_map_cell(view, px, pz, &offsets);
@@ -103,7 +99,7 @@ int32_t ground_height(int32_t x, int32_t z, int32_t y, int32_t step) {
     if (d < best) {
       best = d;
       chosen = h;
-      last_ground_triangle = t;
+      collision_state.last_ground_triangle = t;
     }
   }
   return clamp_word(found == 1 ? first : chosen);
@@ -113,7 +109,7 @@ namespace {
 
 bool has_ground() {
   GroundMapView view;
-  return map_of(ground_element, view);
+  return map_of(collision_state.ground_element, view);
 }
 
 }  // namespace
@@ -121,7 +117,7 @@ bool has_ground() {
 void slope_force(ElementState& e, int32_t g) {
   if (g == 0 || !has_ground()) return;
   ground_height(e.position[0], e.position[2], e.position[1], e.radius);
-  const GroundTriangle* t = last_ground_triangle;
+  const GroundTriangle* t = collision_state.last_ground_triangle;
   if (!t || flat(*t)) return;
   const Normal n = normal_of(*t);
   const double k = double(g) / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
@@ -135,9 +131,9 @@ int32_t ground_set(int32_t e, int32_t, int32_t, int32_t, int32_t) {
   // Only a BOUNDARY element (its current resource a ground map) or 0 changes
   // the selection; any other value leaves it as it is.
   if (e == 0) {
-    ground_element = 0;
+    collision_state.ground_element = 0;
   } else if (const ElementState* s = record_of(e); s && shows_ground_map(*s)) {
-    ground_element = uint32_t(e);
+    collision_state.ground_element = uint32_t(e);
   }
   return 0;
 }
@@ -206,7 +202,7 @@ int32_t ground_slope(int32_t e, int32_t, int32_t, int32_t, int32_t) {
   const ElementState* s = record_of(e);
   if (!s || !has_ground()) return 0;
   ground_height(s->position[0], s->position[2], s->position[1], s->radius);
-  const GroundTriangle* t = last_ground_triangle;
+  const GroundTriangle* t = collision_state.last_ground_triangle;
   if (!t || flat(*t)) return 0;
   const Normal n = normal_of(*t);
   const double k = 46080.0 / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
@@ -224,7 +220,7 @@ int32_t ground_color_rebound(int32_t e, int32_t d, int32_t, int32_t, int32_t) {
     const int32_t a = 23040 * k;
     const motion::MotionPair o = motion::turn_vector(a, 0, reach);
     ground_height(add_word(s->position[0], o.a), add_word(s->position[2], o.b), s->position[1], reach / 512);
-    if (last_ground_triangle) continue;
+    if (collision_state.last_ground_triangle) continue;
     // No ground within reach that way: the velocity's part towards it turns back.
     motion::MotionPair v = motion::turn_vector(angle_normalise(-a), s->velocity[0], s->velocity[2]);
     v.b = v.b < 0 ? v.b : int32_t(0u - uint32_t(v.b));

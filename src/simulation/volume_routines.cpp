@@ -159,7 +159,7 @@ int32_t cushioned(ElementState& e, int32_t b, int32_t above, int32_t below, int3
 
 int32_t volume_contains(int32_t x, int32_t z, int32_t y, int32_t above, int32_t below) {
   GroundMapView view;
-  if (!map_of(volume_element, view)) return 0;
+  if (!map_of(collision_state.volume_element, view)) return 0;
   const int32_t px = x >> 9, pz = z >> 9;
   const uint8_t* offsets;
   const int32_t count = ground_map_cell(view, px, pz, &offsets);
@@ -188,9 +188,9 @@ int32_t volume_set(int32_t e, int32_t, int32_t, int32_t, int32_t) {
   // Only a BOUNDARY element (its current resource a ground map) or 0 changes
   // the selection; any other value leaves it as it is.
   if (e == 0) {
-    volume_element = 0;
+    collision_state.volume_element = 0;
   } else if (const ElementState* s = record_of(e); s && shows_ground_map(*s)) {
-    volume_element = uint32_t(e);
+    collision_state.volume_element = uint32_t(e);
   }
   return 0;
 }

@@ -83,7 +83,7 @@ bool compile_and_ask(int32_t e, const TextValue& path) {
   TextValue message;
   const int32_t line = compile_brain_alone(e);
   if (line == 0) return false;
-  text_copy(message, brain_error_text);
+  text_copy(message, brain_compile.error_text);
   std::string text = "'" + text_string(field_get(element_table[e], kFieldName, '|')) + "' brain ERROR!|";
   if (line > 0) text += "Line " + std::to_string(line) + ": ";
   text += text_string(message);

@@ -144,7 +144,7 @@ TEST(BrainCompiler, ContentChecksum) {
 }
 
 TEST(BrainCompiler, AFailingBrainRunsEmptyAndTheOthersStillWork) {
-  brain_error_flag = false;
+  brain_compile.error_flag = false;
   const std::string bad = write_brain("var y = 4\ny = z\n");
   Project p;
   p.brains = {write_brain("var x\nx = 7\n"), bad, write_brain("var w\nw = 3\n"), bad};
@@ -152,7 +152,7 @@ TEST(BrainCompiler, AFailingBrainRunsEmptyAndTheOthersStillWork) {
   // One box for the brain; the element sharing it is not reported again.
   ASSERT_EQ(p.messages.size(), 1u);
   EXPECT_EQ(p.messages[0], "'E1' brain ERROR!|y = z (2)|Unknown symbol 'z'!");
-  EXPECT_TRUE(brain_error_flag);
+  EXPECT_TRUE(brain_compile.error_flag);
   EXPECT_EQ(brain_entry_of(3), brain_entry_of(1));
   EXPECT_EQ(*arena_ptr<uint8_t>(brain_entry_of(1)), 0xC3);  // ret
   p.pass();
@@ -162,8 +162,8 @@ TEST(BrainCompiler, AFailingBrainRunsEmptyAndTheOthersStillWork) {
   // Only the builder, which reads the flag, clears it.
   p.brains = {write_brain("var x\n")};
   p.compile();
-  EXPECT_TRUE(brain_error_flag);
-  brain_error_flag = false;
+  EXPECT_TRUE(brain_compile.error_flag);
+  brain_compile.error_flag = false;
 }
 
 bool g_called_during_compile = false;
@@ -207,7 +207,7 @@ TEST(BrainCompiler, OnlyEntriesOfTheLastCompileAreCalledAndNeverWhileCompiling) 
   EXPECT_EQ(g_protection_during_compile.substr(0, 3), "rw-");
   EXPECT_EQ(g_call_result_during_compile, 0);
   EXPECT_EQ(code_area_protection().substr(0, 3), "r-x");
-  brain_error_flag = false;
+  brain_compile.error_flag = false;
 }
 
 TEST(BrainCompiler, CompileResetsTheTicCounterAndSetsThePickingFlag) {
@@ -216,13 +216,13 @@ TEST(BrainCompiler, CompileResetsTheTicCounterAndSetsThePickingFlag) {
   p.brains = {write_brain("var x\nx = visual_picked_get()\n")};
   p.compile();
   EXPECT_EQ(tic_counter, 0u);
-  EXPECT_FALSE(picking_flag);
+  EXPECT_FALSE(brain_compile.picking_flag);
   p.brains = {write_brain("var x\nx = 1\n"), write_brain("if visual_picked(element)\nendif\n")};
   p.compile();
-  EXPECT_TRUE(picking_flag);
+  EXPECT_TRUE(brain_compile.picking_flag);
   p.brains = {write_brain("var x\n")};
   p.compile();
-  EXPECT_FALSE(picking_flag);
+  EXPECT_FALSE(brain_compile.picking_flag);
 }
 
 int32_t g_args[5];
@@ -336,7 +336,7 @@ TEST(BrainCompiler, EditorModeCompilesOnlyEditorStatements) {
   p.compile(true);
   ASSERT_EQ(p.messages.size(), 1u);
   EXPECT_EQ(p.messages[0], "'E0' brain ERROR!|a: (2)|Label already defined");
-  brain_error_flag = false;
+  brain_compile.error_flag = false;
 }
 
 TEST(BrainCompiler, AFullCodeAreaIsACompileErrorOfThatBrain) {
@@ -357,7 +357,7 @@ TEST(BrainCompiler, AFullCodeAreaIsACompileErrorOfThatBrain) {
   EXPECT_LE(brain_code_used(), kCodeAreaLimit);
   p.pass();
   EXPECT_EQ(p.variable(1, "y"), 3);
-  brain_error_flag = false;
+  brain_compile.error_flag = false;
 }
 
 TEST(BrainCompilerDeathTest, AFullStringPoolIsACompileErrorOfThatBrain) {
@@ -395,7 +395,7 @@ TEST(BrainCompiler, ALongLineIsShortenedInItsMessageSoTheMessageShows) {
   EXPECT_EQ(m.substr(0, 27), "'E0' brain ERROR!|x = 1 + 1");
   const std::string tail = "... (2)|Unknown symbol 'nowhere'!";
   EXPECT_EQ(m.substr(m.size() - tail.size()), tail);
-  brain_error_flag = false;
+  brain_compile.error_flag = false;
 }
 
 // Whatever form the compiler gives a call of a record-word instruction (a

@@ -136,9 +136,9 @@ void Project::compile(bool editor_mode) {
   messages.clear();
   g_messages = &messages;
   set_message_box_hook(record_message);
-  editor_mode_flag = editor_mode;
+  brain_compile.editor_mode_flag = editor_mode;
   compile_all_brains(int32_t(brains.size()));
-  editor_mode_flag = false;
+  brain_compile.editor_mode_flag = false;
   set_message_box_hook(nullptr);
   g_messages = nullptr;
   for (size_t i = 0; i < brains.size(); ++i) {

@@ -120,12 +120,12 @@ TEST(RuntimePass, PickingAsksTheSceneOnlyWhileABrainPicks) {
     return g_pick_answer;
   };
   g_pick_asked = 0;
-  picking_flag = false;
+  brain_compile.picking_flag = false;
   g_pick_answer = element_ref(2);
   brain_pass();
   EXPECT_EQ(g_pick_asked, 0);
   EXPECT_EQ(brain_runtime().picked_element, 0u);
-  picking_flag = true;
+  brain_compile.picking_flag = true;
   brain_pass();
   EXPECT_EQ(brain_runtime().picked_element, element_ref(2));
   // None under the pointer keeps the previous one; so does a value that is no record.
@@ -135,7 +135,7 @@ TEST(RuntimePass, PickingAsksTheSceneOnlyWhileABrainPicks) {
     EXPECT_EQ(brain_runtime().picked_element, element_ref(2)) << answer;
   }
   EXPECT_EQ(g_pick_asked, 4);
-  picking_flag = false;
+  brain_compile.picking_flag = false;
 }
 
 TEST(RuntimePass, NetworkStepsSurroundEachElementsBrain) {

@@ -73,7 +73,7 @@ TEST_F(DemoProject, EveryBrainCompiles) {
   set_message_box_hook(collect_box);
   compile_all_brains(element_last + 1);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
-  EXPECT_FALSE(brain_error_flag);
+  EXPECT_FALSE(brain_compile.error_flag);
   int with_brains = 0;
   for (int i = 0; i <= element_last; ++i) with_brains += brain_entry_of(i) != 0;
   EXPECT_GE(with_brains, 60) << "cars, camera, director, trees and the display all have brains";
@@ -84,7 +84,7 @@ TEST_F(DemoProject, EveryBrainCompiles) {
 // instead of drawing the glyphs past 9 (a lap time of 123.45 s showed "-3.45").
 TEST_F(DemoProject, CountersHoldAtTheLargestValueTheirDigitsShow) {
   compile_all_brains(element_last + 1);
-  ASSERT_FALSE(brain_error_flag);
+  ASSERT_FALSE(brain_compile.error_flag);
   const struct {
     const char* counter;
     int32_t value, shown;

@@ -25,12 +25,12 @@ class Collisions : public ::testing::Test {
     std::memcpy(saved_table_, area_base(Area::collision_table), sizeof saved_table_);
     area_clear(Area::collision_table);
     element_test::clean_world(2);
-    pair_list = nullptr;
-    pair_list_room = 0;
+    collision_state.pair_list = nullptr;
+    collision_state.pair_list_room = 0;
   }
   void TearDown() override {
-    pair_list = nullptr;
-    pair_list_room = 0;
+    collision_state.pair_list = nullptr;
+    collision_state.pair_list_room = 0;
     data_area_fill = saved_fill_;
     std::memcpy(area_base(Area::collision_table), saved_table_, sizeof saved_table_);
   }
@@ -160,18 +160,18 @@ TEST_F(Collisions, InitBuildsTheOrderedPairListAndCompletesRadii) {
   rec(3).collision_word = 0xFFFF;
   collision_init();
   EXPECT_GE(data_area_fill - fill, kPairListBytes);
-  ASSERT_NE(pair_list, nullptr);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(pair_list), area_base(Area::data_area) + fill);
+  ASSERT_NE(collision_state.pair_list, nullptr);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(collision_state.pair_list), area_base(Area::data_area) + fill);
   const PairEntry expected[3] = {{element_ref(1), element_ref(0), channel_colour_value(2), 0},
                                  {element_ref(3), element_ref(0), channel_colour_value(5), 0},
                                  {element_ref(3), element_ref(2), channel_colour_value(11), 0}};
   for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(pair_list[k].higher, expected[k].higher) << k;
-    EXPECT_EQ(pair_list[k].lower, expected[k].lower) << k;
-    EXPECT_EQ(pair_list[k].colour, expected[k].colour) << k;
-    EXPECT_EQ(pair_list[k].hit, 0) << k;
+    EXPECT_EQ(collision_state.pair_list[k].higher, expected[k].higher) << k;
+    EXPECT_EQ(collision_state.pair_list[k].lower, expected[k].lower) << k;
+    EXPECT_EQ(collision_state.pair_list[k].colour, expected[k].colour) << k;
+    EXPECT_EQ(collision_state.pair_list[k].hit, 0) << k;
   }
-  EXPECT_EQ(pair_list[3].higher, kPairListEnd);
+  EXPECT_EQ(collision_state.pair_list[3].higher, kPairListEnd);
   EXPECT_EQ(rec(0).radius, (1200 + 600 + 1800) / 6);
   EXPECT_EQ(rec(0).radius_max, int32_t(isqrt(600 * 600 + 900 * 900)));
   EXPECT_EQ(rec(1).radius, 100);
@@ -233,14 +233,14 @@ TEST_F(Collisions, ChannelsChangedAtRunTimeRebuildThePairList) {
   EXPECT_EQ(routines::collision_map(ref(1), ref(0), 0, 0, 0), 3);
   collision_pass();
   EXPECT_EQ(rec(0).collision_word, 2u);
-  EXPECT_EQ(pair_list[0].hit, channel_colour_value(3));
+  EXPECT_EQ(collision_state.pair_list[0].hit, channel_colour_value(3));
   for (int32_t c : {12, -1, 255}) EXPECT_EQ(routines::collision_map_set(ref(0), ref(1), c, 0, 0), 0) << c;
   EXPECT_EQ(routines::collision_map_set(ref(0), ref(2), 1, 0, 0), 0) << "a light";
   EXPECT_EQ(routines::collision_map_set(ref(0), ref(0), 1, 0, 0), 0) << "an element with itself";
   EXPECT_EQ(routines::collision_map_set(ref(0), 77, 1, 0, 0), 0);
   EXPECT_EQ(routines::collision_map(ref(0), ref(1), 0, 0, 0), 3);
   EXPECT_EQ(routines::collision_map_set(ref(0), ref(1), 0, 0, 0), -1);
-  EXPECT_EQ(pair_list[0].higher, kPairListEnd);
+  EXPECT_EQ(collision_state.pair_list[0].higher, kPairListEnd);
   collision_pass();
   EXPECT_EQ(rec(0).collision_word, 0u);
 }
@@ -267,14 +267,14 @@ TEST_F(Collisions, EveryPairOfAFullProjectFitsItsList) {
   }
   const uint32_t fill = data_area_fill;
   collision_init();
-  ASSERT_NE(pair_list, nullptr);
+  ASSERT_NE(collision_state.pair_list, nullptr);
   EXPECT_EQ(data_area_fill - fill, (256u * 255 / 2 + 1) * 16);
-  EXPECT_EQ(pair_list[256 * 255 / 2 - 1].higher, element_ref(255));
-  EXPECT_EQ(pair_list[256 * 255 / 2].higher, kPairListEnd);
+  EXPECT_EQ(collision_state.pair_list[256 * 255 / 2 - 1].higher, element_ref(255));
+  EXPECT_EQ(collision_state.pair_list[256 * 255 / 2].higher, kPairListEnd);
   collision_pass();
   for (int i : {0, 100, 255}) EXPECT_EQ(rec(i).collision_word, 0xFFFFFFFFu) << i;
   EXPECT_EQ(routines::collision_map_set(ref(7), ref(9), 0, 0, 0), -1);
-  EXPECT_EQ(pair_list[256 * 255 / 2 - 1].higher, kPairListEnd);
+  EXPECT_EQ(collision_state.pair_list[256 * 255 / 2 - 1].higher, kPairListEnd);
 }
 
 TEST_F(Collisions, ReboundExchangesVelocitiesAlongTheLine) {

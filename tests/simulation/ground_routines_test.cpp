@@ -55,7 +55,7 @@ class Ground : public ::testing::Test {
     ground_init();
   }
   void TearDown() override {
-    ground_element = volume_element = 0;
+    collision_state.ground_element = collision_state.volume_element = 0;
     resource_slots_reset();
   }
   // Element `i` becomes a BOUNDARY whose map (in slot i) holds the triangles.
@@ -102,19 +102,19 @@ TEST_F(Ground, SelectionTakesBoundariesOnly) {
   boundary(1, plane(10000, 0, 0, 100));
   boundary(2, plane(10000, 0, 0, 200));
   ground_init();
-  EXPECT_EQ(ground_element, element_ref(2)) << "the last boundary";
-  EXPECT_EQ(volume_element, 0u);
+  EXPECT_EQ(collision_state.ground_element, element_ref(2)) << "the last boundary";
+  EXPECT_EQ(collision_state.volume_element, 0u);
   body(0, 1000, 0);
   EXPECT_EQ(call(routines::ground_level, ref(0)), 200 * kMm);
   call(routines::ground_set, ref(0));  // a visual: ignored
   call(routines::ground_set, 12345);
-  EXPECT_EQ(ground_element, element_ref(2));
+  EXPECT_EQ(collision_state.ground_element, element_ref(2));
   call(routines::ground_set, ref(1));
   EXPECT_EQ(call(routines::ground_level, ref(0)), 100 * kMm);
   call(routines::ground_set, 0);
   EXPECT_EQ(call(routines::ground_level, ref(0)), 0);
   call(routines::volume_set, ref(3));  // no resource: ignored
-  EXPECT_EQ(volume_element, 0u);
+  EXPECT_EQ(collision_state.volume_element, 0u);
 }
 
 // A road at height 0 under a bridge 5 m up that covers z from -2 m to 2 m.
@@ -134,14 +134,14 @@ TEST_F(Ground, SurfacesBetweenThePointAndAStepAboveWinThenTheHighestBelow) {
                         Case{"between road and bridge, the step short of it", 2000, 1000, 0}}) {
     body(0, c.y, 0, c.radius);
     EXPECT_EQ(call(routines::ground_level, ref(0)), c.ground * kMm) << c.what;
-    EXPECT_NE(last_ground_triangle, nullptr) << c.what;
+    EXPECT_NE(collision_state.last_ground_triangle, nullptr) << c.what;
   }
   // Beside the road's end only the bridge is there: its height, even when
   // it is above the step, but no triangle was chosen.
   boundary(1, bridge);
   body(-5000, 0, 1500, 100);  // off the diagonal where both bridge triangles meet
   EXPECT_EQ(call(routines::ground_level, ref(0)), 5000 * kMm);
-  EXPECT_EQ(last_ground_triangle, nullptr);
+  EXPECT_EQ(collision_state.last_ground_triangle, nullptr);
   body(0, 0, 3000, 100);
   EXPECT_EQ(call(routines::ground_level, ref(0)), 0) << "no triangle holds the point";
 }
@@ -230,7 +230,7 @@ class Volumes : public Ground {
     Ground::SetUp();
     boundary(2, plane(1000, 0, 0, 2000) + facing_down(plane(1000, 0, 0, 0)));
     call(routines::volume_set, ref(2));
-    ASSERT_EQ(volume_element, element_ref(2));
+    ASSERT_EQ(collision_state.volume_element, element_ref(2));
   }
 };
 
@@ -318,7 +318,7 @@ TEST_F(Ground, DroppedElementComesToRestOnARealTerrain) {
   load_ground_map(make_text(folder + "fels.m3d"), 1);
   element_test::element_showing(1, 1);
   ground_init();
-  ASSERT_EQ(ground_element, element_ref(1));
+  ASSERT_EQ(collision_state.ground_element, element_ref(1));
 
   // Above the middle of the map's first triangle, well over the highest point.
   GroundMapView view;
@@ -348,8 +348,8 @@ TEST_F(Ground, DroppedElementComesToRestOnARealTerrain) {
   ASSERT_GE(landed, 0) << "the element never reached the ground";
   const int32_t rest = e.position[1];
   EXPECT_EQ(rest, ground_height(e.position[0], e.position[2], e.position[1], e.radius));
-  ASSERT_NE(last_ground_triangle, nullptr) << "a triangle of the terrain holds it";
-  EXPECT_EQ(rest, plane_height(*last_ground_triangle, x, z) * kMm);
+  ASSERT_NE(collision_state.last_ground_triangle, nullptr) << "a triangle of the terrain holds it";
+  EXPECT_EQ(rest, plane_height(*collision_state.last_ground_triangle, x, z) * kMm);
   EXPECT_LT(rest, (top + 1) * kMm);
   for (int tic = 0; tic < 30; ++tic) {
     collision_pass();
