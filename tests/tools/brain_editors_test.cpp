@@ -327,6 +327,28 @@ TEST_F(BrainEditor, SaveAsCleansTheName) {
   EXPECT_EQ(text_string(brain_save_as_name), "old");
 }
 
+// F1 and CONTINUE: the library brain chosen in the picture browser is copied
+// to a fresh working copy, the library file is left alone, and the new
+// declarations open the parameter editor; the editor goes on with the copy.
+TEST_F(BrainEditor, AnotherBrainFromTheLibrary) {
+  const std::string library = "; Library brain\r\nuserint n = 4\r\n; count\r\n";
+  ToolSession s("5 key f1\nanswer 1\n" + click(30, 120, 140) + "60 key esc\n80 key esc\n");
+  std::filesystem::create_directories(s.folder + "brains");
+  test_support::write_file(s.folder + "brains/lib.brn", library);
+  text_assign(curpaths_line(kCurpathsBrain), s.folder + "brains/");
+  element_with_brain(0, "Car", s.folder, "car.bra", kRacingCar);
+  brain_editor(0);
+  const std::string copy = field(0, kFieldBrain);
+  EXPECT_NE(copy, s.folder + "car.bra");
+  EXPECT_EQ(copy.rfind(s.folder + "brains/", 0), 0u) << copy;
+  EXPECT_EQ(copy.substr(copy.size() - 4), ".bra") << copy;
+  EXPECT_EQ(test_support::read_file(copy).rfind(library, 0), 0u);
+  EXPECT_EQ(test_support::read_file(s.folder + "brains/lib.brn"), library);
+  EXPECT_EQ(text_string(curpaths_line(kCurpathsBrain)), s.folder + "brains/lib.brn");
+  EXPECT_EQ(parameter_count(0), 1);
+  EXPECT_EQ(value(0, 0), " 4");
+}
+
 TEST_F(BrainEditor, AMissingWorkingCopyStartsFromTheTemplate) {
   ToolSession s("5 key esc\n");
   std::filesystem::create_directories(s.folder + "brains");
