@@ -13,7 +13,11 @@ for target in build-fuzz/fuzz/fuzz_*; do
   name=$(basename "$target")
   mkdir -p "$corpus/$name"
   echo "fuzzing $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus/$name" >"$corpus/$name.log" 2>&1 || {
+  # The kept corpus (fuzz/corpus/NAME, from scripts/fuzz-campaign.sh) seeds
+  # the run; new inputs go to the temporary folder only.
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus/$name" "${seeds[@]}" >"$corpus/$name.log" 2>&1 || {
     tail -40 "$corpus/$name.log"
     exit 1
   }

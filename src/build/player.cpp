@@ -42,9 +42,19 @@ std::string three_digits(int32_t n) {
 
 std::string saved_position_file(int32_t slot) { return base() + "curr" + std::to_string(slot) + ".dat"; }
 
-// Unscrambles a packed picture into the extraction file and shows it.
+// A picture named by multilev.ini: without a line there the name is the
+// bare base folder, which names no picture.
+bool names_picture(const std::string& picture) { return !picture.empty() && picture.back() != '/'; }
+
+// Unscrambles a packed picture into the extraction file and shows it; a
+// missing one shows the 1 x 1 picture.
 void show_packed_picture(const std::string& picture) {
-  pcx_show(map_resource_name(text(picture)));
+  if (names_picture(picture)) {
+    pcx_show(map_resource_name(text(picture)));
+  } else {
+    file_delete(extraction_file);
+    pcx_show(extraction_file);
+  }
 }
 
 // 8192 bytes of globals from globvars.dat; the reset left them zero when the
@@ -70,7 +80,7 @@ void after_compile() {
     std::string name = text_string(path_name(text(g_player.completion)));
     for (char& c : name)
       if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (name != "default_.pcx" && file_exists(text(g_player.completion))) {
+    if (name != "default_.pcx" && names_picture(g_player.completion) && file_exists(text(g_player.completion))) {
       show_packed_picture(g_player.completion);
       wait_press();
     }

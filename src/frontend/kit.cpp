@@ -21,6 +21,7 @@ int kit_collisions(const Args& args);
 int kit_rename(const Args& args);
 int kit_scancodes(const Args& args);
 int kit_track(const Args& args);
+int kit_explode(const Args& args);
 int kit_new(const Args& args);
 int kit_projects(const Args& args);
 int kit_browse(const Args& args);
@@ -56,6 +57,8 @@ const char kUsage[] =
     "  scancodes                   the scancode viewer (run mode 10)\n"
     "  track PROJECT               saves the last test run's recorded track under a new\n"
     "                              name (the 'Save Recorded Track As' tool)\n"
+    "  explode PROJECT ELEMENT     the explosion generator (run mode 8): a visual split\n"
+    "                              into flying triangles, one .3ds file per frame\n"
     "  new NAME [--from PROJECT]   makes projects/NAME/NAME.prj from the kit's template,\n"
     "                              or as a copy of PROJECT with the files of its folder\n"
     "  projects                    the project browser over the resource kits; prints the\n"
@@ -118,6 +121,7 @@ const Command kCommands[] = {
     {"rename", kit_rename},
     {"scancodes", kit_scancodes},
     {"track", kit_track},
+    {"explode", kit_explode},
     {"new", kit_new},
     {"projects", kit_projects},
     {"browse", kit_browse},

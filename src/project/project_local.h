@@ -19,7 +19,10 @@ using ::field_thousandths;
 // bytes, the "./" forms are kept (they name the same files from the base
 // folder, the working directory).
 void expand_stored_paths(TextValue& t);
-// Every occurrence of the base folder -> "./", as stored paths are written.
+// Every occurrence of the base folder -> "./", as stored paths are written,
+// except one that follows a ".": its "./" would be the "./" of a "../" to
+// the loader and stay as it is, so the base folder stays written out and the
+// text loads back as it was.
 void shorten_stored_paths(TextValue& t);
 
 bool ends_with_ignoring_case(const TextValue& t, std::string_view tail);

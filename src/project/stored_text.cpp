@@ -35,10 +35,21 @@ void expand_stored_paths(TextValue& t) {
 void shorten_stored_paths(TextValue& t) {
   // A base folder of "/" alone would turn every slash into "./".
   if (base_folder.len <= 1) return;
-  TextValue* dot = text_take();
-  text_assign(*dot, "./");
-  text_copy(t, text_replace(t, base_folder, *dot));
-  text_release(dot);
+  const std::string_view base = text_view(base_folder);
+  const std::string_view src = text_view(t);
+  uint8_t out[kTextCapacity];
+  int32_t n = 0;
+  for (size_t i = 0; i < src.size();) {
+    if (src.compare(i, base.size(), base) == 0 && (i == 0 || src[i - 1] != '.')) {
+      out[n++] = '.';
+      out[n++] = '/';
+      i += base.size();
+    } else {
+      out[n++] = uint8_t(src[i++]);
+    }
+  }
+  std::memcpy(t.bytes, out, size_t(n));
+  t.len = n;
 }
 
 bool ends_with_ignoring_case(const TextValue& t, std::string_view tail) {

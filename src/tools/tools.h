@@ -6,6 +6,7 @@
 // (channel colours), project (records, settings, project files) and core.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/text_value.h"
 
@@ -78,6 +79,42 @@ void project_browser_task();
 // Run mode 18: new_project with the name on runmode.ini line 6 and the
 // project of line 1 as its source; kelpo.ini remembers the new kit.
 void new_project_task();
+
+// The explosion generator (run mode 8): the model of a visual's first part
+// split into double-sided triangles, launched with the ranges of the script
+// in data folder + "current.exp" (edited first in the text editor), one .3ds
+// file per frame beside the model, and the visual rewritten to list them.
+void explosion_generator();
+// The parameters of an explosion script, lines "name=min/max".
+enum ExplosionParameter : int {
+  kExplodeVelocity,    // launch speed, thousandths of a model unit per frame
+  kExplodeAirDensity,  // stored as the damping divisor 50000 - value
+  kExplodeSpin,        // 1/512 degree per frame, three axes
+  kExplodeDummy,
+  kExplodeGravity,     // added to the upward speed every frame
+  kExplodeXAngle,      // launch tilt towards depth, degrees
+  kExplodeZAngle,      // launch tilt sideways, degrees
+  kExplodeFrames,      // first and last frame number
+  kExplosionParameters
+};
+struct ExplosionScript {
+  int32_t min[kExplosionParameters] = {};
+  int32_t max[kExplosionParameters] = {};
+  // The line (from 1) each parameter was taken from, 0 when none named it.
+  int32_t line[kExplosionParameters] = {};
+};
+// Reads the ranges: a line belongs to a parameter when its text before the
+// first "=", in lower case, is the parameter's name (the last such line
+// wins); min is the text before the first "/" of the rest, max the text
+// after it.
+ExplosionScript read_explosion_script(const TextValue& path);
+// The message for a range that the generator cannot use, naming its line, or
+// an empty text.
+std::string explosion_script_error(const ExplosionScript& script);
+// Writes the frame files of the model (its path without ".3ds" + the frame
+// number in three digits + ".3ds"). Returns the triangle count, or -1 (no
+// file written) for a file that is not a usable .3ds model or is too large.
+int32_t explode_model(const TextValue& model, const ExplosionScript& script);
 
 // The tools' slots of the dispatcher's task table.
 void tools_tasks_fill(DispatcherTasks& tasks);

@@ -149,8 +149,8 @@ TEST(StandAloneGame, OnlyTheSwitchedOnEntryIsBuilt) {
   const std::string kit = kit_with_fixtures();
   std::string list;
   for (int i = 1; i <= 500; ++i)
-    list += "./images/wait_.pcx|./images/default_.pcx|./projects/sa/" + std::string(i == 3 ? "three" : "one") +
-            ".prj|" + (i == 3 ? "1" : "0") + "|\r\n";
+    list += std::string(i == 3 ? "./images/nothere.pcx" : "./images/wait_.pcx") + "|./images/default_.pcx|./projects/sa/" +
+            std::string(i == 3 ? "three" : "one") + ".prj|" + (i == 3 ? "1" : "0") + "|\r\n";
   write_file(kit + "data/multilev.ini", list);
   write_file(kit + "keys.txt", "20 key x\n");
   Result r = kit_test::run(kit + "kit mode 6 projects/sa/three.prj --headless --input " + kit + "keys.txt " +
@@ -164,8 +164,28 @@ TEST(StandAloneGame, OnlyTheSwitchedOnEntryIsBuilt) {
   const std::vector<std::string> lines = lines_of(read_file(dir + "multilev.ini"));
   ASSERT_EQ(lines.size(), 500u);
   for (size_t i = 0; i < lines.size(); ++i)
-    ASSERT_EQ(lines[i], i == 2 ? "wait_.pcx|default_.pcx|" : "||") << "line " << i + 1;
+    ASSERT_EQ(lines[i], i == 2 ? "nothere.pcx|default_.pcx|" : "||") << "line " << i + 1;
   EXPECT_TRUE(file_present(dir + "default_.pcx")) << "the pictures of switched-on entries are packed";
+  EXPECT_FALSE(file_present(dir + "nothere.pcx"));
+
+  // The game starts at sub-project 1, which is not there; sub-project 3,
+  // whose loading picture is missing, is never reached.
+  headless_host_ini(dir);
+  r = kit_test::run(kit + "kit play " + dir, 60);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(kit_test::boxes_in(read_file(dir + "messages.txt")),
+            "message: Sub-project 001 not found, error!\nbuttons:  OK \nanswer: 1\n");
+  // Made sub-project 1, with a list of its own and no globvars.dat, it
+  // plays with the 1 x 1 picture in place of its missing loading picture.
+  fs::rename(dir + "level003.prj", dir + "level001.prj");
+  fs::rename(dir + "level003.col", dir + "level001.col");
+  write_file(dir + "multilev.ini", "nothere.pcx|default_.pcx|\r\n");
+  std::remove((dir + "globvars.dat").c_str());
+  std::remove((dir + "messages.txt").c_str());
+  r = kit_test::run(kit + "kit play " + dir, 60);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(read_file(dir + "result.txt"), "0\r\n") << "a first project starts with the globals cleared";
+  EXPECT_EQ(kit_test::boxes_in(read_file(dir + "messages.txt")), "");
 }
 
 TEST(StandAloneGame, KitRefusesWhatItCannotBuildOrPlay) {

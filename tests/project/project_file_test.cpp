@@ -105,6 +105,23 @@ TEST_F(ProjectFile, SavesInTheStoredForm) {
   EXPECT_EQ(file_size(make_text(base + "out.col")), int32_t(kCollisionFileSize));
 }
 
+// The base folder written out after a "." (as in "..<base>") cannot be
+// shortened: its "./" would read back as the "./" of a "../" and stay. Such
+// texts, in a record and on the settings line, load back as they were.
+TEST_F(ProjectFile, TheBaseFolderAfterADotIsSavedWrittenOut) {
+  load_fixture("basic.prj");
+  const std::string odd = ".." + base + "x/" + base + "y";
+  text_copy(element_table[1], field_set(element_table[1], kFieldName, make_text(odd), '|'));
+  text_assign(scene_settings.background_image, odd);
+  const std::string record_before = record(1);
+  ASSERT_EQ(project_save(make_text(base + "dots.prj")), 1);
+  const std::string saved = read_file(base + "dots.prj");
+  EXPECT_NE(saved.find(".." + base + "x/./y"), std::string::npos) << saved;
+  ASSERT_EQ(project_load(make_text(base + "dots.prj")), 1);
+  EXPECT_EQ(field(1, kFieldName), odd);
+  EXPECT_EQ(text_string(scene_settings.background_image), odd);
+}
+
 TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
   load_fixture("basic.prj");
   TextValue with_twice = make_text(record(2));
