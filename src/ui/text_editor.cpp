@@ -276,7 +276,9 @@ bool normalise() {
   pos.top = offset_of_line(top_line);
   while (pos.top > 0 && line_breaks(pos.top) < kTextEditorRows) {
     pos.top = previous_line(pos.top);
+    // The cursor and the selection end stay on their lines.
     pos.row = std::min(pos.row + 1, kLastRow);
+    e.end_row = std::min(e.end_row + 1, kLastRow);
   }
   return !e.overflow;
 }

@@ -20,7 +20,9 @@ enum : int32_t { kTextEditorEdit = 0, kTextEditorView = 1 };
 // it before a call) and saved with kelpo.ini, whose lines 4 to 7 hold these
 // four values in this order.
 struct TextEditorPosition {
-  int32_t top;     // byte offset of the first line shown
+  // Byte offset of the first line shown, in the editor's text: its lines end
+  // with a single CR (the file's CR LF counts as one byte).
+  int32_t top;
   int32_t column;  // cursor column, 0..79
   int32_t row;     // cursor row, 0..39, counted from the top line
   int32_t kept;    // the fourth editor value of kelpo.ini, written back as read

@@ -283,6 +283,12 @@ TEST(TextEditor, FindGoesToTheStoredTextAfterTheCursor) {
   const EditRun again = edit({"type !"}, saved(text), kTextEditorEdit,
                              {text_editor_position.top, text_editor_position.column, text_editor_position.row});
   EXPECT_NE(again.file.find("if !SPEED"), std::string::npos);
+  // A stored text over two lines is found and selected over two rows, also
+  // when the view cannot put the found line at the top.
+  const EditRun two = edit({"hold lshift", "key down", "hold", "key f4", "key down", "key f3", "key delete"},
+                           saved({"ab", "cd", "ab", "cd", "ab"}), kTextEditorEdit, {0, 1, 0});
+  EXPECT_EQ(text_editor_store.row_span, 1);
+  EXPECT_EQ(two.file, saved({"ab", "cd", "a", "ab"}));
 }
 
 TEST(TextEditor, EndingKeysGiveTheirResultsAndViewModeWritesNothing) {
