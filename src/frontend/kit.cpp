@@ -22,6 +22,7 @@ int kit_rename(const Args& args);
 int kit_scancodes(const Args& args);
 int kit_track(const Args& args);
 int kit_explode(const Args& args);
+int kit_visual(const Args& args);
 int kit_new(const Args& args);
 int kit_projects(const Args& args);
 int kit_browse(const Args& args);
@@ -57,6 +58,8 @@ const char kUsage[] =
     "  scancodes                   the scancode viewer (run mode 10)\n"
     "  track PROJECT               saves the last test run's recorded track under a new\n"
     "                              name (the 'Save Recorded Track As' tool)\n"
+    "  visual PROJECT [ELEMENT]    the visual editor (run mode 7): edits a copy of a\n"
+    "                              visual, saved under visuals/myvisual/\n"
     "  explode PROJECT ELEMENT     the explosion generator (run mode 8): a visual split\n"
     "                              into flying triangles, one .3ds file per frame\n"
     "  new NAME [--from PROJECT]   makes projects/NAME/NAME.prj from the kit's template,\n"
@@ -122,6 +125,7 @@ const Command kCommands[] = {
     {"scancodes", kit_scancodes},
     {"track", kit_track},
     {"explode", kit_explode},
+    {"visual", kit_visual},
     {"new", kit_new},
     {"projects", kit_projects},
     {"browse", kit_browse},

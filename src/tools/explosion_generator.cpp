@@ -367,14 +367,14 @@ void explosion_generator() {
         if (file_exists(target))
           save = message_box("Using the name '" + text_string(save_name) + "' you will overwrite an existing script",
                              " CONTINUE ", " ABORT ") == 1;
-        if (save) file_copy(script, target);
+        if (save) tools_detail::copy_file_safe(script, target);
       }
     } else if (result == 2) {
       if (message_box("Load script. Current script modifications will be lost!", " CONTINUE ", " ABORT ") == 1) {
         text_copy(target, base_folder);
         text_append(target, make_text("brains/"));
         text_copy(target, list_browser(target, make_text("*.exp")));
-        if (target.len > 0) file_copy(target, script);
+        if (target.len > 0) tools_detail::copy_file_safe(target, script);
       }
     } else {
       break;

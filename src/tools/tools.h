@@ -80,6 +80,32 @@ void project_browser_task();
 // project of line 1 as its source; kelpo.ini remembers the new kit.
 void new_project_task();
 
+// The visual editor (run mode 7): a visual chosen in the picture browser is
+// edited in a copy (data folder + "temp.tmp"): frames and parts walked
+// through, every field of a part set from the field panel, the texture
+// projections lined up with the mouse, and the copy saved as base folder +
+// "visuals/myvisual/" + name + ".v3d". The chosen file is never written.
+void visual_editor();
+// The window wireframe lines are clipped to (the editor sets (0, 0)-(639,
+// 269)).
+void visual_editor_clip_window(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// Cohen-Sutherland clipping of a segment to the clip window; false when no
+// part of it is inside.
+bool clip_line(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
+// The edges of every polygon of resource slot 0 seen from view (0 BACK,
+// 1 RIGHT, 2 FRONT, 3 LEFT, 4 TOP, 5 BOTTOM), at (cx, cy) with a scale of
+// 2^20 per thousandth, clipped to the clip window.
+void view_wireframe(int32_t view, int32_t cx, int32_t cy, int32_t scale, int32_t colour);
+
+// The colour of pixel (x, y) of a 640 x 480 screen of display pixels: the
+// pixel and its red, green and blue bytes as the pixel format reads them
+// (all 0 outside the screen).
+struct ColourPick {
+  uint16_t pixel = 0;
+  int32_t red = 0, green = 0, blue = 0;
+};
+ColourPick colour_pick(const uint16_t* screen, int32_t x, int32_t y);
+
 // The explosion generator (run mode 8): the model of a visual's first part
 // split into double-sided triangles, launched with the ranges of the script
 // in data folder + "current.exp" (edited first in the text editor), one .3ds

@@ -18,6 +18,11 @@ bool tool_wait();
 // holds as many bytes as the source. False (the source kept) otherwise.
 bool move_file(const TextValue& source, const TextValue& destination);
 
+// Copies source to destination through a safe write (a temporary file
+// renamed over the destination): a failed copy leaves the destination as it
+// was. False when the source cannot be read or the copy fails.
+bool copy_file_safe(const TextValue& source, const TextValue& destination);
+
 // "k" written with three digits ("002") (in R).
 TextValue& three_digits(int32_t k);
 

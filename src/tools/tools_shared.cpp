@@ -74,6 +74,16 @@ bool move_file(const TextValue& source, const TextValue& destination) {
   return true;
 }
 
+bool copy_file_safe(const TextValue& source, const TextValue& destination) {
+  std::string bytes;
+  if (!read_whole_file(source, bytes, 64u << 20)) return false;
+  if (!open_write_safe(7, destination)) return false;
+  select_output(7);
+  write_bytes(bytes.data(), uint32_t(bytes.size()));
+  deselect_output();
+  return file_close(7) == 1;
+}
+
 TextValue& three_digits(int32_t k) {
   char b[16];
   std::snprintf(b, sizeof b, "%03d", int(k));

@@ -248,3 +248,25 @@ void surface_fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t pixel
   surface_fill_to(s, x1, y1, x2, y2, pixel);
   unlock_surface(SurfaceKind::back);
 }
+
+void canvas_invert_over(const uint16_t* picture) {
+  if (!display.surfaces_ready || !display.surfaces_ready()) return;
+  if (display.wait_vertical_blank) display.wait_vertical_blank();
+  Surface s;
+  if (!lock_surface(SurfaceKind::front, s)) return;
+  int32_t ox, oy, cols, rows;
+  if (placement(s, ui_display_mode(), ox, oy, cols, rows)) {
+    int32_t mx, my;
+    mouse_position(mx, my);
+    PointerBlock block;
+    if (!pointer_hidden) block = pointer_draw(mx, my);
+    for (int32_t y = 0; y < rows; ++y) {
+      const uint8_t* src = canvas_row(y);
+      const uint16_t* in = picture + size_t(y) * kCanvasWidth;
+      uint16_t* out = surface_at(s, ox, oy + y);
+      for (int32_t x = 0; x < cols; ++x) out[x] = src[x] ? uint16_t(~in[x]) : in[x];
+    }
+    pointer_restore(block);
+  }
+  unlock_surface(SurfaceKind::front);
+}

@@ -134,6 +134,10 @@ void canvas_present_plain();
 // Canvas over the back surface, index 0 transparent, with the pointer; the
 // caller flips.
 void canvas_overlay();
+// A 640 x 480 picture of display pixels to the front surface, every pixel
+// under a canvas pixel that is not 0 (the pointer drawn in) inverted: marks
+// and text stay readable over any picture (waits for the vertical blank).
+void canvas_invert_over(const uint16_t* picture);
 // Zeroes the visible rows of the front surface in modes 1, 4 and 16.
 void screen_clear();
 
