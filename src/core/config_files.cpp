@@ -220,6 +220,8 @@ void host_ini_parse(std::string_view text, const std::string& folder, HostIni& i
       } else if (key == "integer_scaling") {
         if (v == "0" || v == "1") ini.host.integer_scaling = v == "1";
         else bad("integer_scaling is 0 or 1");
+      } else if (key == "place") {
+        ini.host.place_file = resolve(value, folder);
       }
     } else if (section == "automation") {
       if (key == "input") {

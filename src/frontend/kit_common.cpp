@@ -162,6 +162,7 @@ std::string host_ini_text(const HostOptions& o) {
   if (!o.display_mode.empty()) t += "mode = " + o.display_mode + "\r\n";
   if (!o.scale.empty()) t += "scale = " + o.scale + "\r\n";
   if (o.integer_scaling) t += "integer_scaling = 1\r\n";
+  if (!o.place.empty()) t += "place = " + o.place + "\r\n";
   t += "[automation]\r\n";
   if (!o.input.empty()) t += "input = " + o.input + "\r\n";
   if (!o.capture.empty()) t += "capture = " + o.capture + "\r\n";
@@ -319,11 +320,11 @@ void signal_forwarding_start() {
 
 int kit_signal_received() { return g_signal; }
 
-EngineResult engine_run(const Launch& l) {
-  EngineResult r;
+bool engine_start(const Launch& l, EngineProcess& p) {
+  p = EngineProcess{};
   std::fflush(nullptr);
   int pipe_fd[2];
-  if (::pipe2(pipe_fd, O_CLOEXEC) != 0) return r;
+  if (::pipe2(pipe_fd, O_CLOEXEC) != 0) return false;
   // The engine's pid is known to the handler before any signal can reach it.
   sigset_t block, old;
   sigemptyset(&block);
@@ -333,8 +334,8 @@ EngineResult engine_run(const Launch& l) {
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
     ::close(pipe_fd[0]);
     ::close(pipe_fd[1]);
-    r.signal_received = g_signal;
-    return r;
+    p.result.signal_received = g_signal;
+    return false;
   }
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
@@ -357,36 +358,58 @@ EngineResult engine_run(const Launch& l) {
   if (pid < 0) {
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
     ::close(pipe_fd[0]);
-    return r;
+    return false;
   }
   g_engine_pid = pid;
+  p.pid = pid;
+  p.err_fd = pipe_fd[0];
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  return true;
+}
+
+bool engine_read(EngineProcess& p) {
   // Everything the engine writes on its error output is shown at once and
   // kept; the pipe ends when the engine does.
   char buf[4096];
   for (;;) {
-    const ssize_t n = ::read(pipe_fd[0], buf, sizeof buf);
+    const ssize_t n = ::read(p.err_fd, buf, sizeof buf);
     if (n > 0) {
-      r.errors.append(buf, size_t(n));
+      p.result.errors.append(buf, size_t(n));
       if (::write(2, buf, size_t(n)) < 0) {
       }
-      continue;
+      return true;
     }
     if (n < 0 && errno == EINTR) continue;
-    break;
+    return false;
   }
-  ::close(pipe_fd[0]);
+}
+
+void engine_finish(EngineProcess& p) {
+  if (p.err_fd >= 0) ::close(p.err_fd);
+  p.err_fd = -1;
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  while (::waitpid(p.pid, &status, 0) < 0) {
     if (errno != EINTR) {
       status = -1;
       break;
     }
   }
   g_engine_pid = 0;
-  r.status = status;
-  r.signal_received = g_signal;
-  return r;
+  p.result.status = status;
+  p.result.signal_received = g_signal;
+}
+
+void engine_ask_to_end(const EngineProcess& p) {
+  if (p.pid > 0) ::kill(p.pid, SIGTERM);
+}
+
+EngineResult engine_run(const Launch& l) {
+  EngineProcess p;
+  if (!engine_start(l, p)) return p.result;
+  while (engine_read(p)) {
+  }
+  engine_finish(p);
+  return p.result;
 }
 
 int engine_end_report(const EngineResult& r) {

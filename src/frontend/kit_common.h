@@ -35,6 +35,7 @@ std::vector<std::string> lines_of(const std::string& text);
 struct HostOptions {
   bool any = false;
   std::string display_mode, scale, input, capture, capture_tics, max_tics, messages, answer, keys;
+  std::string place;  // the window's place file, relative to the kit folder ("" = none)
   bool integer_scaling = false;
   bool virtual_clock = false;
 };
@@ -86,8 +87,10 @@ class HostIniGuard {
 // run, the engine started and waited for, brain errors, a missing task and
 // an incomplete test run reported. Returns kit's exit status.
 // network: the session of a network run (netmode.ini for the run), or none.
+// watch: the run is started again whenever one of the project's files
+// changes (kit_watch.cpp), until Ctrl+C.
 int engine_task(const std::string& project, long mode, long element, const HostOptions& host,
-                const std::string& name = "", ::KitNetwork* network = nullptr);
+                const std::string& name = "", ::KitNetwork* network = nullptr, bool watch = false);
 
 // How the engine ended.
 struct EngineResult {
@@ -100,6 +103,29 @@ struct EngineResult {
 // as if its window had been closed; kit keeps waiting for it. The engine's
 // standard error output is passed through and kept.
 EngineResult engine_run(const Launch& l);
+// The same in steps, for a caller that waits on other things too: start,
+// then read whenever err_fd is readable until it returns false (the engine
+// closed its output), then finish to collect its end.
+struct EngineProcess {
+  int pid = -1;
+  int err_fd = -1;
+  EngineResult result;
+};
+bool engine_start(const Launch& l, EngineProcess& p);
+bool engine_read(EngineProcess& p);
+void engine_finish(EngineProcess& p);
+// Asks the engine to end as a close request does (SIGTERM).
+void engine_ask_to_end(const EngineProcess& p);
+// What one run of a task gave: its brain errors printed (from its error
+// output, or what it appended to the message log from log_start on), a
+// missing task, an incomplete test run. Returns kit's exit status.
+int task_result_report(const EngineResult& r, const HostOptions& host, long log_start, long mode,
+                       const std::string& wasok);
+// The size of a file, 0 when there is none.
+long file_size(const std::string& path);
+// Runs the task again and again, each time one of the project's files
+// changed, until kit is asked to end; returns the status of the last run.
+int run_watching(const Launch& launch, const HostOptions& host, long mode, const std::string& wasok);
 // From now on SIGINT, SIGTERM and SIGHUP do not end kit: they are noted and
 // passed on to the engine while one runs.
 void signal_forwarding_start();

@@ -208,6 +208,7 @@ class Linter {
                 const char* stand_in) {
     if (field.empty() || field == "-") return;
     const std::string path = resolve(field, kit_);
+    out_.files.push_back(path);
     struct stat st;
     const std::string instead = *stand_in ? std::string(": the engine uses ") + stand_in + " instead" : "";
     if (::stat(path.c_str(), &st) != 0) {
@@ -271,6 +272,7 @@ class Linter {
     if (f.size() > 2 && !ends_with(f[2], "null_.wav")) resource(l.at, who, "sound", f[2], -1, "");
     if (f.size() > 3 && f[3] != "-" && !f[3].empty()) {
       const std::string path = resolve(f[3], kit_);
+      out_.files.push_back(path);
       if (!is_file(path)) add(l.at, false, who + " brain " + f[3] + " does not exist: the element's brain is empty");
       brain_files_[size_t(index)] = f[3];
     }

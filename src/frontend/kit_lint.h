@@ -29,6 +29,7 @@ struct ProjectLint {
   std::vector<Finding> findings;
   std::vector<BrainPlace> brains;  // one per loaded element, in order
   int elements = 0;                // records the engine loads
+  std::vector<std::string> files;  // every file the records name, as the engine opens it
 };
 
 // shown: the project path as the user gave it; path: where it is; kit: the

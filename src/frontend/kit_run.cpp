@@ -3,7 +3,7 @@
 // run when host options are given. The result is honest:
 // brain compile errors are printed and fail the command, as does a task this
 // engine does not have and a test run that did not complete.
-// Depends on kit_common.
+// Depends on kit_common (and kit_watch for --watch).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -16,37 +16,15 @@ namespace kit {
 
 namespace {
 
-// The size of a file before the run, so that only what this run appended to
-// a message log is read.
+}  // namespace
+
 long file_size(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
 }
 
-}  // namespace
-
-int engine_task(const std::string& project, long mode, long element, const HostOptions& host,
-                const std::string& name, KitNetwork* network) {
-  Launch launch;
-  if (!launch_prepare(project, launch)) return 1;
-  HostIniGuard host_ini;
-  if (!host_ini.recover(launch.kit)) return 1;
-  if (!runmode_write(launch, mode, element, name)) return 1;
-  if (host.any && !host_ini.install(launch.kit, host_ini_text(host))) return 1;
-  // netmode.ini for this run: the session kit was asked for.
-  std::string network_error;
-  if (network && !kit_network_write(launch.kit, *network, network_error)) {
-    std::fprintf(stderr, "kit: %s\n", network_error.c_str());
-    return 1;
-  }
-  const long log_start = host.messages.empty() ? 0 : file_size(host.messages);
-  const std::string wasok = launch.kit + "temp/wasok.dat";
-  std::remove(wasok.c_str());
-
-  const EngineResult r = engine_run(launch);
-  host_ini.restore();
-  if (network) kit_network_restore(launch.kit, *network);
-
+int task_result_report(const EngineResult& r, const HostOptions& host, long log_start, long mode,
+                       const std::string& wasok) {
   BoxFindings found;
   if (!host.messages.empty()) {
     std::string log;
@@ -67,22 +45,62 @@ int engine_task(const std::string& project, long mode, long element, const HostO
     }
     if (code == 0) std::printf("kit: the test run completed\n");
   }
+  std::fflush(stdout);
   return code;
+}
+
+int engine_task(const std::string& project, long mode, long element, const HostOptions& given,
+                const std::string& name, KitNetwork* network, bool watch) {
+  Launch launch;
+  if (!launch_prepare(project, launch)) return 1;
+  HostIniGuard host_ini;
+  if (!host_ini.recover(launch.kit)) return 1;
+  if (!runmode_write(launch, mode, element, name)) return 1;
+  HostOptions host = given;
+  if (watch && host.display_mode != "headless") {
+    // Each run's window opens where the last one was, at its size.
+    host.place = "temp/kit-watch-place.txt";
+    host.any = true;
+    std::remove((launch.kit + host.place).c_str());
+  }
+  if (host.any && !host_ini.install(launch.kit, host_ini_text(host))) return 1;
+  // netmode.ini for this run: the session kit was asked for.
+  std::string network_error;
+  if (network && !kit_network_write(launch.kit, *network, network_error)) {
+    std::fprintf(stderr, "kit: %s\n", network_error.c_str());
+    return 1;
+  }
+  const std::string wasok = launch.kit + "temp/wasok.dat";
+  if (watch) {
+    const int code = run_watching(launch, host, mode, wasok);
+    host_ini.restore();
+    if (network) kit_network_restore(launch.kit, *network);
+    return code;
+  }
+  const long log_start = host.messages.empty() ? 0 : file_size(host.messages);
+  std::remove(wasok.c_str());
+
+  const EngineResult r = engine_run(launch);
+  host_ini.restore();
+  if (network) kit_network_restore(launch.kit, *network);
+  return task_result_report(r, host, log_start, mode, wasok);
 }
 
 int kit_run(const Args& args) {
   Args rest, pos;
   KitNetwork network;
+  bool watch = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string error;
     const int taken = kit_network_option(args, i, network, error);
     if (taken < 0) return usage_error(error);
-    if (taken == 0) rest.push_back(args[i]);
+    if (taken == 0 && args[i] == "--watch") watch = true;
+    else if (taken == 0) rest.push_back(args[i]);
   }
   HostOptions host;
   if (const int e = parse_host_options(rest, pos, host); e >= 0) return e;
   if (pos.size() != 1) return usage_error("run takes one PROJECT");
-  return engine_task(pos[0], 1, 0, host, "", &network);
+  return engine_task(pos[0], 1, 0, host, "", &network, watch);
 }
 
 int kit_mode(const Args& args) {

@@ -18,6 +18,10 @@ struct HostConfig {
   int scale = 0;                 // window size as a multiple of the picture; 0 = fit the desktop
   bool integer_scaling = false;  // present only whole multiples of the picture
   std::string input_script;      // headless: the input script file ("" = none)
+  // Window: a file that keeps the window's place and size from one launch
+  // to the next ("X Y WIDTH HEIGHT"): read when the window opens, written
+  // when it closes ("" = none; the window opens centred).
+  std::string place_file;
 };
 
 // Chooses the backend and prepares it; no window yet. False when the window

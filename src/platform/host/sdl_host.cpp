@@ -94,6 +94,32 @@ void fullscreen_set(bool on) {
   render();
 }
 
+// The window's place file: "X Y WIDTH HEIGHT". A file that is missing or
+// says something else leaves the place as it was.
+void window_place_read(const std::string& path, int& x, int& y, int& w, int& h) {
+  if (path.empty()) return;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  int px, py, pw, ph;
+  const bool ok = std::fscanf(f, "%d %d %d %d", &px, &py, &pw, &ph) == 4 && pw > 0 && ph > 0 && pw <= 16384 &&
+                  ph <= 16384 && px > -16384 && px < 16384 && py > -16384 && py < 16384;
+  std::fclose(f);
+  if (!ok) return;
+  x = px;
+  y = py;
+  w = pw;
+  h = ph;
+}
+
+void window_place_write(const std::string& path, int x, int y, int w, int h) {
+  const std::string temp = path + ".new";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return;
+  const bool ok = std::fprintf(f, "%d %d %d %d\n", x, y, w, h) > 0;
+  if (std::fclose(f) == 0 && ok) std::rename(temp.c_str(), path.c_str());
+  else std::remove(temp.c_str());
+}
+
 bool window_create(std::string_view title, int width, int height, std::string& message) {
   if (g.window) return true;
   g.pic_w = width > 0 ? width : 640;
@@ -104,7 +130,9 @@ bool window_create(std::string_view title, int width, int height, std::string& m
   const int k = window_scale_for(g.pic_w, g.pic_h, desk.w, window_fit_height(desk.h), g.config.scale);
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   const std::string t(title);
-  g.window = SDL_CreateWindow(t.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, g.pic_w * k, g.pic_h * k, flags);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = g.pic_w * k, h = g.pic_h * k;
+  window_place_read(g.config.place_file, x, y, w, h);
+  g.window = SDL_CreateWindow(t.c_str(), x, y, w, h, flags);
   if (!g.window) {
     message = std::string("The window cannot be created: ") + SDL_GetError();
     return false;
@@ -131,6 +159,12 @@ void picture_size(int width, int height) {
 }
 
 void close_host() {
+  if (g.window && !g.config.place_file.empty()) {
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(g.window, &x, &y);
+    SDL_GetWindowSize(g.window, &w, &h);
+    window_place_write(g.config.place_file, x, y, w, h);
+  }
   for (auto& j : g.joy)
     if (j) {
       SDL_JoystickClose(j);
