@@ -29,6 +29,7 @@ int kit_browse(const Args& args);
 int kit_edit_text(const Args& args);
 int kit_params(const Args& args);
 int kit_brain(const Args& args);
+int kit_edit(const Args& args);
 
 const char kUsage[] =
     "usage: kit COMMAND [ARGUMENTS] [OPTIONS]\n"
@@ -48,6 +49,9 @@ const char kUsage[] =
     "                              make the stand-alone game of the projects (the first\n"
     "                              one starts it) in kelpoexe/ of the kit folder, or DIR\n"
     "  play DIR                    play a stand-alone game folder\n"
+    "  edit PROJECT [ELEMENT]      the virtual editor (run mode 3): place, turn and scale\n"
+    "                              the elements in the scene with the mouse, starting at\n"
+    "                              ELEMENT (default 0); Esc saves the project\n"
     "  collisions PROJECT          the collision-channel editor of a project (run mode 2)\n"
     "  params PROJECT [ELEMENT]    the element parameter editor (run mode 5) on ELEMENT\n"
     "                              (an index or a name, default 0); saves the project\n"
@@ -135,6 +139,7 @@ const Command kCommands[] = {
     {"edit-text", kit_edit_text},
     {"params", kit_params},
     {"brain", kit_brain},
+    {"edit", kit_edit},
 };
 
 }  // namespace

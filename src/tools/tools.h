@@ -80,6 +80,18 @@ void project_browser_task();
 // project of line 1 as its source; kelpo.ini remembers the new kit.
 void new_project_task();
 
+// The virtual editor (run mode 3): the project's scene built as for a test
+// run with the brains' editor lines compiled, the current element placed,
+// turned and scaled with the mouse in the camera's view (F5) or the top,
+// back and right views (F6-F8), and at Esc the runtime state written back
+// into the records (the dispatcher then saves the project). A project
+// without a camera element is refused with a message.
+void virtual_editor();
+// Writes the runtime state of every element back into its record: position,
+// rotation, velocity and spin converted to the record's units with three
+// decimals, fields 29 and 31 and every field of sprites and counters as
+// plain integers, the scales with three decimals.
+void write_back_elements();
 // The visual editor (run mode 7): a visual chosen in the picture browser is
 // edited in a copy (data folder + "temp.tmp"): frames and parts walked
 // through, every field of a part set from the field panel, the texture

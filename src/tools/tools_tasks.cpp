@@ -6,6 +6,7 @@
 
 void tools_tasks_fill(DispatcherTasks& tasks) {
   tasks.task[2] = collision_editor;
+  tasks.task[3] = virtual_editor;
   tasks.task[5] = parameter_editor_task;
   tasks.task[7] = visual_editor;
   tasks.task[8] = explosion_generator;

@@ -144,7 +144,8 @@ TEST(KitRun, TheExitStatusSaysWhetherTheTaskCompletedAndBrainErrorsArePrinted) {
       {"run projects/sample/broken.prj --headless --max-tics 5 --messages " + kit + "log.txt",
        1,
        {"'Visual' brain:\n  line 2:", "kit: 1 brain has errors"}},
-      {"mode 3 projects/sample/sample.prj --headless", 1, {"kit: this engine does not have the task of run mode 3 yet"}},
+      // The virtual editor ends with the input (as Esc ends it) and saves.
+      {"mode 3 projects/sample/sample.prj --headless", 0, {}},
   };
   for (const auto& c : cases) {
     const Result r = run(kit + "kit " + c.args, 60);

@@ -12,6 +12,7 @@
 #include "core/automation.h"
 #include "core/files.h"
 #include "core/math_tables.h"
+#include "platform/rm/image_file.h"
 #include "project/settings_files.h"
 #include "scene/scene.h"
 #include "scene/visual.h"
@@ -197,6 +198,91 @@ TEST(VisualEditor, MissingFilesOpenOnTheDefaultsAndAreNamed) {
   EXPECT_NE(messages.find(s.folder + "visuals/lost.3ds"), std::string::npos) << messages;
   EXPECT_NE(messages.find(s.folder + "images/gone.bmp"), std::string::npos) << messages;
   tool_test::expect_golden(s.at(30), "visual_editor_missing_files");
+}
+
+// The typed key and the click of one cycle, then Escape and the default name.
+std::string finish(int t) { return std::to_string(t) + " key esc\n" + std::to_string(t + 10) + " key enter\n"; }
+
+TEST(VisualEditor, StepsDragsAndTheClipboard) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::map<int, std::string> fields;  // of part 1, frame 1
+  } cases[] = {
+      {"Space with a click steps by 3: SIX VIEWS (1) becomes COLOR ONLY (0)",
+       "20 key space\n" + at(20, 150, row_y(9), 1) + at(23, 150, row_y(9), 0), {{4, "0"}}},
+      {"the right button steps back: GOURAUD (3) becomes FLAT (2)", click(20, 150, row_y(13), 2), {{5, "2"}}},
+      {"a right-drag of 9 pixels keeps the scale", drag(20, 100, 200, 109, 200, 2), {{12, "25000"}}},
+      {"a right-drag of 100 pixels to the left lowers it by 10 per cent", drag(20, 300, 200, 200, 200, 2),
+       {{12, "22500"}}},
+      {"V over the texture view puts back the scale and offsets only",
+       "15 key c\n" + drag(20, 100, 200, 200, 200, 2) + drag(40, 320, 130, 350, 100, 1) + click(60, 150, row_y(13)) +
+           at(70, 320, 200, 0) + "75 key v\n",
+       {{12, "25000"}, {13, "0"}, {14, "0"}, {5, "0"}}},
+      {"V over row 16 copies the colour fields only",
+       "15 key c\n" + click(20, 150, row_y(16)) + "28 key backspace\n29 key backspace\n30 type 1\n32 key enter\n" +
+           click(45, 150, row_y(13)) + at(55, 150, row_y(16), 0) + "60 key v\n",
+       {{25, "255"}, {26, "255"}, {27, "255"}, {5, "0"}}},
+  };
+  for (const Case& c : cases) {
+    EditorSession s(click(5, 120, 140) + c.script + finish(100), {});
+    visual_editor();
+    const std::string saved = read_file(s.folder + "visuals/myvisual/default.v3d");
+    const std::vector<std::string> f = fields_of(saved.substr(0, saved.find("\r\n")));
+    ASSERT_EQ(f.size(), 31u) << c.what << ": " << saved;
+    for (const auto& [n, value] : c.fields) EXPECT_EQ(f[n - 1], value) << c.what << ", field " << n;
+  }
+}
+
+TEST(VisualEditor, FramesWrapAroundBothWays) {
+  // Two frames: the right button on frame 1 goes to frame 2, whose part
+  // gets the next mode; the left button on the last frame goes back to 1.
+  EditorSession s(click(5, 120, 140) + click(20, 150, row_y(2), 2) + click(35, 150, row_y(9)) +
+                      click(50, 150, row_y(2)) + click(65, 150, row_y(13)) + finish(90),
+                  {});
+  const std::string first = read_file(s.folder + "visuals/default_.v3d");
+  write_file(s.folder + "visuals/default_.v3d", first + "2" + first.substr(1));
+  visual_editor();
+  const std::string saved = read_file(s.folder + "visuals/myvisual/default.v3d");
+  const size_t cut = saved.find("\r\n");
+  const std::vector<std::string> one = fields_of(saved.substr(0, cut));
+  const std::vector<std::string> two = fields_of(saved.substr(cut + 2, saved.find("\r\n", cut + 2) - cut - 2));
+  ASSERT_EQ(one.size(), 31u);
+  ASSERT_EQ(two.size(), 31u);
+  EXPECT_EQ(two[0], "2");
+  EXPECT_EQ(two[3], "2") << "frame 2's mode stepped";
+  EXPECT_EQ(two[4], "3") << "frame 2's quality kept";
+  EXPECT_EQ(one[3], "1") << "frame 1's mode kept";
+  EXPECT_EQ(one[4], "0") << "frame 1's quality stepped";
+}
+
+TEST(VisualEditor, RenameAsksForTheNameAgain) {
+  std::string clear;
+  for (int i = 0; i < 7; ++i) clear += std::to_string(40 + i) + " key backspace\n";
+  EditorSession s(click(5, 120, 140) + finish(20) + "answer 2\n" + clear + "50 type new\n55 key enter\n", {});
+  write_file(s.folder + "visuals/myvisual/default.v3d", "old");
+  visual_editor();
+  EXPECT_EQ(read_file(s.folder + "visuals/myvisual/default.v3d"), "old");
+  EXPECT_EQ(read_file(s.folder + "visuals/myvisual/new.v3d"), read_file(s.folder + "visuals/default_.v3d"));
+}
+
+TEST(VisualEditor, ColorOnlyPicksTheColourShownUnderThePointer) {
+  // COLOR ONLY (the mode row clicked with the right button), then a click
+  // at the texture's centre: the colour is the texel's as a 16-bit pixel
+  // shows it.
+  EditorSession s(click(5, 120, 140) + click(20, 150, row_y(9), 2) + click(35, 320, 130) + finish(60), {});
+  visual_editor();
+  ImageFile texture;
+  ASSERT_TRUE(image_file_read(s.folder + "images/default_.bmp", texture));
+  const uint32_t argb = image_pixel_argb(texture.image, texture.image.width / 2, texture.image.height / 2);
+  const uint16_t pixel = rgb_to_pixel(argb & 0xFFFFFF);
+  const std::string saved = read_file(s.folder + "visuals/myvisual/default.v3d");
+  const std::vector<std::string> f = fields_of(saved.substr(0, saved.find("\r\n")));
+  ASSERT_EQ(f.size(), 31u) << saved;
+  EXPECT_EQ(f[24], std::to_string(pixel_red(pixel)));
+  EXPECT_EQ(f[25], std::to_string(pixel_green(pixel)));
+  EXPECT_EQ(f[26], std::to_string(pixel_blue(pixel)));
+  EXPECT_NE(f[24] + f[25] + f[26], "255255255") << "the default texture's centre is not white";
 }
 
 TEST(VisualEditor, ClipLineKeepsInsideCutsCrossingAndDropsOutside) {
