@@ -40,6 +40,7 @@ const char* const kTaskNames[kRunModes] = {
     "recorded-track saver",
     "new project",
     "project browser",
+    "display configuration",
 };
 
 void not_available(int32_t mode) {
@@ -141,7 +142,7 @@ bool run_mode_saves(int32_t mode) {
   }
 }
 
-bool run_mode_works_on_file(int32_t mode) { return mode == 15 || mode == 16; }
+bool run_mode_works_on_file(int32_t mode) { return mode == 15 || mode == 16 || mode == 20; }
 
 int dispatcher() {
   TextValue* texts[3];

@@ -8,13 +8,14 @@
 
 #include "core/text_value.h"
 
-constexpr int kRunModes = 20;
+constexpr int kRunModes = 21;
 
 struct DispatcherTasks {
   // One task per run mode (index = mode). Mode 1's task is the test run;
   // modes 4 and 14 use none (mode 14 calls display_area_setup). Modes 15 and
   // up are the front-end's own: the file browser, the text editor, the
-  // recorded-track saver, the new project and the project browser.
+  // recorded-track saver, the new project, the project browser and the
+  // display configuration.
   void (*task[kRunModes])();
 
   // After a test run (mode 1).
@@ -51,7 +52,8 @@ const char* run_mode_task_name(int32_t mode);
 bool run_mode_saves(int32_t mode);
 // True for the modes that work on a file or folder instead of a project
 // (the file browser and the text editor tried from the front-end): the first
-// line of runmode.ini names it and no project is loaded or saved. The text
+// line of runmode.ini names it and no project is loaded or saved (the display
+// configuration, mode 20, works on no project at all). The text
 // editor's mode saves the configuration afterwards (it holds the editor's
 // position).
 bool run_mode_works_on_file(int32_t mode);

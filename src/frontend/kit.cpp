@@ -29,6 +29,11 @@ int kit_browse(const Args& args);
 int kit_edit_text(const Args& args);
 int kit_params(const Args& args);
 int kit_brain(const Args& args);
+int kit_scene(const Args& args);
+int kit_quality(const Args& args);
+int kit_area(const Args& args);
+int kit_config(const Args& args);
+int config_program(const Args& args);
 int kit_edit(const Args& args);
 
 const char kUsage[] =
@@ -76,6 +81,21 @@ const char kUsage[] =
     "                              the picture browser of kind K (-7 to 12); run mode 15\n"
     "  edit-text FILE [--view]     edit a text file in the engine's text editor (run mode\n"
     "                              16), or only show it with --view\n"
+    "  scene PROJECT               the scene settings (run mode 12): clipping distance,\n"
+    "                              fog, fog colour, 3D background picture and its hood\n"
+    "  quality PROJECT             the display and sound quality settings (run mode 11)\n"
+    "  area PROJECT ELEMENT        drag the display rectangle of ELEMENT over the frame\n"
+    "                              pictures (run mode 14)\n"
+    "  config [--show] [--mode WxH] [--window|--fullscreen] [--quality WORD]\n"
+    "         [--sound Q] [--mixing Q] [--folder DIR]\n"
+    "                              the display configuration: the display mode (of the\n"
+    "                              modes this machine offers), window or full screen and\n"
+    "                              the quality word (--device, --display, --filtering,\n"
+    "                              --fog, --dithering, --specularity, --textures,\n"
+    "                              --background set its fields); writes dsplmode.dat,\n"
+    "                              quality.dat and host.ini's display mode; --show\n"
+    "                              prints the settings; without options the engine's\n"
+    "                              menu of all of them (run mode 20)\n"
     "  help, --help                this text\n"
     "  --version                   the version of this kit\n"
     "\n"
@@ -139,6 +159,10 @@ const Command kCommands[] = {
     {"edit-text", kit_edit_text},
     {"params", kit_params},
     {"brain", kit_brain},
+    {"scene", kit_scene},
+    {"quality", kit_quality},
+    {"area", kit_area},
+    {"config", kit_config},
     {"edit", kit_edit},
 };
 
@@ -149,6 +173,11 @@ const Command kCommands[] = {
 
 int main(int argc, char** argv) {
   const kit::Args args(argv + 1, argv + argc);
+  // Copied into a stand-alone game folder as config.exe, kit is that
+  // folder's display configuration program.
+  const std::string self = argc > 0 ? argv[0] : "";
+  const std::string self_name = self.substr(self.rfind('/') + 1);
+  if (self_name == "config.exe") return kit::config_program(args);
   if (args.empty()) return kit::usage_error("no command given");
   for (const std::string& a : args)
     if (a == "--help" || a == "-h") {

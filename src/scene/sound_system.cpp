@@ -22,7 +22,6 @@ constexpr float kMaxDistance = 1e8f;
 // first frame update positions it.
 constexpr float kFarAway = 1e11f;
 constexpr uint32_t kSoundFileLimit = 64u << 20;
-constexpr int32_t kRateUnit = 4096;
 
 // The sound work area: everything the element sounds keep between calls.
 struct SoundWork {

@@ -80,6 +80,45 @@ void project_browser_task();
 // project of line 1 as its source; kelpo.ini remembers the new kit.
 void new_project_task();
 
+// The display and sound quality settings (run mode 11) over core's quality
+// word: an option menu of its ten fields until it is closed.
+void quality_settings_tool();
+// The menu text of a quality word: the device, the seven display toggles,
+// the sound and the mixing quality, joined with "|".
+std::string quality_menu_text(uint32_t word);
+// The word after menu entry choice (1 to 10) was picked: 1 steps the device
+// through 0 to 2, 2 to 8 invert that bit, 9 and 10 step the two-bit sound
+// and mixing fields. Other choices leave the word.
+uint32_t quality_menu_step(uint32_t word, int32_t choice);
+
+// The scene settings (run mode 12) over the open project's scene settings:
+// clipping, fog distances, fog colour, 3D background and its hood.
+void scene_settings_tool();
+// Lets the user pick a colour (0xFFRRGGBB) on the display's back buffer from
+// the 3D background picture (or a spectrum without one) until Escape; the
+// result is the picked display pixel's colour, so it comes back in the
+// display's own precision.
+uint32_t fog_colour_picker(uint32_t colour);
+// Edits the hood kind (F1/F2) and the hood's top and bottom rows (mouse)
+// over the hood sketch, until Escape.
+void hood_editor();
+// The hood editor's picture of a hood kind (0 to 4) on the canvas.
+void draw_hood_sketch(int32_t kind);
+// A button held at screen row: the nearer hood line moves there (the top one
+// on ties), never crossing the other.
+void hood_lines_drag(int32_t& top, int32_t& bottom, int32_t row);
+
+// Run mode 14: the display rectangle (x1, y1, x2, y2) of the current
+// element, over the frame elements' pictures.
+void display_area_setup(int32_t area[4]);
+// Every frame element's picture over the whole canvas, later ones on top.
+void draw_frame_elements();
+// Drags the rectangle's corners with the mouse until Escape.
+void display_area_tool(int32_t area[4]);
+// The pointer at p (pointer + (1, 1)) moves the corner nearer to it, snapped
+// to 8-pixel cells.
+void display_area_drag(int32_t area[4], int32_t px, int32_t py);
+
 // The virtual editor (run mode 3): the project's scene built as for a test
 // run with the brains' editor lines compiled, the current element placed,
 // turned and scaled with the mouse in the camera's view (F5) or the top,
@@ -153,6 +192,14 @@ std::string explosion_script_error(const ExplosionScript& script);
 // number in three digits + ".3ds"). Returns the triangle count, or -1 (no
 // file written) for a file that is not a usable .3ds model or is too large.
 int32_t explode_model(const TextValue& model, const ExplosionScript& script);
+
+// Run mode 20, kit config's window: the display mode, window or full screen
+// and the quality word in one menu; writes dsplmode.dat and
+// temp/display.txt ("window" or "fullscreen").
+void display_configuration_task();
+// The next 16-bit display mode code offered in mask after code (640 x 480,
+// 800 x 600, 1024 x 768 in turn).
+int32_t display_configuration_next_mode(int32_t code, uint32_t mask);
 
 // The tools' slots of the dispatcher's task table.
 void tools_tasks_fill(DispatcherTasks& tasks);

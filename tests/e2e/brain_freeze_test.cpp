@@ -5,6 +5,7 @@
 // its line; the device is refused like a missing file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -87,4 +88,40 @@ TEST(BrainFreeze, ADeviceAsGlobalsFileIsRefusedAndTheRunGoesOn) {
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(read_file(kit + "after.txt"), "0\r\n5\r\n");
   EXPECT_EQ(read_file(kit + "log.txt").find("STOPPED"), std::string::npos);
+}
+
+TEST(BrainFreeze, EscapeInTheWindowEndsABrainThatNeverReturns) {
+  if (!tool_available("xvfb-run") || !tool_available("xdotool"))
+    GTEST_SKIP() << "xvfb-run and xdotool are needed for the window tests (scripts/install-deps.sh)";
+  const std::string kit = kit_copy();
+  write_file(kit + "projects/freeze.prj", project_of("again:\r\ngoto again\r\n", ""));
+  write_file(kit + "runmode.ini", "projects\\freeze.prj\r\n1\r\n0\r\n0\r\n0\r\n");
+  write_file(kit + "host.ini", "[display]\nmode = window\nscale = 1\n[automation]\nmessages = messages.txt\n");
+  // The brain freezes the first pass; after three seconds Escape is pressed.
+  write_file(kit + "drive.sh",
+             "set -u\n"
+             "export SDL_VIDEODRIVER=x11\n"
+             "cd " + kit + "\n"
+             "./glimmer & pid=$!\n"
+             "for i in $(seq 200); do win=$(xdotool search --name \"^Glimmer Demo 1.0$\" 2>/dev/null | head -1); "
+             "[ -n \"$win\" ] && break; sleep 0.05; done\n"
+             "[ -n \"$win\" ] || { echo no window; kill $pid; exit 4; }\n"
+             "sleep 3\n"
+             "xdotool key --window $win Escape\n"
+             "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
+             "kill -0 $pid 2>/dev/null && { echo still-running; kill -9 $pid; exit 5; }\n"
+             "wait $pid; echo engine-exit=$?\n");
+  const std::string first = std::to_string(100 + ::getpid() % 5000);
+  CommandResult r;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    r = run_command("xvfb-run -a -n " + first + " -s \"-screen 0 1024x768x24\" bash " + kit + "drive.sh", 60);
+    if (r.output.find("Xvfb failed to start") == std::string::npos &&
+        r.output.find("Server is already active") == std::string::npos)
+      break;
+  }
+  EXPECT_NE(r.output.find("engine-exit=0"), std::string::npos) << r.output;
+  const std::string log = read_file(kit + "messages.txt");
+  EXPECT_NE(log.find("'Camera' brain STOPPED!|It ran for more than two seconds without ending, at line 2."),
+            std::string::npos)
+      << log;
 }

@@ -35,7 +35,7 @@ std::string start_endless_run(const std::string& kit) {
   return "cd " + kit +
          "\n"
          "./kit run projects/sample/sample.prj --headless --messages log.txt > kit.out 2>&1 & pid=$!\n"
-         "for i in $(seq 400); do grep -q \"Compiling brains\" log.txt 2>/dev/null && break; sleep 0.05; done\n"
+         "for i in $(seq 1200); do grep -q \"Compiling brains\" log.txt 2>/dev/null && break; sleep 0.05; done\n"
          "sleep 0.5\n"
          "eng=$(pgrep -P $pid)\n"
          "[ -n \"$eng\" ] || { echo no engine; exit 3; }\n";

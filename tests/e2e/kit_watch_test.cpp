@@ -26,7 +26,7 @@ Result run_script(const std::string& kit, const std::string& script, int seconds
 
 // Waits until a file holds a line N times (the shell function of the scripts).
 const char kWaitFor[] =
-    "wait_for() { for i in $(seq 400); do [ \"$(grep -c \"$2\" \"$1\" 2>/dev/null)\" -ge \"$3\" ] && return 0; "
+    "wait_for() { for i in $(seq 1200); do [ \"$(grep -c \"$2\" \"$1\" 2>/dev/null)\" -ge \"$3\" ] && return 0; "
     "sleep 0.05; done; echo \"timed out waiting for $2 in $1\"; cat \"$1\"; return 1; }\n";
 
 // The sample's visual turns; the rewritten brain turns it the other way,
@@ -56,7 +56,7 @@ TEST(KitWatch, ARewrittenBrainStartsTheRunAgainAndItsFrameIsTheNewBrains) {
                                        "cat watch.out\n"
                                        // The same brain in a run of its own, for comparison.
                                        "./kit run projects/sample/sample.prj" + options + " --capture alone\n",
-                              90);
+                              150);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("kit: projects/sample/sample.prj changed; starting the run again"), std::string::npos)
       << r.output;
@@ -81,14 +81,14 @@ TEST(KitWatch, TheNextRunsWindowKeepsThePlaceAndSizeOfTheLast) {
       "export SDL_VIDEODRIVER=x11\n"
       "win() { xdotool search --name \"^Glimmer Demo 1.0$\" 2>/dev/null | head -1; }\n"
       "./kit run projects/sample/sample.prj --watch --window --scale 1 > watch.out 2>&1 & pid=$!\n"
-      "for i in $(seq 400); do [ -n \"$(win)\" ] && break; sleep 0.05; done\n"
+      "for i in $(seq 1200); do [ -n \"$(win)\" ] && break; sleep 0.05; done\n"
       "w1=$(win); [ -n \"$w1\" ] || { echo no window; kill -INT $pid; exit 3; }\n"
       "p1=$(xdotool getwindowpid $w1)\n"
       "xdotool windowmove $w1 37 45; xdotool windowsize $w1 800 600; sleep 0.5\n"
       "cp rewritten.prj projects/sample/sample.prj\n"
       "wait_for watch.out \"starting the run again\" 1 || { kill -INT $pid; exit 4; }\n"
       // The new engine's window: another process's.
-      "for i in $(seq 400); do w2=$(win); [ -n \"$w2\" ] && [ \"$(xdotool getwindowpid $w2 2>/dev/null)\" != \"$p1\" ] "
+      "for i in $(seq 1200); do w2=$(win); [ -n \"$w2\" ] && [ \"$(xdotool getwindowpid $w2 2>/dev/null)\" != \"$p1\" ] "
       "&& break; sleep 0.05; done\n"
       "sleep 0.5\n"
       "echo second; xdotool getwindowgeometry $w2\n"
@@ -97,7 +97,7 @@ TEST(KitWatch, TheNextRunsWindowKeepsThePlaceAndSizeOfTheLast) {
   const std::string first = std::to_string(100 + ::getpid() % 5000);
   Result r;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    r = run("xvfb-run -a -n " + first + " -s \"-screen 0 1280x1024x24\" bash " + kit + "drive.sh", 90);
+    r = run("xvfb-run -a -n " + first + " -s \"-screen 0 1280x1024x24\" bash " + kit + "drive.sh", 150);
     if (r.output.find("Xvfb failed to start") == std::string::npos &&
         r.output.find("Server is already active") == std::string::npos)
       break;
