@@ -105,7 +105,7 @@ TEST(WindowRun, KeysSentToTheWindowReachTheKeyRing) {
                             "character 13 scancode 0x1C"})  // Enter answers the box
     EXPECT_NE(keys.find(entry), std::string::npos) << entry << " missing from\n" << keys;
   EXPECT_EQ(read_file(dir + "messages.txt"),
-            "message: There is no recorded track to save.|Record one in a test run first.\r\nbuttons:  OK \r\n"
+            "message: There is no recorded track to save.|Record one in a test run first.\r\nbuttons:  OK | OK \r\n"
             "answer: 1\r\n");
 }
 
@@ -209,8 +209,8 @@ TEST(HeadlessRun, HostIniSetsUpLogAnswersAndCaptures) {
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(read_file(kit + "log.txt"),
             "notice: Loading data, please wait...\r\nnotice closed\r\n"
-            "message: The external brain editor|" + kit + "no_such_editor|was not found. The brain opens in the "
-            "kit's own editor.\r\nbuttons:  OK \r\nanswer: 1\r\n");
+            "message: The external brain editor|./no_such_editor|was not found. The brain opens in the "
+            "kit's own editor.\r\nbuttons:  OK | OK \r\nanswer: 1\r\n");
   // The key typed at the first tic was taken, and dropped, before the task.
   EXPECT_EQ(read_file(kit + "keys.txt"), "key: tic 1 character 0 scancode 0x3B\r\n");
   RgbImage frame;
