@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,8 +55,23 @@ struct Include {
   std::string target;  // as written
 };
 
+// The target of a line «#include "target"» (blanks allowed around "#"), or
+// false for any other line. Read by hand: std::regex draws false warnings
+// from the compiler in the sanitizer build.
+bool quoted_include(const std::string& line, std::string& target) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string::npos || line[i] != '#') return false;
+  i = line.find_first_not_of(" \t", i + 1);
+  if (i == std::string::npos || line.compare(i, 7, "include") != 0) return false;
+  i = line.find_first_not_of(" \t", i + 7);
+  if (i == std::string::npos || line[i] != '"') return false;
+  const size_t end = line.find('"', i + 1);
+  if (end == std::string::npos || end == i + 1) return false;
+  target = line.substr(i + 1, end - i - 1);
+  return true;
+}
+
 std::vector<Include> includes_of_tree(const fs::path& root) {
-  const std::regex quoted(R"re(^\s*#\s*include\s*"([^"]+)")re");
   std::vector<Include> out;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string ext = entry.path().extension().string();
@@ -66,8 +80,8 @@ std::vector<Include> includes_of_tree(const fs::path& root) {
     std::ifstream in(entry.path());
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
-      std::smatch m;
-      if (std::regex_search(text, m, quoted)) out.push_back({relative, line, m[1]});
+      std::string target;
+      if (quoted_include(text, target)) out.push_back({relative, line, target});
     }
   }
   return out;
