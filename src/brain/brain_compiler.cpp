@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "brain/brain.h"
@@ -1057,18 +1058,54 @@ string_view file_name_part(string_view path) {
 
 void set_row(int32_t i, string_view s) { assign(list_array[i], s); }
 
+// A brain file's bytes as read once for its checksum, its scan and both
+// readings of the compiler; a file that could not be held (too large, or not
+// readable as a whole) is read from its path line by line instead.
+struct BrainText {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  bool held = false;
+};
+
+// The lines of one brain, from the held bytes or from the file.
+struct BrainLines {
+  const TextValue& path;
+  const BrainText& text;
+  LineCursor cursor{nullptr, 0, 0};
+
+  bool open() {
+    if (text.held) {
+      cursor = LineCursor{text.data, text.size, 0};
+      return true;
+    }
+    if (!open_read(kBrainFile, path)) return false;
+    select_input(kBrainFile);
+    return true;
+  }
+  // The next line into out; returns the end-of-file flag.
+  bool next(TextValue& out) {
+    if (text.held) return next_line(cursor, out);
+    text_copy(out, line_input());
+    return end_of_file;
+  }
+  void close() {
+    if (text.held) return;
+    deselect_input();
+    file_close(kBrainFile);
+  }
+};
+
 // The first reading: every declaration becomes a row "kind|name|offset".
-bool collect_declarations(const TextValue& path) {
+bool collect_declarations(const TextValue& path, const BrainText& text) {
   g.variable_count = 0;
   set_row(kElementRow, "0|element|0");
   set_row(kFirstVariableRow, "*end*");
-  if (!open_read(kBrainFile, path)) return fail("Brain not found (", file_name_part(view(path)), ")!");
-  select_input(kBrainFile);
+  BrainLines lines{path, text};
+  if (!lines.open()) return fail("Brain not found (", file_name_part(view(path)), ")!");
   TextValue line;
   bool ok = true;
   for (;;) {
-    text_copy(line, line_input());
-    const bool last = end_of_file;
+    const bool last = lines.next(line);
     for (int32_t i = 0; i < line.len; ++i)
       if (line.bytes[i] == ';') line.len = i;
     text_copy(line, text_trim(line));
@@ -1093,8 +1130,7 @@ bool collect_declarations(const TextValue& path) {
     }
     if (last) break;
   }
-  deselect_input();
-  file_close(kBrainFile);
+  lines.close();
   return ok;
 }
 
@@ -1135,7 +1171,7 @@ void add_line_context(const TextValue& line) {
 
 // Compiles one brain at the emit position. On return the error text is empty
 // when the brain compiled, otherwise it holds the message.
-bool compile_brain(const TextValue& path, int32_t element) {
+bool compile_brain(const TextValue& path, const BrainText& text, int32_t element) {
   brain_compile.error_text.len = 0;
   g.failed = false;
   g.element = element;
@@ -1144,18 +1180,17 @@ bool compile_brain(const TextValue& path, int32_t element) {
   g.control_top = 0;
   g.line_number = 0;
   g.error_line = 0;
-  if (!file_exists(path)) return fail("Brain not found (", file_name_part(view(path)), ")!");
+  if (!text.held && !file_exists(path)) return fail("Brain not found (", file_name_part(view(path)), ")!");
   for (int i = 0; i < kInstructionCount; ++i) set_row(i, string_view(g.row_text[i], g.row_len[i]));
   set_row(kInstructionCount, "*end*");
-  if (!collect_declarations(path)) return false;
+  if (!collect_declarations(path, text)) return false;
   push_block(kSentinel);
-  if (!open_read(kBrainFile, path)) return fail("Brain not found (", file_name_part(view(path)), ")!");
-  select_input(kBrainFile);
+  BrainLines lines{path, text};
+  if (!lines.open()) return fail("Brain not found (", file_name_part(view(path)), ")!");
   TextValue raw, line;
   bool ok = true;
   for (;;) {
-    text_copy(raw, line_input());
-    const bool last = end_of_file;
+    const bool last = lines.next(raw);
     ++g.line_number;
     normalise(raw, line);
     if (line.len > 0) {
@@ -1174,8 +1209,7 @@ bool compile_brain(const TextValue& path, int32_t element) {
     }
     if (last) break;
   }
-  deselect_input();
-  file_close(kBrainFile);
+  lines.close();
   if (!ok) return false;
   // Every block is closed when the top of the control stack is the sentinel.
   if (g.control_top != 1 || g.control[0] != kSentinel) return fail("If...endif nesting error!");
@@ -1194,6 +1228,19 @@ uint32_t compiled_entry[kElements];
 bool code_runnable = false;
 }  // namespace brain_detail
 
+namespace {
+// The wrapping sum of the little-endian 32-bit words of bytes; a tail of 1 to
+// 3 bytes is ignored.
+uint32_t word_sum(const uint8_t* bytes, size_t size) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i + 4 <= size; i += 4) {
+    const uint8_t* w = bytes + i;
+    sum += uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
+  }
+  return sum;
+}
+}  // namespace
+
 uint32_t brain_file_checksum(const TextValue& path) {
   const int32_t size = file_size(path);
   if (size < 4) return 0;
@@ -1204,10 +1251,7 @@ uint32_t brain_file_checksum(const TextValue& path) {
     const uint32_t take = std::min<uint32_t>(words - done, sizeof chunk / 4);
     std::memset(chunk, 0, take * 4);
     if (read_block(path, done * 4, take * 4, chunk) != 0) return 0;
-    for (uint32_t i = 0; i < take; ++i) {
-      const uint8_t* w = chunk + 4 * i;
-      sum += uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
-    }
+    sum += word_sum(chunk, take * 4);
     done += take;
   }
   return sum;
@@ -1236,6 +1280,25 @@ bool brain_file_mentions_execute(const TextValue& path) {
   }
   return false;
 }
+
+// The same answer for bytes held in memory (the engine runs in the C locale,
+// where only A to Z have lower-case forms).
+bool brain_text_mentions_execute(const BrainText& text) {
+  static constexpr char kWord[] = "execute";
+  constexpr size_t kWordLength = 7;
+  const auto lower = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); };
+  for (size_t i = 0; i + kWordLength <= text.size; ++i) {
+    if (lower(text.data[i]) != 'e') continue;
+    size_t k = 1;
+    while (k < kWordLength && lower(text.data[i + k]) == kWord[k]) ++k;
+    if (k == kWordLength) return true;
+  }
+  return false;
+}
+
+// A brain file larger than this is read from its path line by line, as any
+// file the compiler cannot hold.
+constexpr uint32_t kHeldBrainBytes = 1u << 20;
 }  // namespace
 
 void compile_all_brains(int32_t element_count) {
@@ -1256,18 +1319,32 @@ void compile_all_brains(int32_t element_count) {
 
   uint32_t checksum[kElements];
   int32_t share[kElements];
+  // Each brain file is read once: its checksum, the scan for execute and both
+  // readings of the compiler use the same bytes.
+  std::string bytes[kElements];
+  BrainText text[kElements];
   TextValue path, name;
   g.keep_every_store = false;
   for (int32_t i = 0; i < element_count; ++i) {
     text_copy(path, field_get(element_table[i], 4, '|'));
-    checksum[i] = brain_file_checksum(path);
-    if (!g.keep_every_store && !g.editor) g.keep_every_store = brain_file_mentions_execute(path);
+    BrainText& t = text[i];
+    t.held = read_regular_file(path, bytes[i], kHeldBrainBytes);
+    t.data = reinterpret_cast<const uint8_t*>(bytes[i].data());
+    t.size = bytes[i].size();
+    checksum[i] = t.held ? word_sum(t.data, t.size) : brain_file_checksum(path);
+    if (!g.keep_every_store && !g.editor)
+      g.keep_every_store = t.held ? brain_text_mentions_execute(t) : brain_file_mentions_execute(path);
     share[i] = i;
     for (int32_t j = 0; j < i; ++j)
       if (checksum[j] == checksum[i]) {
         share[i] = j;
         break;
       }
+    // A brain that shares another's code is not compiled: its bytes can go.
+    if (share[i] != i) {
+      t = BrainText{};
+      std::string().swap(bytes[i]);
+    }
   }
   for (int32_t i = 0; i < kElements; ++i) brain_detail::compiled_entry[i] = 0;
   for (int32_t i = 0; i < element_count; ++i) {
@@ -1285,7 +1362,7 @@ void compile_all_brains(int32_t element_count) {
       std::snprintf(head, sizeof head, "; element %d '", i);
       x64::listing_note(g.code, std::string(head) + text_string(name) + "' brain " + text_string(path));
     }
-    if (!compile_brain(path, i)) {
+    if (!compile_brain(path, text[i], i)) {
       brain_compile.error_flag = true;
       text_copy(name, field_get(element_table[i], 1, '|'));
       TextValue msg;
@@ -1369,7 +1446,7 @@ int32_t compile_brain_alone(int32_t element) {
   g.keep_every_store = false;
   TextValue path;
   text_copy(path, field_get(element_table[element], 4, '|'));
-  const bool ok = compile_brain(path, element);
+  const bool ok = compile_brain(path, BrainText{}, element);
   // Nothing of this compile may run: the code is dropped again.
   g.code.pos = 0;
   g.used = 0;

@@ -213,6 +213,33 @@ TextValue& line_input() {
   }
 }
 
+bool next_line(LineCursor& c, TextValue& out) {
+  // The line runs to the first CR LF pair; a CR or LF on its own is text.
+  const uint8_t* const begin = c.data + c.pos;
+  const uint8_t* const end = c.data + c.size;
+  const uint8_t* at = begin;
+  const uint8_t* stop = end;
+  while (at < end) {
+    const void* cr = std::memchr(at, '\r', size_t(end - at));
+    if (!cr) break;
+    at = static_cast<const uint8_t*>(cr);
+    if (at + 1 < end && at[1] == '\n') {
+      stop = at;
+      break;
+    }
+    ++at;
+  }
+  const size_t len = size_t(stop - begin);
+  out.len = int32_t(len < size_t(kTextCapacity) ? len : size_t(kTextCapacity));
+  if (out.len > 0) std::memcpy(out.bytes, begin, size_t(out.len));
+  if (stop == end) {
+    c.pos = c.size;
+    return true;
+  }
+  c.pos += len + 2;
+  return false;
+}
+
 void set_print_text_hook(PrintTextHook hook) { g_print_hook = hook; }
 
 void print_text(const TextValue& t) {
@@ -395,6 +422,21 @@ bool read_whole_file(const TextValue& path, std::string& out, uint32_t max_size)
     std::fclose(fp);
     return false;
   }
+  out.resize(size_t(st.st_size));
+  const size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), fp);
+  out.resize(got);
+  std::fclose(fp);
+  return true;
+}
+
+bool read_regular_file(const TextValue& path, std::string& out, uint32_t max_size) {
+  out.clear();
+  if (path.len <= 0) return false;
+  const std::string p = resolve_path(text_view(path));
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > max_size) return false;
+  FILE* fp = std::fopen(p.c_str(), "rb");
+  if (!fp) return false;
   out.resize(size_t(st.st_size));
   const size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), fp);
   out.resize(got);

@@ -9,6 +9,7 @@
 // longer than 1020 bytes keeps its first 1020 bytes and the rest of that line
 // is skipped.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,15 @@ void deselect_output();
 TextValue& line_input();
 extern bool end_of_file;
 
+// Lines of bytes held in memory, read as line_input reads a file: the next
+// line into out, pos moved past it; returns the end-of-file flag.
+struct LineCursor {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+bool next_line(LineCursor& c, TextValue& out);
+
 void print_text(const TextValue& t);
 void print_line(const TextValue& t);
 void write_bytes(const void* data, uint32_t count);
@@ -76,3 +86,7 @@ int32_t list_folder(const TextValue& folder, const TextValue& pattern);
 // Reads a whole file into a std::string for loaders of binary formats; false
 // when it cannot be opened or is larger than max_size.
 bool read_whole_file(const TextValue& path, std::string& out, uint32_t max_size);
+// Reads a whole regular file, resolving its path once; false (out empty) when
+// the path names no regular file, it cannot be opened or it is larger than
+// max_size. A folder, device or FIFO is never opened.
+bool read_regular_file(const TextValue& path, std::string& out, uint32_t max_size);

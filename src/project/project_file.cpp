@@ -32,27 +32,6 @@ constexpr size_t kNone = size_t(-1);
 constexpr uint32_t kMaxProjectBytes = 256u << 20;
 constexpr uint32_t kMaxBrainBytes = 256u << 20;
 
-// Lines of a file held in memory, read as line_input reads them: a line ends
-// with CR LF, a lone CR or LF is text, bytes past 1020 are skipped. Returns
-// the end-of-file flag.
-struct LineCursor {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
-};
-bool next_line(LineCursor& c, TextValue& out) {
-  out.len = 0;
-  while (c.pos < c.size) {
-    const uint8_t b = c.data[c.pos++];
-    if (b == '\r' && c.pos < c.size && c.data[c.pos] == '\n') {
-      ++c.pos;
-      return false;
-    }
-    if (out.len < kTextCapacity) out.bytes[out.len++] = b;
-  }
-  return true;
-}
-
 // The whole project file: in the project-file buffer, or on the heap when it
 // is larger than that buffer.
 struct WholeFile {

@@ -166,6 +166,24 @@ TEST(BrainCompiler, AFailingBrainRunsEmptyAndTheOthersStillWork) {
   brain_compile.error_flag = false;
 }
 
+TEST(BrainCompiler, ABrainOfMoreThanAMegabyteIsReadFromItsFileAlike) {
+  // Brains up to a megabyte are read once into memory; a larger one is read
+  // from its file line by line, with the same lines and line numbers.
+  std::string padding;
+  for (int i = 0; i < 20000; ++i) padding += "; a comment line of about sixty bytes, to make the file large\n";
+  ASSERT_GT(padding.size(), size_t(1) << 20);
+  Project p;
+  p.brains = {write_brain(padding + "var x\nx = 7\n", "large.brn"),
+              write_brain(padding + "var y = 4\ny = z\n", "large_bad.brn")};
+  p.compile();
+  ASSERT_EQ(p.messages.size(), 1u);
+  EXPECT_EQ(p.messages[0], "'E1' brain ERROR!|y = z (20002)|Unknown symbol 'z'!");
+  brain_compile.error_flag = false;
+  p.pass();
+  EXPECT_EQ(p.variable(0, "x"), 7);
+  EXPECT_EQ(p.variable(1, "y"), 4);
+}
+
 bool g_called_during_compile = false;
 int32_t g_call_result_during_compile = -1;
 std::string g_protection_during_compile;

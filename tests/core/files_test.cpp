@@ -28,6 +28,15 @@ std::vector<Line> read_lines(const std::string& path, int count) {
   }
   deselect_input();
   file_close(0);
+  // The reader of lines held in memory gives the same lines and flags.
+  const std::string bytes = read_file(path);
+  LineCursor c{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0};
+  for (int i = 0; i < count; ++i) {
+    TextValue l;
+    const bool eof = next_line(c, l);
+    EXPECT_EQ(text_string(l), out[size_t(i)].text) << path << " line " << i;
+    EXPECT_EQ(eof, out[size_t(i)].eof) << path << " line " << i;
+  }
   return out;
 }
 }  // namespace
@@ -42,6 +51,7 @@ TEST(LineInput, CrLfLoneLfMissingLastLineAndEmptyFile) {
       {"a\nb\r\n", {{"a\nb", false}, {"", true}}},
       {"", {{"", true}}},
       {"x\r\r\ny\r", {{"x\r", false}, {"y\r", true}}},
+      {"\r\n\r\n\n\r", {{"", false}, {"", false}, {"\n\r", true}, {"", true}}},
   };
   int k = 0;
   for (const auto& c : cases) {
