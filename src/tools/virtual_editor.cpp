@@ -392,11 +392,53 @@ static void editor_canvas_draw(Editor& ed) {
   }
 }
 
+// The scene's three marker frames (unit meshes from -1 to 1) around the
+// current 3D element: the box over its bounding box, the sphere of its
+// radius and the cross at its position. Screen elements hide them.
+static void markers_place() {
+  const int32_t e = element_current;
+  const ElementState& s = element_state(e);
+  const bool shown = !is_2d(record_type(e));
+  const float px = float(s.position[0]) / 512000.0f, py = float(s.position[1]) / 512000.0f,
+              pz = float(s.position[2]) / 512000.0f;
+  // The box words are millimetres: maximum x, y, z, then minimum x, y, z.
+  const float half[3] = {float(s.dimension[0] - s.dimension[3]) / 2000.0f,
+                         float(s.dimension[1] - s.dimension[4]) / 2000.0f,
+                         float(s.dimension[2] - s.dimension[5]) / 2000.0f};
+  const float centre[3] = {float(s.dimension[0] + s.dimension[3]) / 2000.0f,
+                           float(s.dimension[1] + s.dimension[4]) / 2000.0f,
+                           float(s.dimension[2] + s.dimension[5]) / 2000.0f};
+  const float radius = float(s.radius) / 1000.0f;
+  for (int k = 0; k < 3; ++k) {
+    RmFrame* f = scene_graph.marker_frames[k];
+    if (!f) continue;
+    RmMatrix m;
+    float size[3] = {0.25f, 0.25f, 0.25f};
+    float at[3] = {px, py, pz};
+    if (k == 0) {
+      for (int a = 0; a < 3; ++a) {
+        size[a] = std::max(half[a], 0.01f);
+        at[a] += centre[a];
+      }
+    } else if (k == 1) {
+      size[0] = size[1] = size[2] = std::max(radius, 0.01f);
+    }
+    for (int a = 0; a < 3; ++a) {
+      m.m[a][a] = size[a];
+      m.m[3][a] = at[a];
+    }
+    rm_frame_set_transform(f, m);
+    const bool box_known = k != 0 || half[0] > 0 || half[1] > 0 || half[2] > 0;
+    rm_frame_set_traversal_options(f, shown && box_known ? uint32_t(kRmFrameRenderEnable) : 0u);
+  }
+}
+
 // One picture: the scene through the view's camera with the canvas over it.
 static void editor_picture(Editor& ed) {
   if (!valid(ed.camera)) return;
   const Placement cam = view_place(ed);
   editor_canvas_draw(ed);
+  markers_place();
   void (*saved_hook)() = render_debug_line;
   render_debug_line = canvas_overlay;
   render_pass();

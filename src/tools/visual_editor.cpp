@@ -544,6 +544,13 @@ Next interaction_cycle() {
     }
   }
 
+  // Without a button the pointer and the scale are noted for the next drag,
+  // also when no marker is shown (a right-drag scales in every mode).
+  if (buttons == 0) {
+    e.grab_x = px, e.grab_y = py;
+    e.grab_scale = field(kVisualTextureScale);
+    scale = e.grab_scale;
+  }
   // The markers of the shown views, their wireframes and labels.
   fill_rect(0, 0, 639, kTextureViewBottom, kColourBlack);
   int32_t nearest = -1;
@@ -556,10 +563,8 @@ Next interaction_cycle() {
       if (nearest < 0 || d < nearest) {
         nearest = d;
         e.view = k;
-        e.grab_u = u, e.grab_v = v, e.grab_x = px, e.grab_y = py;
+        e.grab_u = u, e.grab_v = v;
       }
-      e.grab_scale = field(kVisualTextureScale);
-      scale = e.grab_scale;
     }
     view_wireframe(k, mx, my, buttons == 2 ? scale : e.grab_scale, kColourWhite);
     int32_t phase = int32_t(e.cycle >> 4) & 3;

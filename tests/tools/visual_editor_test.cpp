@@ -213,6 +213,8 @@ TEST(VisualEditor, StepsDragsAndTheClipboard) {
        "20 key space\n" + at(20, 150, row_y(9), 1) + at(23, 150, row_y(9), 0), {{4, "0"}}},
       {"the right button steps back: GOURAUD (3) becomes FLAT (2)", click(20, 150, row_y(13), 2), {{5, "2"}}},
       {"a right-drag of 9 pixels keeps the scale", drag(20, 100, 200, 109, 200, 2), {{12, "25000"}}},
+      {"a right-drag scales in COLOR ONLY mode too, where no marker is shown",
+       click(15, 150, row_y(9), 2) + drag(30, 100, 200, 200, 200, 2), {{4, "0"}, {12, "27500"}}},
       {"a right-drag of 100 pixels to the left lowers it by 10 per cent", drag(20, 300, 200, 200, 200, 2),
        {{12, "22500"}}},
       {"V over the texture view puts back the scale and offsets only",
