@@ -305,6 +305,10 @@ int build_stand_alone() {
   plain_copy(b, data + "panels2.pcx", b.folder + "panels.pcx");
   plain_copy(b, b.base + "data/quality.dat", b.folder + "quality.dat");
   plain_copy(b, b.base + "config.exe", b.folder + "config.exe");
+  // The display configuration program is run by the player of the game.
+  if (b.failed.empty() && exists(b.folder + "config.exe") &&
+      ::chmod(resolve_path(b.folder + "config.exe").c_str(), 0755) != 0)
+    b.failed = b.folder + "config.exe";
   plain_copy(b, b.base + "data/dsplmode.dat", b.folder + "dsplmode.dat");
 
   load_list(make_text(""));

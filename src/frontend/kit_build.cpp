@@ -57,6 +57,13 @@ struct KeptFile {
   bool kept = false;
   bool keep() {
     if (!exists(path)) return true;
+    // A kept copy an interrupted build left is the user's file: never
+    // renamed over.
+    if (exists(path + ".kept")) {
+      std::fprintf(stderr, "kit: %s.kept is in the way: an interrupted build kept your %s there; put it back or "
+                   "remove it\n", path.c_str(), path.c_str());
+      return false;
+    }
     kept = std::rename(path.c_str(), (path + ".kept").c_str()) == 0;
     return kept;
   }

@@ -177,13 +177,6 @@ std::string host_ini_text(const HostOptions& o) {
 
 namespace {
 
-// True when the file is one kit wrote (it starts with kit's mark).
-bool written_by_kit(const std::string& path) {
-  std::string text;
-  if (!read_file(path, text)) return false;
-  return text.rfind(kHostIniMark, 0) == 0;
-}
-
 // Makes `kept` a second name of `from`'s file, or where the file system has
 // no links a copy of it; never replaces a file that is already there.
 bool keep_copy(const std::string& from, const std::string& kept) {
@@ -201,43 +194,52 @@ bool keep_copy(const std::string& from, const std::string& kept) {
 
 }  // namespace
 
-bool HostIniGuard::recover(const std::string& kit) {
-  const std::string host_ini = kit + "host.ini";
-  const std::string kept = kit + "host.ini.kept";
-  if (!exists(kept)) return true;
-  if (exists(host_ini) && !written_by_kit(host_ini)) {
+bool UserFileGuard::written_by_kit(const std::string& path) const {
+  std::string text;
+  if (!read_file(path, text)) return false;
+  return text.rfind(mark_, 0) == 0;
+}
+
+bool UserFileGuard::recover(const std::string& kit) {
+  const std::string file = kit + name_;
+  const std::string kept = file + ".kept";
+  if (!exists(kept)) {
+    // kit's own file from a run that was killed: it was for that run only.
+    if (exists(file) && written_by_kit(file)) std::remove(file.c_str());
+    return true;
+  }
+  if (exists(file) && !written_by_kit(file)) {
     std::fprintf(stderr,
-                 "kit: %s and %s are both present and neither was written by kit: host.ini.kept may be your "
-                 "own host.ini kept by an interrupted run; keep the one you want and remove the other\n",
-                 host_ini.c_str(), kept.c_str());
+                 "kit: %s and %s are both present and neither was written by kit: %s.kept may be your "
+                 "own %s kept by an interrupted run; keep the one you want and remove the other\n",
+                 file.c_str(), kept.c_str(), name_, name_);
     return false;
   }
   // Only kit's own file (or none) is in the way: the kept one goes back.
-  if (std::rename(kept.c_str(), host_ini.c_str()) != 0) {
-    std::fprintf(stderr, "kit: cannot put %s back as %s: %s\n", kept.c_str(), host_ini.c_str(), std::strerror(errno));
+  if (std::rename(kept.c_str(), file.c_str()) != 0) {
+    std::fprintf(stderr, "kit: cannot put %s back as %s: %s\n", kept.c_str(), file.c_str(), std::strerror(errno));
     return false;
   }
-  std::fprintf(stderr, "kit: put your host.ini back from host.ini.kept, where an interrupted run had kept it\n");
+  std::fprintf(stderr, "kit: put your %s back from %s.kept, where an interrupted run had kept it\n", name_, name_);
   return true;
 }
 
-bool HostIniGuard::install(const std::string& kit, const std::string& text) {
-  host_ini_ = kit + "host.ini";
-  kept_ = kit + "host.ini.kept";
+bool UserFileGuard::install(const std::string& kit, const std::string& text) {
+  file_ = kit + name_;
+  kept_ = file_ + ".kept";
   if (!recover(kit)) return false;
-  // A host.ini of kit's own that an interrupted run left is simply replaced.
-  if (exists(host_ini_) && !written_by_kit(host_ini_)) {
-    if (!keep_copy(host_ini_, kept_)) {
-      std::fprintf(stderr, "kit: cannot keep %s as %s\n", host_ini_.c_str(), kept_.c_str());
+  if (exists(file_) && !written_by_kit(file_)) {
+    if (!keep_copy(file_, kept_)) {
+      std::fprintf(stderr, "kit: cannot keep %s as %s\n", file_.c_str(), kept_.c_str());
       return false;
     }
     kept_user_file_ = true;
   }
-  // The user's file stays under its kept name while kit's replaces host.ini.
-  if (!write_file(host_ini_, text)) {
-    std::fprintf(stderr, "kit: cannot write %s\n", host_ini_.c_str());
+  // The user's file stays under its kept name while kit's replaces it.
+  if (!write_file(file_, std::string(mark_) + "\r\n" + text)) {
+    std::fprintf(stderr, "kit: cannot write %s\n", file_.c_str());
     if (kept_user_file_) {
-      // host.ini is still the user's file: only the second name goes.
+      // The file is still the user's: only the second name goes.
       ::unlink(kept_.c_str());
       kept_user_file_ = false;
     }
@@ -247,17 +249,27 @@ bool HostIniGuard::install(const std::string& kit, const std::string& text) {
   return true;
 }
 
-void HostIniGuard::restore() {
+void UserFileGuard::restore() {
   if (!installed_) return;
   installed_ = false;
   if (kept_user_file_) {
-    if (std::rename(kept_.c_str(), host_ini_.c_str()) != 0)
-      std::fprintf(stderr, "kit: cannot put %s back as %s: %s\n", kept_.c_str(), host_ini_.c_str(),
-                   std::strerror(errno));
+    if (std::rename(kept_.c_str(), file_.c_str()) != 0)
+      std::fprintf(stderr, "kit: cannot put %s back as %s: %s\n", kept_.c_str(), file_.c_str(), std::strerror(errno));
     kept_user_file_ = false;
-  } else if (written_by_kit(host_ini_)) {
-    std::remove(host_ini_.c_str());
+  } else if (written_by_kit(file_)) {
+    std::remove(file_.c_str());
   }
+}
+
+HostIniGuard::HostIniGuard() : UserFileGuard("host.ini", kHostIniMark) {}
+
+bool HostIniGuard::install(const std::string& kit, const std::string& text) {
+  // host_ini_text already starts with the mark line.
+  const size_t mark = std::strlen(kHostIniMark);
+  const bool marked = text.compare(0, mark, kHostIniMark) == 0;
+  size_t body = marked ? mark : 0;
+  if (marked && text.compare(body, 2, "\r\n") == 0) body += 2;
+  return UserFileGuard::install(kit, text.substr(body));
 }
 
 // ---------------------------------------------------------------------------

@@ -62,25 +62,41 @@ bool launch_prepare(const std::string& project, Launch& out);
 // name: line 6, the name a new project takes (kit new), left out when empty.
 bool runmode_write(const Launch& l, long mode, long element, const std::string& name = "");
 
-// host.ini for one run. A host.ini of the user's is kept as host.ini.kept
-// (a kept copy is never overwritten) and put back afterwards; a kept copy
-// left by an interrupted kit is put back before anything else.
-class HostIniGuard {
+// A settings file of the kit folder that kit writes for one run (host.ini,
+// netmode.ini). kit's own file starts with its mark line. A file of the
+// user's is kept as NAME.kept (a kept copy is never overwritten) and put
+// back afterwards; a kept copy left by an interrupted kit is put back, and a
+// file of kit's own it left is removed, before anything else.
+class UserFileGuard {
  public:
+  UserFileGuard(const char* name, const char* mark) : name_(name), mark_(mark) {}
   // Puts back a kept copy an interrupted run left. False (after saying why)
   // when the folder holds two files of the user's and kit cannot tell which
   // one to keep.
   bool recover(const std::string& kit);
-  // Keeps the user's host.ini and writes kit's own in its place.
+  // Keeps the user's file and writes kit's own (text after the mark line)
+  // in its place.
   bool install(const std::string& kit, const std::string& text);
-  // Removes kit's host.ini and puts the user's back; safe to call twice.
+  // Removes kit's file and puts the user's back; safe to call twice.
   void restore();
-  ~HostIniGuard() { restore(); }
+  ~UserFileGuard() { restore(); }
+  UserFileGuard(const UserFileGuard&) = delete;
+  UserFileGuard& operator=(const UserFileGuard&) = delete;
 
  private:
-  std::string host_ini_, kept_;
+  bool written_by_kit(const std::string& path) const;
+  const char* name_;
+  const char* mark_;
+  std::string file_, kept_;
   bool installed_ = false;
   bool kept_user_file_ = false;
+};
+
+// host.ini for one run; host_ini_text gives its text with the mark line.
+class HostIniGuard : public UserFileGuard {
+ public:
+  HostIniGuard();
+  bool install(const std::string& kit, const std::string& text);
 };
 
 // One task of the engine (kit_run.cpp): runmode.ini and host.ini for the

@@ -4,8 +4,6 @@
 
 #include "frontend/kit_common.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 namespace {
@@ -13,11 +11,6 @@ namespace {
 bool digits_only(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
 bool port_valid(const std::string& s) { return digits_only(s) && s.size() <= 5 && std::stol(s) >= 1 && std::stol(s) <= 65535; }
-
-bool present(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 }  // namespace
 
@@ -54,31 +47,10 @@ int kit_network_option(const std::vector<std::string>& args, size_t& i, KitNetwo
   return 1;
 }
 
-bool kit_network_write(const std::string& kit, KitNetwork& net, std::string& error) {
-  if (!net.host && !net.join) return true;
-  const std::string path = kit + "netmode.ini";
-  const std::string kept = kit + "netmode.ini.kept";
-  if (present(path)) {
-    if (std::rename(path.c_str(), kept.c_str()) != 0) {
-      error = "cannot set aside " + path;
-      return false;
-    }
-    net.kept = true;
-  }
+const char kNetmodeMark[] = "; written by kit for one run; your own netmode.ini is kept as netmode.ini.kept meanwhile";
+
+std::string kit_network_text(const KitNetwork& net) {
   std::string text = net.host ? "role = host\r\n" : "role = join\r\naddress = " + net.address + "\r\n";
   if (net.host && !net.port.empty()) text += "port = " + net.port + "\r\n";
-  if (!kit::write_file(path, text)) {
-    error = "cannot write " + path;
-    std::remove(path.c_str());
-    if (net.kept) std::rename(kept.c_str(), path.c_str());
-    return false;
-  }
-  return true;
-}
-
-void kit_network_restore(const std::string& kit, const KitNetwork& net) {
-  if (!net.host && !net.join) return;
-  const std::string path = kit + "netmode.ini";
-  std::remove(path.c_str());
-  if (net.kept) std::rename((kit + "netmode.ini.kept").c_str(), path.c_str());
+  return text;
 }

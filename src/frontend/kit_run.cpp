@@ -55,6 +55,10 @@ int engine_task(const std::string& project, long mode, long element, const HostO
   if (!launch_prepare(project, launch)) return 1;
   HostIniGuard host_ini;
   if (!host_ini.recover(launch.kit)) return 1;
+  // A netmode.ini kit wrote for a run that was killed would make this one a
+  // network game: it goes, and a kept one of the user's comes back.
+  UserFileGuard netmode("netmode.ini", kNetmodeMark);
+  if (!netmode.recover(launch.kit)) return 1;
   if (!runmode_write(launch, mode, element, name)) return 1;
   HostOptions host = given;
   if (watch && host.display_mode != "headless") {
@@ -65,16 +69,13 @@ int engine_task(const std::string& project, long mode, long element, const HostO
   }
   if (host.any && !host_ini.install(launch.kit, host_ini_text(host))) return 1;
   // netmode.ini for this run: the session kit was asked for.
-  std::string network_error;
-  if (network && !kit_network_write(launch.kit, *network, network_error)) {
-    std::fprintf(stderr, "kit: %s\n", network_error.c_str());
+  if (network && (network->host || network->join) && !netmode.install(launch.kit, kit_network_text(*network)))
     return 1;
-  }
   const std::string wasok = launch.kit + "temp/wasok.dat";
   if (watch) {
     const int code = run_watching(launch, host, mode, wasok);
     host_ini.restore();
-    if (network) kit_network_restore(launch.kit, *network);
+    netmode.restore();
     return code;
   }
   const long log_start = host.messages.empty() ? 0 : file_size(host.messages);
@@ -82,7 +83,7 @@ int engine_task(const std::string& project, long mode, long element, const HostO
 
   const EngineResult r = engine_run(launch);
   host_ini.restore();
-  if (network) kit_network_restore(launch.kit, *network);
+  netmode.restore();
   return task_result_report(r, host, log_start, mode, wasok);
 }
 

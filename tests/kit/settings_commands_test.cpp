@@ -162,5 +162,19 @@ TEST(KitConfig, TheEnginesMenuWritesTheChoices) {
   EXPECT_NE(r.output.find("SOUND QUALITY: HIGH"), std::string::npos) << r.output;
 }
 
+TEST(KitConfig, AStandAloneGameGetsItsOwnConfigurationProgram) {
+  const std::string kit = kit_test::kit_copy();
+  const std::string game = kit + "game/";
+  kit_test::Result r = kit_test::run(kit_command(kit, "build projects/sample/sample.prj --out " + game), 120);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string kit_mode = read_file(kit + "dsplmode.dat");
+  r = kit_test::run("cd " + game + " && ./config.exe --mode 1024x768 --fullscreen --sound normal 2>&1", 20);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(read_file(game + "dsplmode.dat"), le({16, 1 | 4 | 16}));
+  EXPECT_EQ(word_at(read_file(game + "quality.dat"), 0) >> 9 & 3, 1u);
+  EXPECT_NE(read_file(game + "host.ini").find("mode = fullscreen"), std::string::npos);
+  EXPECT_EQ(read_file(kit + "dsplmode.dat"), kit_mode) << "the kit folder's own settings are not touched";
+}
+
 }  // namespace
 

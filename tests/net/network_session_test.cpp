@@ -243,6 +243,38 @@ TEST(NetworkSession, WhenTheHostLeavesTheLowestRemainingPlayerBecomesHostAndTheG
   EXPECT_EQ(c[14], -1) << "the third machine is still in the session";
 }
 
+// What a killed kit leaves behind never turns a later run into a network
+// game, and a kept netmode.ini of the user's is never written over.
+TEST(NetworkSession, KitPutsBackWhatAKilledRunLeft) {
+  const std::string kits_own =
+      "; written by kit for one run; your own netmode.ini is kept as netmode.ini.kept meanwhile\r\nrole = host\r\n";
+  const struct {
+    const char* name;
+    std::string netmode, kept;  // before the run ("" = absent)
+    int status;
+    std::string netmode_after, kept_after;
+  } cases[] = {
+      {.name = "kit's file and the user's kept",
+       .netmode = kits_own, .kept = "; mine\r\n", .status = 0, .netmode_after = "; mine\r\n", .kept_after = ""},
+      {.name = "kit's file alone", .netmode = kits_own, .kept = "", .status = 0, .netmode_after = "", .kept_after = ""},
+      {.name = "two files of the user's",
+       .netmode = "; new\r\n", .kept = "; old\r\n", .status = 1, .netmode_after = "; new\r\n", .kept_after = "; old\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string kit = test_support::kit_copy();
+    write_file(kit + "projects/net.prj", project({{"Camera", 0, 0, 0, kCameraBrain}}, ""));
+    if (!c.netmode.empty()) write_file(kit + "netmode.ini", c.netmode);
+    if (!c.kept.empty()) write_file(kit + "netmode.ini.kept", c.kept);
+    const auto r = test_support::run_command(
+        "cd " + kit + " && ./kit run projects/net.prj --headless --max-tics 5 --messages " + kit + "log.txt", 30);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_EQ(test_support::file_present(kit + "netmode.ini") ? read_file(kit + "netmode.ini") : "", c.netmode_after);
+    EXPECT_EQ(test_support::file_present(kit + "netmode.ini.kept") ? read_file(kit + "netmode.ini.kept") : "",
+              c.kept_after);
+  }
+}
+
 TEST(NetworkSession, KitWritesNetmodeForTheRunAndPutsTheUsersOneBack) {
   const std::string kit = test_support::kit_copy();
   write_file(kit + "netmode.ini", "; mine\r\n");
