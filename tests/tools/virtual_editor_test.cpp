@@ -27,10 +27,11 @@ const std::string kVisual =
 const std::string kSprite =
     "Sprite|./sprites/default_.pcx|./sounds/null_.wav|-|100|80|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1|0|1|0|0|5|0|0/1|4096/2/50/0|0";
 
-std::string project(const std::vector<std::string>& records) {
+// brains: the brain sections after the records ("@N" lines and their text).
+std::string project(const std::vector<std::string>& records, const std::string& brains = "") {
   std::string p = ";Virtual editor test\r\n" + std::to_string(records.size()) + "\r\n";
   for (const std::string& r : records) p += r + "\r\n";
-  return p + "||\r\n";
+  return p + "||\r\n" + brains;
 }
 
 // The field of a record line of the saved project.
@@ -58,13 +59,14 @@ std::string saved_field(const std::string& file, int line, int field) {
 
 // Runs the editor on projects/edit.prj with the element chosen and the script.
 struct EditorRun {
-  explicit EditorRun(const std::string& script, const std::vector<std::string>& records, int element = 1)
+  explicit EditorRun(const std::string& script, const std::vector<std::string>& records, int element = 1,
+                     const std::string& brains = "")
       : session(run_test::RunOptions{script, 1, 2000}) {
     tools_tasks_fill(dispatcher_tasks);
     // The editor's settings start from their defaults (sprites unclipped,
     // zoom 512), whatever the kit folder's kelpo.ini holds.
     std::remove((session.folder + "data/kelpo.ini").c_str());
-    session.write("projects/edit.prj", project(records));
+    session.write("projects/edit.prj", project(records, brains));
     session.write("runmode.ini", session.folder + "projects/edit.prj\r\n3\r\n" + std::to_string(element) +
                                      "\r\n0\r\n0\r\n0\r\n");
     dispatcher();
@@ -206,6 +208,26 @@ TEST(VirtualEditor, SpritesArePlacedWithCtrlAndSavedAsPlainIntegers) {
   EXPECT_EQ(saved_field(run.saved, 2, 5), "310");
   EXPECT_EQ(saved_field(run.saved, 2, 6), "205");
   EXPECT_EQ(saved_field(run.saved, 1, 5), "0.000") << "the visual stays";
+}
+
+TEST(VirtualEditor, TheBrainsEditorLinesRunWhilePlacing) {
+  // The box's brain lifts it 2 m in the editor; its drift runs only in a game.
+  const std::string box_brain = "@0\r\n@1\r\nposition_y_set(element, 2mt) editor\r\nposition_x_add(element, 1mt)\r\n";
+  EditorRun run(key(kStart, "escape"), {kCamera, kVisual}, 1, box_brain);
+  EXPECT_EQ(saved_field(run.saved, 1, 6), "2.000") << run.session.messages();
+  EXPECT_EQ(saved_field(run.saved, 1, 5), "0.000");
+}
+
+TEST(VirtualEditor, TheStandAlonePlayerNeverEdits) {
+  RunSession s;
+  element_last = 1;
+  text_assign(element_table[0], kCamera);
+  text_assign(element_table[1], kVisual);
+  element_state(1).position[0] = 1024000;
+  standalone_player = true;
+  virtual_editor();
+  standalone_player = false;
+  EXPECT_EQ(text_string(field_get(element_table[1], 5, '|')), "0.000") << "nothing was written back";
 }
 
 TEST(VirtualEditor, AProjectWithoutACameraIsRefused) {
