@@ -349,6 +349,8 @@ static void editor_canvas_draw(Editor& ed) {
   write_line(name, 4, top, kColourWhite);
   std::string place;
   if (is_2d(type)) place = screen_status_text(s, type == kTypeFrame);
+  // Flat shapes face the camera and scale in two directions only.
+  else if (type == kTypeFlatShape) place = position_status_text(s) + motion_status_text(s);
   else place = place_status_text(s) + motion_status_text(s);
   write_line(place, 4, top + 14, kColourWhite);
   std::string scale = scale_status_text(s);
