@@ -121,7 +121,9 @@ class ModelFixture : public ::testing::Test {
                           "images/default_.bmp"})
       test_support::write_file(base_ + f, test_support::read_file(kit + f));
     text_assign(base_folder, base_);
-    text_assign(data_folder, kit + "data/");
+    // What a test writes into its data folder (the frame list of a
+    // re-arranged visual) stays out of the kit folder other tests copy.
+    text_assign(data_folder, test_support::kit_data_view());
     resource_slots_reset();
     area_clear(Area::resource_table);
     area_clear(Area::element_states);

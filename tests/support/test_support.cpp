@@ -43,6 +43,18 @@ std::string assets_folder() {
 }
 
 std::string kit_folder() { return std::string(GLIMMER_KIT_DIR) + "/"; }
+
+std::string kit_data_view() {
+  const std::string folder = temp_folder() + "data/";
+  std::filesystem::create_directories(folder);
+  for (const auto& entry : std::filesystem::directory_iterator(kit_folder() + "data")) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".tmp" || entry.path().filename() == "crashed.txt")
+      continue;
+    std::error_code ec;
+    std::filesystem::create_symlink(entry.path(), folder + entry.path().filename().string(), ec);
+  }
+  return folder;
+}
 std::string fixtures_folder() { return std::string(GLIMMER_FIXTURES_DIR) + "/"; }
 
 void write_file(const std::string& path, const std::string& bytes) {

@@ -19,6 +19,11 @@ std::string assets_folder();
   } while (0)
 // The kit folder written by the build ("…/kit/").
 std::string kit_folder();
+// A fresh folder (ending in "/") that shows the kit's data files through
+// links: a test that writes into its data folder (a crash marker, a frame
+// list) writes there and not into the kit folder other tests copy. The
+// kit's temporary files are not linked, so no write reaches them.
+std::string kit_data_view();
 std::string fixtures_folder();
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
