@@ -51,6 +51,13 @@ constexpr int kGotosPerBrain = 4096;
 // The code area is writable only while this runs. Resets the tic counter.
 void compile_all_brains(int32_t element_count);
 
+// Compiles one element's brain on its own to check it: no message box, and
+// the code is not kept (every compiled entry is dropped, so brains compile
+// again before anything runs). Returns 0 when it compiles; otherwise
+// brain_compile.error_text holds the compiler's message and the result is the number
+// of the line it stopped at (from 1), or -1 when no line is to blame.
+int32_t compile_brain_alone(int32_t element);
+
 // Bytes of the code area used by the last compile.
 uint32_t brain_code_used();
 // Entry address of an element's compiled brain after the last compile (0 when

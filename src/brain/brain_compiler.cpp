@@ -92,6 +92,7 @@ struct Compiler {
   x64::CodeBuffer code;
   int32_t element = 0;     // index of the element whose brain is compiled
   int32_t line_number = 0;
+  int32_t error_line = 0;  // the line a failed compile stopped at, 0 for none
   bool failed = false;
   bool editor = false;
   // Some brain of the project calls execute: a brain may then run in the
@@ -1143,6 +1144,7 @@ bool resolve_gotos() {
     while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
     if (!target) {
       char num[16];
+      g.error_line = site.line;
       return fail("goto ", label, " (", decimal(site.line, num), ")|Label '", label, "' is not defined in this brain!");
     }
     x64::patch_rel32(g.code, site.field, target->pos);
@@ -1177,6 +1179,7 @@ bool compile_brain(const TextValue& path, const BrainText& text, int32_t element
   g.goto_count = 0;
   g.control_top = 0;
   g.line_number = 0;
+  g.error_line = 0;
   if (!text.held && !file_exists(path)) return fail("Brain not found (", file_name_part(view(path)), ")!");
   for (int i = 0; i < kInstructionCount; ++i) set_row(i, string_view(g.row_text[i], g.row_len[i]));
   set_row(kInstructionCount, "*end*");
@@ -1199,6 +1202,7 @@ bool compile_brain(const TextValue& path, const BrainText& text, int32_t element
       ok = compile_line(line);
       if (ok && g.code.full) ok = fail(kCodeAreaFull);
       if (!ok) {
+        g.error_line = g.line_number;
         if (text_view(brain_compile.error_text) != "If...endif nesting error!") add_line_context(line);
         break;
       }
@@ -1424,4 +1428,29 @@ bool brain_entry_valid(uint32_t entry) {
     else hi = mid - 1;
   }
   return false;
+}
+
+int32_t compile_brain_alone(int32_t element) {
+  if (element < 0 || element >= kElements) return -1;
+  instruction_table_init();
+  prepare_rows();
+  brain_detail::code_runnable = false;
+  for (int32_t i = 0; i < kElements; ++i) brain_detail::compiled_entry[i] = 0;
+  code_area_writable();
+  g.code = x64::CodeBuffer{};
+  g.code.base = area_base(Area::code_area);
+  g.code.base_addr = arena_addr(g.code.base);
+  g.code.limit = code_limit();
+  g.entry_count = 0;
+  g.editor = false;
+  g.keep_every_store = false;
+  TextValue path;
+  text_copy(path, field_get(element_table[element], 4, '|'));
+  const bool ok = compile_brain(path, BrainText{}, element);
+  // Nothing of this compile may run: the code is dropped again.
+  g.code.pos = 0;
+  g.used = 0;
+  code_area_executable();
+  if (ok) return 0;
+  return g.error_line > 0 ? g.error_line : -1;
 }

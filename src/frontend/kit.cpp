@@ -27,6 +27,8 @@ int kit_new(const Args& args);
 int kit_projects(const Args& args);
 int kit_browse(const Args& args);
 int kit_edit_text(const Args& args);
+int kit_params(const Args& args);
+int kit_brain(const Args& args);
 int kit_scene(const Args& args);
 int kit_quality(const Args& args);
 int kit_area(const Args& args);
@@ -56,6 +58,10 @@ const char kUsage[] =
     "                              the elements in the scene with the mouse, starting at\n"
     "                              ELEMENT (default 0); Esc saves the project\n"
     "  collisions PROJECT          the collision-channel editor of a project (run mode 2)\n"
+    "  params PROJECT [ELEMENT]    the element parameter editor (run mode 5) on ELEMENT\n"
+    "                              (an index or a name, default 0); saves the project\n"
+    "  brain PROJECT [ELEMENT]     the brain editor (run mode 13) on ELEMENT's brain;\n"
+    "                              saves the project with the edited brain\n"
     "  rename PROJECT [ELEMENT]    the animation renamer (run mode 9), starting at the\n"
     "                              picture of ELEMENT when it is a flat shape or sprite\n"
     "  scancodes                   the scancode viewer (run mode 10)\n"
@@ -151,6 +157,8 @@ const Command kCommands[] = {
     {"projects", kit_projects},
     {"browse", kit_browse},
     {"edit-text", kit_edit_text},
+    {"params", kit_params},
+    {"brain", kit_brain},
     {"scene", kit_scene},
     {"quality", kit_quality},
     {"area", kit_area},

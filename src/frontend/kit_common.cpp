@@ -527,4 +527,39 @@ int brain_errors_report(const BoxFindings& found) {
   return 1;
 }
 
+bool element_argument(const std::string& project, const std::string& arg, long& element) {
+  if (whole_number(arg, 0, 255, element)) return true;
+  Launch l;
+  if (!launch_prepare(project, l)) return false;
+  const std::string path = !l.project.empty() && l.project[0] == '/' ? l.project : l.kit + l.project;
+  std::string text;
+  if (!read_file(path, text)) {
+    std::fprintf(stderr, "kit: cannot read the project %s\n", path.c_str());
+    return false;
+  }
+  // The records follow the comment lines and the element count; the first
+  // line without a type (field 36) is the settings line.
+  const std::vector<std::string> lines = lines_of(text);
+  size_t n = 0;
+  while (n < lines.size() && !lines[n].empty() && lines[n][0] == ';') ++n;
+  ++n;
+  for (long index = 0; n < lines.size() && index < 256; ++n, ++index) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+      const size_t bar = lines[n].find('|', start);
+      fields.push_back(lines[n].substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+    if (fields.size() < 36 || fields[35].empty()) break;
+    if (fields[0] == arg) {
+      element = index;
+      return true;
+    }
+  }
+  std::fprintf(stderr, "kit: the project has no element %s (give its index or its name)\n", arg.c_str());
+  return false;
+}
+
 }  // namespace kit

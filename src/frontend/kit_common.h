@@ -166,4 +166,10 @@ std::string brain_error_report(const std::string& box);
 // The brain error report and the summary line; returns 0 when there are none.
 int brain_errors_report(const BoxFindings& found);
 
+// ELEMENT of a command that works on one element of a project: a number
+// from 0 to 255, or the name of one of the project's elements (the first of
+// that name; names are matched exactly). Prints why and returns false when
+// it is neither.
+bool element_argument(const std::string& project, const std::string& arg, long& element);
+
 }  // namespace kit

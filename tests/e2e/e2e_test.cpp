@@ -72,11 +72,11 @@ Result under_xvfb(const std::string& folder, const std::string& script, const ch
   return r;
 }
 
-// An engine folder whose task is the brain editor (not available yet) and
-// whose message box is answered from the keyboard.
+// An engine folder whose task is the recorded-track saver, which has no
+// recording to save and says so in a message box answered from the keyboard.
 std::string window_folder() {
   const std::string dir = temp_folder();
-  write_file(dir + "runmode.ini", "projects\\none.prj\r\n13\r\n0\r\n0\r\n0\r\n");
+  write_file(dir + "runmode.ini", "projects\\none.prj\r\n17\r\n0\r\n0\r\n0\r\n");
   write_file(dir + "host.ini",
              "[display]\nmode = window\nscale = 1\n"
              "[automation]\nmessages = messages.txt\nanswer = key\nkeys = keys.txt\n");
@@ -105,7 +105,8 @@ TEST(WindowRun, KeysSentToTheWindowReachTheKeyRing) {
                             "character 13 scancode 0x1C"})  // Enter answers the box
     EXPECT_NE(keys.find(entry), std::string::npos) << entry << " missing from\n" << keys;
   EXPECT_EQ(read_file(dir + "messages.txt"),
-            "message: This task is not available yet:|brain editor\r\nbuttons:  OK \r\nanswer: 1\r\n");
+            "message: There is no recorded track to save.|Record one in a test run first.\r\nbuttons:  OK | OK \r\n"
+            "answer: 1\r\n");
 }
 
 // On a 1280 x 1024 display without a window manager: `scale = fit` opens the
@@ -194,26 +195,29 @@ TEST(WindowRun, ASecondEngineExitsWithoutAWindow) {
 TEST(HeadlessRun, HostIniSetsUpLogAnswersAndCaptures) {
   const std::string kit = private_kit();
   write_file(kit + "projects/p.prj", "");
+  // The brain editor with an external editor that is not there: a message
+  // box, then the kit's own editor, which the ended script leaves.
+  std::string curpaths;
+  for (int line = 1; line <= 23; ++line) curpaths += line == 14 ? "./no_such_editor\r\n" : "\r\n";
+  write_file(kit + "data/curpaths.ini", curpaths);
   write_file(kit + "in.txt", "1 key f1\nanswer 1\n");
   const std::string user_settings = "[display]\r\nmode = window\r\n";
   write_file(kit + "host.ini", user_settings);
-  const Result r = run(kit + "kit mode 13 projects/p.prj 3 --headless --input " + kit + "in.txt --messages " + kit +
+  const Result r = run(kit + "kit mode 13 projects/p.prj 0 --headless --input " + kit + "in.txt --messages " + kit +
                            "log.txt --keys " + kit + "keys.txt --capture " + kit + "frames --capture-tics 1",
                        60);
-  // The brain editor is not built yet: the engine says so and kit fails.
-  EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("kit: this engine does not have the task of run mode 13 yet"), std::string::npos)
-      << r.output;
+  EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(read_file(kit + "log.txt"),
             "notice: Loading data, please wait...\r\nnotice closed\r\n"
-            "message: This task is not available yet:|brain editor\r\nbuttons:  OK \r\nanswer: 1\r\n");
+            "message: The external brain editor|./no_such_editor|was not found. The brain opens in the "
+            "kit's own editor.\r\nbuttons:  OK | OK \r\nanswer: 1\r\n");
   // The key typed at the first tic was taken, and dropped, before the task.
   EXPECT_EQ(read_file(kit + "keys.txt"), "key: tic 1 character 0 scancode 0x3B\r\n");
   RgbImage frame;
   ASSERT_TRUE(png_read(kit + "frames/frame_00001.png", frame));
   EXPECT_EQ(frame.width, 640);  // editors always use 640 x 480
   EXPECT_EQ(frame.height, 480);
-  EXPECT_EQ(read_file(kit + "runmode.ini"), "projects/p.prj\r\n13\r\n3\r\n0\r\n0\r\n");
+  EXPECT_EQ(read_file(kit + "runmode.ini"), "projects/p.prj\r\n13\r\n0\r\n0\r\n0\r\n");
   EXPECT_EQ(read_file(kit + "host.ini"), user_settings);  // the user's own settings are back
   EXPECT_TRUE(file_present(kit + "quality.dat"));
 }
