@@ -73,25 +73,7 @@ int kit_browse(const Args& args) {
   const std::string result_file = launch.kit + "temp/browse.txt";
   std::remove(result_file.c_str());
 
-  const EngineResult r = engine_run(launch);
-  host_ini.restore();
-
-  BoxFindings found;
-  read_engine_errors(r.errors, found);
-  if (engine_end_report(r) != 0 || r.signal_received) return 1;
-  if (found.task_missing) {
-    std::fprintf(stderr, "kit: this engine does not have the file browser yet\n");
-    return 1;
-  }
-  std::string chosen;
-  if (!read_file(result_file, chosen)) {
-    std::fprintf(stderr, "kit: the engine wrote no result (%s)\n", result_file.c_str());
-    return 1;
-  }
-  std::remove(result_file.c_str());
-  const std::vector<std::string> lines = lines_of(chosen);
-  std::printf("%s\n", lines.empty() ? "" : lines[0].c_str());
-  return 0;
+  return chosen_path_task(launch, host_ini, result_file, "file browser");
 }
 
 }  // namespace kit

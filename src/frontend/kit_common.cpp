@@ -562,4 +562,26 @@ bool element_argument(const std::string& project, const std::string& arg, long& 
   return false;
 }
 
+int chosen_path_task(const Launch& launch, HostIniGuard& host_ini, const std::string& result_file, const char* task) {
+  const EngineResult r = engine_run(launch);
+  host_ini.restore();
+
+  BoxFindings found;
+  read_engine_errors(r.errors, found);
+  if (engine_end_report(r) != 0 || r.signal_received) return 1;
+  if (found.task_missing) {
+    std::fprintf(stderr, "kit: this engine does not have the %s yet\n", task);
+    return 1;
+  }
+  std::string chosen;
+  if (!read_file(result_file, chosen)) {
+    std::fprintf(stderr, "kit: the engine wrote no result (%s)\n", result_file.c_str());
+    return 1;
+  }
+  std::remove(result_file.c_str());
+  const std::vector<std::string> lines = lines_of(chosen);
+  std::printf("%s\n", lines.empty() ? "" : lines[0].c_str());
+  return 0;
+}
+
 }  // namespace kit

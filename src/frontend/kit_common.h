@@ -108,6 +108,13 @@ class HostIniGuard : public UserFileGuard {
 int engine_task(const std::string& project, long mode, long element, const HostOptions& host,
                 const std::string& name = "", ::KitNetwork* network = nullptr, bool watch = false);
 
+// A task that lets the user choose a file (the file browser, the project
+// browser): the engine run, host.ini put back, and the first line of the
+// result file the engine wrote printed (empty when the user cancelled).
+// Returns kit's exit status; task names the task in the message of an
+// engine that does not have it.
+int chosen_path_task(const Launch& launch, HostIniGuard& host_ini, const std::string& result_file, const char* task);
+
 // How the engine ended.
 struct EngineResult {
   int status = -1;           // wait status, -1 when it could not be started
