@@ -205,23 +205,24 @@ TextValue& parameter_value(int32_t e, int32_t k) {
   return *text_result;
 }
 
-int32_t parameter_kind(int32_t e, int32_t k) {
+namespace {
+
+// Sub-field n of the parameter list of element e, as a number; 0 for a bad
+// element or parameter number.
+int32_t parameter_list_integer(int32_t e, int32_t k, int32_t n) {
   if (!valid_element(e) || k < 0 || k >= kMaxParameters) return 0;
   TextValue* list = text_take();
   text_copy(*list, field_get(element_table[e], kFieldParameters, '|'));
-  const int32_t v = field_integer(*list, 3 * k + 2, '/');
+  const int32_t v = field_integer(*list, n, '/');
   text_release(list);
   return v;
 }
 
-int32_t parameter_location(int32_t e, int32_t k) {
-  if (!valid_element(e) || k < 0 || k >= kMaxParameters) return 0;
-  TextValue* list = text_take();
-  text_copy(*list, field_get(element_table[e], kFieldParameters, '|'));
-  const int32_t v = field_integer(*list, 3 * k + 4, '/');
-  text_release(list);
-  return v;
-}
+}  // namespace
+
+int32_t parameter_kind(int32_t e, int32_t k) { return parameter_list_integer(e, k, 3 * k + 2); }
+
+int32_t parameter_location(int32_t e, int32_t k) { return parameter_list_integer(e, k, 3 * k + 4); }
 
 int parameter_count_set(int32_t e, int32_t count) {
   TextValue* t = text_take();
