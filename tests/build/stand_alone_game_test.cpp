@@ -212,8 +212,8 @@ TEST(StandAloneGame, KitRefusesWhatItCannotBuildOrPlay) {
 }
 
 TEST(StandAloneGame, TheDemoPlaysInAWindowFromItsFolder) {
-  if (!kit_test::have("xvfb-run") || !kit_test::have("xdotool"))
-    GTEST_SKIP() << "xvfb-run and xdotool are needed for the window tests (scripts/install-deps.sh)";
+  if (!test_support::window_tools_available())
+    GTEST_SKIP() << "Xvfb and xdotool are needed for the window tests (scripts/install-deps.sh)";
   const std::string kit = kit_test::kit_copy();
   const std::string dir = test_support::temp_folder() + "kart/";
   Result r = kit_test::run(kit + "kit build projects/demo/demo.prj --name \"Kart Friend\" --out " + dir, 120);
@@ -244,14 +244,7 @@ TEST(StandAloneGame, TheDemoPlaysInAWindowFromItsFolder) {
              "[ -f \"$shot\" ] || { echo no capture; kill $pid; exit 3; }\n" +
                  std::string(grab ? "xwd -silent -id $win -out '" + dir + "window.xwd' || echo no grab\n" : "") +
                  "wait $pid; echo player-exit=$?\n");
-  const std::string display = std::to_string(100 + (::getpid() + 7) % 5000);
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    r = kit_test::run("xvfb-run -a -n " + display + " -s \"-screen 0 1024x768x24\" bash " + dir + "drive.sh",
-                      300);
-    if (r.output.find("Xvfb failed to start") == std::string::npos &&
-        r.output.find("Server is already active") == std::string::npos)
-      break;
-  }
+  r = test_support::run_in_virtual_display(dir + "drive.sh", "1024x768x24", 300);
   ASSERT_EQ(r.status, 0) << r.output << read_file(dir + "player.txt");
   EXPECT_NE(r.output.find("player-exit=0"), std::string::npos) << r.output;
   EXPECT_EQ(kit_test::boxes_in(read_file(dir + "messages.txt")), "");

@@ -91,8 +91,8 @@ TEST(BrainFreeze, ADeviceAsGlobalsFileIsRefusedAndTheRunGoesOn) {
 }
 
 TEST(BrainFreeze, EscapeInTheWindowEndsABrainThatNeverReturns) {
-  if (!tool_available("xvfb-run") || !tool_available("xdotool"))
-    GTEST_SKIP() << "xvfb-run and xdotool are needed for the window tests (scripts/install-deps.sh)";
+  if (!test_support::window_tools_available())
+    GTEST_SKIP() << "Xvfb and xdotool are needed for the window tests (scripts/install-deps.sh)";
   const std::string kit = kit_copy();
   write_file(kit + "projects/freeze.prj", project_of("again:\r\ngoto again\r\n", ""));
   write_file(kit + "runmode.ini", "projects\\freeze.prj\r\n1\r\n0\r\n0\r\n0\r\n");
@@ -111,14 +111,7 @@ TEST(BrainFreeze, EscapeInTheWindowEndsABrainThatNeverReturns) {
              "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done\n"
              "kill -0 $pid 2>/dev/null && { echo still-running; kill -9 $pid; exit 5; }\n"
              "wait $pid; echo engine-exit=$?\n");
-  const std::string first = std::to_string(100 + ::getpid() % 5000);
-  CommandResult r;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    r = run_command("xvfb-run -a -n " + first + " -s \"-screen 0 1024x768x24\" bash " + kit + "drive.sh", 60);
-    if (r.output.find("Xvfb failed to start") == std::string::npos &&
-        r.output.find("Server is already active") == std::string::npos)
-      break;
-  }
+  const CommandResult r = test_support::run_in_virtual_display(kit + "drive.sh", "1024x768x24", 60);
   EXPECT_NE(r.output.find("engine-exit=0"), std::string::npos) << r.output;
   const std::string log = read_file(kit + "messages.txt");
   EXPECT_NE(log.find("'Camera' brain STOPPED!|It ran for more than two seconds without ending, at line 2."),

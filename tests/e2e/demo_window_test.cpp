@@ -6,7 +6,7 @@
 // every second). Escape typed into the window with xdotool ends the run
 // cleanly: kit reports the run completed, the engine leaves its completion
 // marker and no message box was shown. Skipped with a message when
-// xvfb-run or xdotool is missing.
+// Xvfb or xdotool is missing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,8 +40,8 @@ void without_countdown(RgbImage& image) {
 }  // namespace
 
 TEST(DemoWindow, PlayShowsTheDemoAndEscapeEndsIt) {
-  if (!kit_test::have("xvfb-run") || !kit_test::have("xdotool"))
-    GTEST_SKIP() << "xvfb-run and xdotool are needed for the window tests (scripts/install-deps.sh)";
+  if (!test_support::window_tools_available())
+    GTEST_SKIP() << "Xvfb and xdotool are needed for the window tests (scripts/install-deps.sh)";
   const bool grab = kit_test::have("xwd");
   const std::string kit = kit_test::kit_copy();
   write_file(kit + "drive.sh",
@@ -59,14 +59,7 @@ TEST(DemoWindow, PlayShowsTheDemoAndEscapeEndsIt) {
                  "xdotool key --window $win Escape\n"
                  "wait $pid; echo kit-exit=$?\n"
                  "cat kit.txt\n");
-  const std::string first = std::to_string(100 + ::getpid() % 5000);
-  Result r;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    r = kit_test::run("xvfb-run -a -n " + first + " -s \"-screen 0 1024x768x24\" bash " + kit + "drive.sh", 300);
-    if (r.output.find("Xvfb failed to start") == std::string::npos &&
-        r.output.find("Server is already active") == std::string::npos)
-      break;
-  }
+  const Result r = test_support::run_in_virtual_display(kit + "drive.sh", "1024x768x24", 300);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("kit-exit=0"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("the test run completed"), std::string::npos) << r.output;

@@ -34,8 +34,8 @@ bool have(const char* tool) { return test_support::tool_available(tool); }
 
 #define REQUIRE_XVFB()                                                                                  \
   do {                                                                                                 \
-    if (!have("xvfb-run") || !have("xdotool"))                                                         \
-      GTEST_SKIP() << "xvfb-run and xdotool are needed for the window tests (scripts/install-deps.sh)"; \
+    if (!test_support::window_tools_available())                                                       \
+      GTEST_SKIP() << "Xvfb and xdotool are needed for the window tests (scripts/install-deps.sh)";     \
   } while (0)
 
 std::string engine() { return test_support::kit_folder() + "glimmer"; }
@@ -58,18 +58,7 @@ Result under_xvfb(const std::string& folder, const std::string& script, const ch
              "echo \"timed out waiting for $2 in $1\"; return 1; }\n"
              "window() { xdotool search --name \"^Glimmer Demo 1.0$\" 2>/dev/null; }\n" +
                  script);
-  // Parallel tests each start their own server; the search for a free server
-  // number starts at a number of this process's own, and a server that lost
-  // a race for its number is started again.
-  const std::string first = std::to_string(100 + ::getpid() % 5000);
-  Result r;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    r = run("xvfb-run -a -n " + first + " -s \"-screen 0 " + screen + "\" bash " + folder + "drive.sh", 120);
-    if (r.output.find("Xvfb failed to start") == std::string::npos &&
-        r.output.find("Server is already active") == std::string::npos)
-      break;
-  }
-  return r;
+  return test_support::run_in_virtual_display(folder + "drive.sh", screen, 120);
 }
 
 // An engine folder whose task is the recorded-track saver, which has no

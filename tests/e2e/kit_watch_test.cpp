@@ -70,8 +70,8 @@ TEST(KitWatch, ARewrittenBrainStartsTheRunAgainAndItsFrameIsTheNewBrains) {
 }
 
 TEST(KitWatch, TheNextRunsWindowKeepsThePlaceAndSizeOfTheLast) {
-  if (!test_support::tool_available("xvfb-run") || !test_support::tool_available("xdotool"))
-    GTEST_SKIP() << "xvfb-run and xdotool are needed for the window tests (scripts/install-deps.sh)";
+  if (!test_support::window_tools_available())
+    GTEST_SKIP() << "Xvfb and xdotool are needed for the window tests (scripts/install-deps.sh)";
 #ifdef __SANITIZE_ADDRESS__
   // Under the sanitizers the engine takes the window manager's move after
   // it has already been ended about as often as before: what this test
@@ -103,14 +103,7 @@ TEST(KitWatch, TheNextRunsWindowKeepsThePlaceAndSizeOfTheLast) {
       "echo second; xdotool getwindowgeometry $w2\n"
       "kill -INT $pid; wait $pid; echo kit-exit=$?\n";
   write_file(kit + "drive.sh", "set -u\ncd " + kit + "\n" + script);
-  const std::string first = std::to_string(100 + ::getpid() % 5000);
-  Result r;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    r = run("xvfb-run -a -n " + first + " -s \"-screen 0 1280x1024x24\" bash " + kit + "drive.sh", 150);
-    if (r.output.find("Xvfb failed to start") == std::string::npos &&
-        r.output.find("Server is already active") == std::string::npos)
-      break;
-  }
+  const Result r = test_support::run_in_virtual_display(kit + "drive.sh", "1280x1024x24", 150);
   ASSERT_EQ(r.status, 0) << r.output;
   const size_t second = r.output.find("second");
   ASSERT_NE(second, std::string::npos) << r.output;

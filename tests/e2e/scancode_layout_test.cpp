@@ -4,7 +4,7 @@
 // sits where a US keyboard has Z, so the viewer shows 44 (the set-1 code of
 // that place) for it and 21 for the key that types "z". The window, grabbed
 // with xwd after "y", shows the same picture as the headless viewer's golden
-// screen for 44. Skipped with a message when xvfb-run, xdotool or setxkbmap
+// screen for 44. Skipped with a message when Xvfb, xdotool or setxkbmap
 // is missing.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,8 +21,8 @@ using test_support::read_file;
 using test_support::write_file;
 
 TEST(ScancodeLayout, TheKeysPlaceDecidesTheCodeNotItsCharacter) {
-  if (!kit_test::have("xvfb-run") || !kit_test::have("xdotool") || !kit_test::have("setxkbmap"))
-    GTEST_SKIP() << "xvfb-run, xdotool and setxkbmap are needed (scripts/install-deps.sh)";
+  if (!test_support::window_tools_available() || !kit_test::have("setxkbmap"))
+    GTEST_SKIP() << "Xvfb, xdotool and setxkbmap are needed (scripts/install-deps.sh)";
   const bool grab = kit_test::have("xwd");
   const std::string kit = kit_test::kit_copy();
   // -noreset: without it the server resets the keyboard map when the last
@@ -48,13 +48,7 @@ TEST(ScancodeLayout, TheKeysPlaceDecidesTheCodeNotItsCharacter) {
                  "xdotool key --window $win Escape\n"
                  "wait $pid; echo kit-exit=$?\n"
                  "cat kit.txt\n");
-  kit_test::Result r;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    r = kit_test::run("xvfb-run -a -s \"-noreset -screen 0 1024x768x24\" bash " + kit + "drive.sh", 120);
-    if (r.output.find("Xvfb failed to start") == std::string::npos &&
-        r.output.find("Server is already active") == std::string::npos)
-      break;
-  }
+  const kit_test::Result r = test_support::run_in_virtual_display(kit + "drive.sh", "1024x768x24", 120, "-noreset");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("layout:     de"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("kit-exit=0"), std::string::npos) << r.output;

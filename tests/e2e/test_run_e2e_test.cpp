@@ -41,8 +41,8 @@ using test_support::kit_copy;
 }  // namespace
 
 TEST(WindowTestRun, FlatShapesShowTheGoldenFrameAndEscapeEndsTheRun) {
-  if (!have("xvfb-run") || !have("xdotool"))
-    GTEST_SKIP() << "xvfb-run and xdotool are needed for the window tests (scripts/install-deps.sh)";
+  if (!test_support::window_tools_available())
+    GTEST_SKIP() << "Xvfb and xdotool are needed for the window tests (scripts/install-deps.sh)";
   const bool grab = have("xwd");
   const std::string kit = kit_copy();
   write_file(kit + "projects/flat_shapes.prj", read_file(test_support::fixtures_folder() + "runs/flat_shapes.prj"));
@@ -64,14 +64,7 @@ TEST(WindowTestRun, FlatShapesShowTheGoldenFrameAndEscapeEndsTheRun) {
                  "xdotool key --window $win Escape\n"
                  "wait $pid; echo engine-exit=$?\n");
   // Parallel tests each start their own server, from a number of their own.
-  const std::string first = std::to_string(100 + ::getpid() % 5000);
-  Result r;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    r = run("xvfb-run -a -n " + first + " -s \"-screen 0 1024x768x24\" bash " + kit + "drive.sh", 120);
-    if (r.output.find("Xvfb failed to start") == std::string::npos &&
-        r.output.find("Server is already active") == std::string::npos)
-      break;
-  }
+  const Result r = test_support::run_in_virtual_display(kit + "drive.sh", "1024x768x24", 120);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("engine-exit=0"), std::string::npos) << r.output;
   EXPECT_EQ(read_file(kit + "temp/wasok.dat"), "wasok\r\n");

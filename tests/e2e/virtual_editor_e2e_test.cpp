@@ -36,8 +36,8 @@ const char kProject[] =
     "||\r\n";
 
 TEST(VirtualEditorWindow, ADragInTheTopViewChangesOnlyThatElementsPosition) {
-  if (!test_support::tool_available("xvfb-run") || !test_support::tool_available("xdotool"))
-    GTEST_SKIP() << "xvfb-run and xdotool are needed for the window tests (scripts/install-deps.sh)";
+  if (!test_support::window_tools_available())
+    GTEST_SKIP() << "Xvfb and xdotool are needed for the window tests (scripts/install-deps.sh)";
   const std::string kit = test_support::kit_copy();
   const std::string project = kit + "projects/place/place.prj";
   write_file(project, kProject);
@@ -67,9 +67,7 @@ TEST(VirtualEditorWindow, ADragInTheTopViewChangesOnlyThatElementsPosition) {
                  "sleep 0.3; xdotool mouseup 1; sleep 0.5\n"
                  "xdotool key --window $win Escape\n"
                  "wait $pid; echo kit-exit=$?\n");
-  const std::string server = std::to_string(100 + ::getpid() % 5000);
-  const Result r = test_support::run_command(
-      "xvfb-run -a -n " + server + " -s \"-screen 0 1024x768x24\" bash " + kit + "drive.sh", 120);
+  const Result r = test_support::run_in_virtual_display(kit + "drive.sh", "1024x768x24", 120);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("kit-exit=0"), std::string::npos) << r.output;
 

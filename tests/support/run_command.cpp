@@ -25,6 +25,45 @@ CommandResult run_command(const std::string& command, int seconds) {
 
 bool tool_available(const char* tool) { return run_command(std::string("command -v ") + tool, 10).status == 0; }
 
+bool window_tools_available() { return tool_available("Xvfb") && tool_available("xdotool"); }
+
+CommandResult run_in_virtual_display(const std::string& script, const std::string& screen, int seconds,
+                                     const std::string& server_options) {
+  // -displayfd: the server takes the first display it can lock and writes
+  // its number once it accepts clients; without -auth any local client may
+  // connect, which is all a test on this machine needs.
+  const std::string wrapper = temp_folder() + "virtual-display.sh";
+  write_file(wrapper,
+             "set -u\n"
+             "dir=$(dirname \"$0\")\n"
+             "Xvfb -displayfd 3 -nolisten tcp -screen 0 " +
+                 screen + " " + server_options +
+                 " 3>\"$dir/display\" >\"$dir/server.log\" 2>&1 &\n"
+                 "server=$!\n"
+                 "for i in $(seq 400); do\n"
+                 "  [ -s \"$dir/display\" ] && break\n"
+                 "  kill -0 $server 2>/dev/null || break\n"
+                 "  sleep 0.05\n"
+                 "done\n"
+                 "if [ ! -s \"$dir/display\" ]; then\n"
+                 "  kill $server 2>/dev/null; echo virtual display did not start; cat \"$dir/server.log\"; exit 125\n"
+                 "fi\n"
+                 "export DISPLAY=:$(head -1 \"$dir/display\")\n"
+                 "unset XAUTHORITY\n"
+                 "bash " +
+                 script +
+                 "\n"
+                 "status=$?\n"
+                 "kill $server 2>/dev/null; wait $server 2>/dev/null\n"
+                 "exit $status\n");
+  CommandResult r{};
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    r = run_command("bash " + wrapper, seconds);
+    if (r.output.find("virtual display did not start") == std::string::npos) break;
+  }
+  return r;
+}
+
 std::string kit_copy() {
   namespace fs = std::filesystem;
   const std::string dir = temp_folder();

@@ -16,6 +16,15 @@ struct CommandResult {
 CommandResult run_command(const std::string& command, int seconds);
 // True when the tool is on the PATH.
 bool tool_available(const char* tool);
+// True when the window tests can run: a virtual X server and xdotool.
+bool window_tools_available();
+// Runs `bash SCRIPT` with DISPLAY set to a virtual X server of its own with
+// the given screen ("1024x768x24") and extra server options. The server
+// picks a free display itself, so tests running side by side never meet on
+// one; it is stopped when the script ends. A server that does not start is
+// tried again twice, and reported in the output.
+CommandResult run_in_virtual_display(const std::string& script, const std::string& screen, int seconds,
+                                     const std::string& server_options = "");
 // A copy of the built kit folder in a fresh folder. Settings an earlier run
 // left behind (quality, display mode, task, results) are not copied: the run
 // starts from the kit's own state.
