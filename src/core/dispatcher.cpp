@@ -115,7 +115,7 @@ void display_area_mode(TextValue& field, TextValue& sub) {
 
 void save_all() {
   // A task asked to end from outside leaves without saving.
-  if (end_requested) return;
+  if (input_state.end_requested) return;
   if (dispatcher_tasks.configuration_save) dispatcher_tasks.configuration_save();
   if (dispatcher_tasks.project_save) dispatcher_tasks.project_save(runmode.project);
 }
@@ -159,7 +159,7 @@ int dispatcher() {
   for (int i = 0; i < 100000; ++i) {
     pump_messages();
     take_key();
-    if (key_scancode == 0) break;
+    if (input_state.key_scancode == 0) break;
   }
 
   if (mode == 0) {

@@ -225,7 +225,7 @@ void run_steps() {
     note_step();
     pump_messages();
     take_key();
-    const int32_t typed = key_scancode;
+    const int32_t typed = input_state.key_scancode;
     race_update();
     collision_pass();
     joystick_poll(1);

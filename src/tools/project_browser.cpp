@@ -217,8 +217,8 @@ TextValue& project_browser() {
     for (;;) {
       hit = control_at_pointer();
       take_key();
-      key = key_scancode;
-      buttons = mouse_buttons;
+      key = input_state.key_scancode;
+      buttons = input_state.mouse_buttons;
       if (buttons != 0 || key == kEscape || (key >= kUp && key <= kDown) || key == kBackspace) break;
       canvas_present();
       pump_messages();
@@ -227,7 +227,7 @@ TextValue& project_browser() {
         break;
       }
     }
-    const int32_t mx = mouse_x, my = mouse_y;
+    const int32_t mx = input_state.mouse_x, my = input_state.mouse_y;
     canvas_clear();
     screen_clear();
 

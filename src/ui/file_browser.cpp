@@ -242,7 +242,7 @@ int32_t cell_at(int32_t px, int32_t py) {
 void take_all_keys() {
   for (int i = 0; i < 1000; ++i) {
     take_key();
-    if (key_scancode == 0) break;
+    if (input_state.key_scancode == 0) break;
   }
 }
 
@@ -347,7 +347,7 @@ TextValue& picture_browser(const TextValue& path, int32_t kind, const TextValue&
         canvas_present();
         pump_messages();
         crash_marker_delete();
-        if (mouse_buttons != 0) {
+        if (input_state.mouse_buttons != 0) {
           pressed = true;
           break;
         }
@@ -357,19 +357,19 @@ TextValue& picture_browser(const TextValue& path, int32_t kind, const TextValue&
       uint32_t buttons = 0;
       if (pressed) {
         take_key();
-        key = key_scancode;
-        px = mouse_x;
-        py = mouse_y;
+        key = input_state.key_scancode;
+        px = input_state.mouse_x;
+        py = input_state.mouse_y;
         hit = control_at_pointer();
-        buttons = mouse_buttons;
+        buttons = input_state.mouse_buttons;
       } else {
         for (;;) {
           take_key();
-          key = key_scancode;
-          px = mouse_x;
-          py = mouse_y;
+          key = input_state.key_scancode;
+          px = input_state.mouse_x;
+          py = input_state.mouse_y;
           hit = control_at_pointer();
-          buttons = mouse_buttons;
+          buttons = input_state.mouse_buttons;
           canvas_present();
           pump_messages();
           if (buttons != 0 || key == kScanPageUp || key == kScanPageDown || key == kScanEscape || key == kScanDelete)
@@ -638,11 +638,11 @@ TextValue& list_browser(const TextValue& path, const TextValue& filter) {
   TextValue result{0, {}};
   while (!done) {
     take_key();
-    const int32_t key = key_scancode;
-    const int32_t character = key_character.len == 1 ? key_character.bytes[0] : 0;
-    const int32_t px = mouse_x, py = mouse_y;
+    const int32_t key = input_state.key_scancode;
+    const int32_t character = input_state.key_character.len == 1 ? input_state.key_character.bytes[0] : 0;
+    const int32_t px = input_state.mouse_x, py = input_state.mouse_y;
     int32_t hit = control_at_pointer();
-    uint32_t buttons = mouse_buttons;
+    uint32_t buttons = input_state.mouse_buttons;
     canvas_present();
     pump_messages();
 
@@ -679,8 +679,8 @@ TextValue& list_browser(const TextValue& path, const TextValue& filter) {
           // Dragging the thumb: it follows the pointer until the button is
           // let go, then the list jumps to the matching entry.
           int32_t ty = std::clamp(py, p + 3, q - 3);
-          while (mouse_buttons != 0) {
-            ty = std::clamp(mouse_y, p + 3, q - 3);
+          while (input_state.mouse_buttons != 0) {
+            ty = std::clamp(input_state.mouse_y, p + 3, q - 3);
             fill_rect(s - 2, p, s + 8, q, lb.a);
             fill_rect(s - 2, ty - 3, s + 8, ty + 3, lb.b);
             canvas_present();

@@ -340,7 +340,7 @@ TEST_F(Dispatcher, KeysTypedBeforeTheTaskAreDropped) {
   static int32_t seen = -1;
   dispatcher_tasks.task[10] = [] {
     take_key();
-    seen = key_scancode;
+    seen = input_state.key_scancode;
   };
   write_file(typed.folder + "runmode.ini", "p.prj\r\n10\r\n");
   dispatcher();
@@ -360,7 +360,7 @@ TEST_F(Dispatcher, InATestRunTheScriptsTicsAreTheRunsSteps) {
       automation_step();
       pump_messages();
       take_key();
-      keys.push_back(key_scancode);
+      keys.push_back(input_state.key_scancode);
     }
   };
   write_file(scripted.folder + "runmode.ini", "p.prj\r\n1\r\n");
@@ -385,14 +385,14 @@ TEST_F(Dispatcher, ASignalEndsAnEditorAsEscapeWouldAndNothingIsSaved) {
     ::raise(SIGTERM);
     pump_messages();
     take_key();
-    seen.push_back("key " + std::to_string(key_scancode));
+    seen.push_back("key " + std::to_string(input_state.key_scancode));
     seen.push_back(input_wait() ? "waits" : "gives up");
     seen.push_back("answer " + std::to_string(user_message("Save the project?", "YES|NO")));
   };
   write_file(logged.folder + "runmode.ini", "p.prj\r\n2\r\n0\r\n");
   dispatcher();
-  EXPECT_TRUE(end_requested);
-  end_requested = false;
+  EXPECT_TRUE(input_state.end_requested);
+  input_state.end_requested = false;
   EXPECT_EQ(seen, (std::vector<std::string>{"key 1", "gives up", "answer 2"}));
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "configuration_save"), 0);
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "project_save p.prj"), 0);

@@ -66,9 +66,9 @@ class RunSession {
     automation_start(ini);
     ini_ = ini;
     key_ring_clear();
-    mouse_x = mouse_y = 0;
-    mouse_buttons = 0;
-    joysticks[0] = joysticks[1] = JoystickState{};
+    input_state.mouse_x = input_state.mouse_y = 0;
+    input_state.mouse_buttons = 0;
+    input_state.joysticks[0] = input_state.joysticks[1] = JoystickState{};
     math_tables_load();
     display_mode_code = options.display_mode;
     int32_t w, h;

@@ -256,13 +256,13 @@ TEST_F(SceneGraphTest, TheElementRoutinesPickThroughTheSceneTheSetUpHandsThem) {
   scene_frame_update();
   const Routine pick = routine("visual_picked_get");
   // (1, 0, 5) is 32 pixels right of the centre of a 160-pixel view with field 0.5.
-  mouse_x = 112;
-  mouse_y = 60;
+  input_state.mouse_x = 112;
+  input_state.mouse_y = 60;
   EXPECT_EQ(pick(0, 0, 0, 0, 0), int32_t(element_ref(2)));
-  mouse_x = 80;
+  input_state.mouse_x = 80;
   EXPECT_EQ(pick(0, 0, 0, 0, 0), 0);
   scene_teardown();
-  mouse_x = 112;
+  input_state.mouse_x = 112;
   EXPECT_EQ(pick(0, 0, 0, 0, 0), 0) << "nothing is picked once the scene is gone";
   (void)right;
 }

@@ -103,7 +103,7 @@ TEST(Question, ClicksOnAButtonAnswerAndElsewhereDoNot) {
     WidgetSession s(c.script);
     EXPECT_EQ(message_box(kQuestion, "YES", "NO"), c.answer) << c.what;
     EXPECT_GE(automation_tic(), c.decided_at) << c.what;
-    EXPECT_EQ(mouse_buttons, 0u) << c.what << ": the box waits for the release before it returns";
+    EXPECT_EQ(input_state.mouse_buttons, 0u) << c.what << ": the box waits for the release before it returns";
   }
 }
 
@@ -185,8 +185,8 @@ TEST(Notice, ReturnsAtOnceAndHidesThePointerUntilClosed) {
   EXPECT_TRUE(key_ring_empty());
 
   // Work going on presents the canvas: the pointer stays away.
-  mouse_x = 320;
-  mouse_y = 240;
+  input_state.mouse_x = 320;
+  input_state.mouse_y = 240;
   const uint8_t under = canvas_pixels()[241 * 640 + 321];
   canvas_present();
   EXPECT_EQ(front_at(321, 241), global_pixel_table()[under]);
