@@ -217,8 +217,8 @@ TextValue& project_browser() {
     for (;;) {
       hit = control_at_pointer();
       take_key();
-      key = key_scancode;
-      buttons = mouse_buttons;
+      key = input_state.key_scancode;
+      buttons = input_state.mouse_buttons;
       if (buttons != 0 || key == kEscape || (key >= kUp && key <= kDown) || key == kBackspace) break;
       canvas_present();
       pump_messages();
@@ -227,7 +227,7 @@ TextValue& project_browser() {
         break;
       }
     }
-    const int32_t mx = mouse_x, my = mouse_y;
+    const int32_t mx = input_state.mouse_x, my = input_state.mouse_y;
     canvas_clear();
     screen_clear();
 
@@ -360,11 +360,11 @@ int32_t new_project(const TextValue& name, const TextValue& source) {
 }
 
 void new_project_task() {
-  if (new_project(runmode.name, runmode.project) != 1) return;
+  if (new_project(config_state.runmode.name, config_state.runmode.project) != 1) return;
   // The browser opens at the new kit.
   const int32_t kits = resource_kits_list();
   for (int32_t i = 1; i <= kits; ++i)
-    if (text_equal(list_array[i], text_lower(runmode.name))) kelpo_ini.kit_index = i - 1;
+    if (text_equal(list_array[i], text_lower(config_state.runmode.name))) kelpo_ini.kit_index = i - 1;
   kelpo_ini.kit_page = 0;
   kelpo_ini_save();
 }
