@@ -31,7 +31,9 @@ inline double wall_seconds() {
 }
 
 // folder ends without "/". False (after saying why) when start-up fails.
-inline bool headless_engine_start(const std::string& folder, int steps) {
+// With virtual_clock every reading of the tick clock advances it by one
+// tick: steps follow each other as fast as the engine makes them.
+inline bool headless_engine_start(const std::string& folder, int steps, bool virtual_clock = false) {
   tick_clock_init();
   if (!work_areas_init()) return false;
   text_assign(base_folder, folder + "/");
@@ -39,6 +41,7 @@ inline bool headless_engine_start(const std::string& folder, int steps) {
   HostIni ini;
   ini.host.mode = HostMode::headless;
   ini.max_tics = steps;
+  ini.virtual_clock = virtual_clock;
   std::string message;
   if (!host_open(ini.host, message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
