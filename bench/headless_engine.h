@@ -60,9 +60,9 @@ inline bool headless_engine_start(const std::string& folder, int steps, const He
   text_state_reset();
   canvas_init();
   panels_load();
-  display_mode_code = options.display_mode;
+  config_state.display_mode_code = options.display_mode;
   int32_t width = 640, height = 480;
-  display_mode_size(display_mode_code, width, height);
+  display_mode_size(options.display_mode, width, height);
   display_create(width, height);
   pixel_format_set(11, 5, 0);
   ui_display_set(ui_display_of_buffers());

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0:
       write("runmode.ini", data, size);
       runmode_read();
-      check_text(runmode.project);
+      check_text(config_state.runmode.project);
       break;
     case 1:
       write("quality.dat", data, size);

@@ -83,7 +83,7 @@ void brain_runtime_reset() {
   BrainRuntime& rt = brain_runtime();
   std::memset(&rt, 0, sizeof rt);
   rt.exit_code = kExitContinue;
-  rt.engine_flags = quality_word;
+  rt.engine_flags = config_state.quality_word;
   video_window_defaults();
   brain_stop_clear();
   brain_runtime_local::tasks_reap();

@@ -193,9 +193,9 @@ void multi_project_player() {
       break;
     }
     g_player.current = current;
-    const uint32_t quality = quality_word;
+    const uint32_t quality = config_state.quality_word;
     run_sub_project(text(path));
-    quality_word = quality;
+    config_state.quality_word = quality;
 
     code = brain_runtime().exit_code;
     if (code == kExitResume) {

@@ -129,7 +129,7 @@ void process_messages() {
 
 void mouse_clamp(int32_t& x, int32_t& y) {
   int32_t w, h;
-  display_mode_size(display_mode_code, w, h);
+  display_mode_size(config_state.display_mode_code, w, h);
   x = x < 0 ? 0 : x > w - 1 ? w - 1 : x;
   y = y < 0 ? 0 : y > h - 1 ? h - 1 : y;
 }

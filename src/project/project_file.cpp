@@ -125,7 +125,7 @@ void apply_collision_settings(const uint8_t* s) {
   g.hood_bottom_line = int32_t(get_word(s + 20));
   if (g.hood_bottom_line <= g.hood_top_line) g.hood_bottom_line = 479;
   g.hood_kind = int32_t(get_word(s + 24));
-  if (const uint32_t flags = get_word(s + 28)) quality_word = flags;
+  if (const uint32_t flags = get_word(s + 28)) config_state.quality_word = flags;
   g.closeness_factor = int32_t(get_word(s + 32));
 }
 
@@ -138,7 +138,7 @@ void store_collision_settings(uint8_t* s) {
   put_word(s + 16, uint32_t(g.hood_top_line));
   put_word(s + 20, uint32_t(g.hood_bottom_line));
   put_word(s + 24, uint32_t(g.hood_kind));
-  put_word(s + 28, quality_word);
+  put_word(s + 28, config_state.quality_word);
   put_word(s + 32, uint32_t(g.closeness_factor));
 }
 

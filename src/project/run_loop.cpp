@@ -184,7 +184,7 @@ void prepare() {
   canvas_present();
   // The 2D overlay takes the screen size from the display mode; while a
   // project runs, sprites clip to their own rectangles.
-  overlay_project_running = true;
+  ui_state.overlay_project_running = true;
   sound_run_start();
   std::memcpy(g_saved_collisions, area_base(Area::collision_table), sizeof g_saved_collisions);
   font_select(true);
@@ -261,7 +261,7 @@ void finish() {
   automation_capture_now();
   canvas_present();
   font_select(false);
-  overlay_project_running = false;
+  ui_state.overlay_project_running = false;
   brain_runtime_hooks.render_frame = g_saved.render_frame;
   brain_runtime_hooks.next_tic_reset = g_saved.next_tic_reset;
   render_debug_line = g_saved.debug_line;
@@ -315,7 +315,7 @@ void debug_line_draw() {
   if (glyph_rows > 0 && kCanvasHeight - 1 - glyph_rows < top) top = kCanvasHeight - 1 - glyph_rows;
   if (top < 0) top = 0;
   fill_rect(0, top, kCanvasWidth - 1, kCanvasHeight - 1, kColourBlack);
-  const int32_t colour = text_colour;
+  const int32_t colour = ui_state.text_colour;
   text_colour_set(kColourWhite);
   write_text_at(make_text(text), 0, top);
   text_colour_set(colour);

@@ -209,7 +209,7 @@ void read_area(int32_t i, int32_t type, ElementState& s) {
     return;
   }
   if (type == kTypeSprite || type == kTypeBackground)
-    for (int32_t& v : corner) v = display_scaled(v, display_mode_code);
+    for (int32_t& v : corner) v = display_scaled(v, config_state.display_mode_code);
   text_copy(sub, field_get(area, 5, '/'));
   for (int k = 0; k < 4; ++k) s.dimension[k] = corner[k];
   s.dimension[4] = field_integer(sub, 1, 'x');

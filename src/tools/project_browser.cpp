@@ -360,11 +360,11 @@ int32_t new_project(const TextValue& name, const TextValue& source) {
 }
 
 void new_project_task() {
-  if (new_project(runmode.name, runmode.project) != 1) return;
+  if (new_project(config_state.runmode.name, config_state.runmode.project) != 1) return;
   // The browser opens at the new kit.
   const int32_t kits = resource_kits_list();
   for (int32_t i = 1; i <= kits; ++i)
-    if (text_equal(list_array[i], text_lower(runmode.name))) kelpo_ini.kit_index = i - 1;
+    if (text_equal(list_array[i], text_lower(config_state.runmode.name))) kelpo_ini.kit_index = i - 1;
   kelpo_ini.kit_page = 0;
   kelpo_ini_save();
 }

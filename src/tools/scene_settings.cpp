@@ -108,7 +108,7 @@ PickerField picker_field_load() {
     f.palette = ui_palette();
   } else {
     n = pcx_load(scene_settings.background_image, buffer, kPcxPalette, capacity);
-    w = pcx_width, h = pcx_height;
+    w = ui_state.pcx_width, h = ui_state.pcx_height;
     f.palette = buffer + n;
   }
   if (n <= 1 || w <= 0 || h <= 0) return PickerField{};

@@ -312,7 +312,7 @@ const char* view_name(View v) {
 
 // The help line for the current element, view and mouse mode.
 static const char* help_line(const Editor& ed, int32_t type, bool ctrl) {
-  if (type == kTypeSprite) return sprite_clipping ? kHelpSpriteClipped : kHelpSpriteUnclipped;
+  if (type == kTypeSprite) return ui_state.sprite_clipping ? kHelpSpriteClipped : kHelpSpriteUnclipped;
   if (ed.mode == MouseMode::velocity) return kHelpVelocity;
   const bool camera_view = ed.view == View::camera;
   if (ctrl) return camera_view ? kHelpVirtualCtrl : kHelpAxisCtrl;
@@ -454,15 +454,15 @@ void select_element(Editor& ed, int32_t e) {
   if (!valid(e)) return;
   element_current = e;
   ed.sprite_shown = true;
-  sprite_flash_element = record_type(e) == kTypeSprite ? e : -1;
+  ui_state.sprite_flash_element = record_type(e) == kTypeSprite ? e : -1;
 }
 
 void command(Editor& ed, int32_t c, bool& done) {
   ElementState& s = element_state(element_current);
   switch (c) {
     case kSprites:
-      sprite_clipping = !sprite_clipping;
-      kelpo_ini.overlay_flag = sprite_clipping ? 1 : 0;
+      ui_state.sprite_clipping = !ui_state.sprite_clipping;
+      kelpo_ini.overlay_flag = ui_state.sprite_clipping ? 1 : 0;
       break;
     case kPrevious: select_element(ed, element_current > 0 ? element_current - 1 : element_last); break;
     case kNext: select_element(ed, element_current < element_last ? element_current + 1 : 0); break;
@@ -517,7 +517,7 @@ void key_typed(Editor& ed, int32_t code, bool& done) {
     case 0x23:  // H: shows or hides the current sprite
       if (type == kTypeSprite) {
         ed.sprite_shown = !ed.sprite_shown;
-        sprite_flash_element = ed.sprite_shown ? element_current : -1;
+        ui_state.sprite_flash_element = ed.sprite_shown ? element_current : -1;
       }
       return;
     default: break;
@@ -698,7 +698,7 @@ void virtual_editor() {
   g_editor = &ed;
   start_up(ed);
   ed.camera = first_camera();
-  sprite_clipping = kelpo_ini.overlay_flag != 0;
+  ui_state.sprite_clipping = kelpo_ini.overlay_flag != 0;
   select_element(ed, element_current);
   font_select(false);
   ed.last_x = input_state.mouse_x;
@@ -722,7 +722,7 @@ void virtual_editor() {
   }
   automation_capture_now();
   write_back_elements();
-  sprite_flash_element = -1;
+  ui_state.sprite_flash_element = -1;
   scene_teardown();
   wait_mouse_release();
   flush_input();

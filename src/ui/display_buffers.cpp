@@ -32,7 +32,7 @@ void mouse_position(int32_t& x, int32_t& y) {
   y = input_state.mouse_y;
 }
 
-int32_t display_mode() { return display_mode_code; }
+int32_t display_mode() { return config_state.display_mode_code; }
 
 }  // namespace
 

@@ -140,7 +140,7 @@ void text_preview(const TextValue& file, int32_t x1, int32_t y1, int32_t x2, int
   char head[1024];
   std::memset(head, 0, sizeof head);
   if (read_block(file, 0, sizeof head - 1, head) != 0) return;
-  const int32_t saved = text_colour;
+  const int32_t saved = ui_state.text_colour;
   text_colour_set(kColourGreyLight);
   const int32_t lh = std::max(line_height(), 1);
   const std::string_view all(head, std::strlen(head));
@@ -174,8 +174,8 @@ void draw_preview(Preview preview, const TextValue& file, const TextValue& name,
       int32_t w = 1, h = 1;
       if (preview == Preview::picture) {
         pcx_to_rect(file, x1, y1, x2, y2);
-        w = pcx_width;
-        h = pcx_height;
+        w = ui_state.pcx_width;
+        h = ui_state.pcx_height;
       } else {
         if (!hooks.bmp) break;
         uint8_t* buffer = area_base(Area::picture_buffer);
@@ -224,7 +224,7 @@ void cell_wait(int32_t k) {
 }
 
 void all_cells_wait() {
-  const int32_t saved = text_colour;
+  const int32_t saved = ui_state.text_colour;
   text_colour_set(kColourWhite);
   for (int32_t k = 0; k < kCells; ++k) cell_wait(k);
   text_colour_set(saved);
@@ -292,7 +292,7 @@ void page_heading(const TextValue& title, int32_t page, int32_t last_page) {
 }
 
 void label_outlined(const TextValue& label, int32_t x, int32_t y) {
-  const int32_t saved = text_colour;
+  const int32_t saved = ui_state.text_colour;
   text_colour_set(kColourBlack);
   write_text_centred(label, x + 81, y + 102);
   write_text_centred(label, x + 81, y + 100);
@@ -509,7 +509,7 @@ struct ListBrowser {
   }
 
   void rows_draw() {
-    const int32_t saved = text_colour;
+    const int32_t saved = ui_state.text_colour;
     text_colour_set(b);
     const int32_t size_end = (x - 2) + (first_display ? 40 : 36) * avg;
     for (int32_t r = 0; r < rows; ++r) {
@@ -527,7 +527,7 @@ struct ListBrowser {
 
   void redisplay() {
     fill_rect(x - 18, y + 18, x + width + 16, p - 7, panel_colour(16, 0));
-    const int32_t saved = text_colour;
+    const int32_t saved = ui_state.text_colour;
     text_colour_set(b);
     write_text_centred(folder, 320, y + 3 * v + 2);
     text_colour_set(saved);
@@ -543,7 +543,7 @@ struct ListBrowser {
     placeholder();
     first = 1;
     fill_rect(x + 12, p, s - 12, q, a);
-    const int32_t saved = text_colour;
+    const int32_t saved = ui_state.text_colour;
     text_colour_set(b);
     write_text_centred(make_text("Device not ready!"), 320, 240);
     text_colour_set(saved);

@@ -123,7 +123,7 @@ int32_t question(const TextValue& text, const TextValue& wrapped, const TextValu
 }
 
 void notice(const TextValue& text, const TextValue& wrapped) {
-  pointer_hidden = true;
+  ui_state.pointer_hidden = true;
   if (line_count(wrapped) > 1) {
     const int32_t n = line_count(wrapped);
     int32_t maxw = 0;
@@ -156,7 +156,7 @@ void notice(const TextValue& text, const TextValue& wrapped) {
 }
 
 void notice_close() {
-  pointer_hidden = false;
+  ui_state.pointer_hidden = false;
   canvas_clear();
   screen_clear();
   if (answer_through_log && !g_handing_on) {

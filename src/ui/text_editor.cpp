@@ -822,5 +822,5 @@ int32_t text_editor(const TextValue& file_name, int32_t mode) {
 }
 
 void text_editor_task() {
-  text_editor(runmode.project, runmode.parameter[1] == 1 ? kTextEditorView : kTextEditorEdit);
+  text_editor(config_state.runmode.project, config_state.runmode.parameter[1] == 1 ? kTextEditorView : kTextEditorEdit);
 }

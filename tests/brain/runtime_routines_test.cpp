@@ -165,10 +165,10 @@ TEST(RuntimeReset, StartsARunWithCleanState) {
   rt.debug_value = 3;
   rt.debug_shown = 1;
   rt.video = VideoWindow{1, 2, 3, 4, 5};
-  const uint32_t saved_quality = quality_word;
-  quality_word = 0x00A5F00Du;
+  const uint32_t saved_quality = config_state.quality_word;
+  config_state.quality_word = 0x00A5F00Du;
   brain_runtime_reset();
-  quality_word = saved_quality;
+  config_state.quality_word = saved_quality;
   EXPECT_EQ(rt.globals[5], 0);
   EXPECT_EQ(rt.io_first, 0);
   EXPECT_EQ(rt.io_last, 0);

@@ -36,7 +36,7 @@ class HeadlessSession {
     input_state.mouse_x = input_state.mouse_y = 0;
     input_state.mouse_buttons = 0;
     input_state.joysticks[0] = input_state.joysticks[1] = JoystickState{};
-    display_mode_code = 1;
+    config_state.display_mode_code = 1;
   }
   ~HeadlessSession() {
     automation_finish();

@@ -111,7 +111,7 @@ TEST(Mouse, ClampedToTheModeAndAbsentWhileTheDisplayIsLost) {
       "2 minimise\n"
       "3 restore\n"
       "3 mouse 10 20 2\n");
-  display_mode_code = 4;
+  config_state.display_mode_code = 4;
   pump_messages();
   EXPECT_EQ(input_state.mouse_x, 799);
   EXPECT_EQ(input_state.mouse_y, 599);

@@ -38,7 +38,7 @@ class ProjectFixture : public ::testing::Test {
     standalone_player = false;
     scene_settings = SceneSettings{};
     kelpo_ini = KelpoIni{};
-    quality_word = 0;
+    config_state.quality_word = 0;
     area_clear(Area::collision_table);
     messages().clear();
     notices().clear();

@@ -70,9 +70,9 @@ class RunSession {
     input_state.mouse_buttons = 0;
     input_state.joysticks[0] = input_state.joysticks[1] = JoystickState{};
     math_tables_load();
-    display_mode_code = options.display_mode;
+    config_state.display_mode_code = options.display_mode;
     int32_t w, h;
-    display_mode_size(display_mode_code, w, h);
+    display_mode_size(config_state.display_mode_code, w, h);
     display_create(w, h);
     display_restore();
     pixel_format_set(11, 5, 0);
@@ -80,7 +80,7 @@ class RunSession {
     fonts_forget();
     text_state_reset();
     ui_display_set(ui_display_of_buffers());
-    quality_word = 0;
+    config_state.quality_word = 0;
     scene_settings = SceneSettings{};
     kelpo_ini = KelpoIni{};
     for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
@@ -101,7 +101,7 @@ class RunSession {
     set_tick_source(nullptr);
     ui_display_set(UiDisplay{});
     fonts_forget();
-    display_mode_code = 1;
+    config_state.display_mode_code = 1;
     HostConfig none;
     none.mode = HostMode::headless;
     std::string message;

@@ -118,7 +118,7 @@ TEST_F(SceneInit, DisplayAreasAreScaledToTheDisplayMode) {
   const std::string area = "100/50/300/200/64x32";
   for (const auto& c : cases) {
     SCOPED_TRACE("display mode " + std::to_string(c.mode));
-    display_mode_code = c.mode;
+    config_state.display_mode_code = c.mode;
     set_records({{kSprite, {kFieldAspect, "@sprites/default_.pcx"}, {kFieldArea, area}},
                  {{kFieldType, "7"}, {kFieldAspect, "@bckgrnds/default_.pcx"}, {kFieldArea, area}},
                  {{kFieldType, "8"}, {kFieldAspect, "@counters/default_.pcx"}, {kFieldArea, area}}});
@@ -131,7 +131,7 @@ TEST_F(SceneInit, DisplayAreasAreScaledToTheDisplayMode) {
     const int32_t* d = element_state(2).dimension;
     EXPECT_EQ(std::vector<int32_t>(d, d + 6), (std::vector<int32_t>{100, 50, 300, 200, 64, 32}));
   }
-  display_mode_code = 1;
+  config_state.display_mode_code = 1;
 }
 
 TEST_F(SceneInit, FlagsAndScalesFromTheRecord) {

@@ -156,7 +156,7 @@ TEST_F(SettingsFiles, AFullDiskKeepsEveryOldSettingsFileAndTellsTheUser) {
        .message = "could not be saved"},
       {.name = "quality.dat",
        .file = "quality.dat",
-       .prepare = [] { quality_word = 0x12345678; },
+       .prepare = [] { config_state.quality_word = 0x12345678; },
        .save = [] {
          quality_write();
          return false;

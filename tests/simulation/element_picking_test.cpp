@@ -24,10 +24,10 @@ class PickingRoutines : public ::testing::Test {
  protected:
   void SetUp() override {
     element_test::clean_world(9);
-    overlay_project_running = true;
+    ui_state.overlay_project_running = true;
   }
   void TearDown() override {
-    overlay_project_running = false;
+    ui_state.overlay_project_running = false;
     input_state.mouse_x = input_state.mouse_y = 0;
   }
 };
