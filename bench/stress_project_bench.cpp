@@ -92,6 +92,10 @@ std::string collision_file(int size) {
   return col;
 }
 
+constexpr int kFirstTimedPicture = 10;
+int g_pictures = 0;
+double g_timed_from = 0, g_last_picture = 0;
+
 struct SizeResult {
   int size = 0;
   double steps_per_second = 0;
@@ -119,8 +123,16 @@ bool run_size(int size, int steps, SizeResult& r) {
       !write_file(folder / "projects/stress.col", collision_file(size)) ||
       !write_file(folder / "runmode.ini", (folder / "projects/stress.prj").string() + "\r\n1\r\n0\r\n0\r\n0\r\n"))
     return false;
-  if (!headless_engine_start(folder.string(), steps, true)) return false;
-  run_picture_routine_set([] {});
+  HeadlessOptions options;
+  options.virtual_clock = true;
+  if (!headless_engine_start(folder.string(), steps, options)) return false;
+  // Drawing off: the picture routine only notes the time. The run loop
+  // learns at its first wait that the clock is virtual (one sleep), so the
+  // steps are timed from the tenth picture on.
+  run_picture_routine_set([] {
+    if (++g_pictures == kFirstTimedPicture) g_timed_from = wall_seconds();
+    g_last_picture = wall_seconds();
+  });
   dispatcher();
   automation_finish();
   fs::remove_all(folder);
@@ -130,11 +142,17 @@ bool run_size(int size, int steps, SizeResult& r) {
     std::fprintf(stderr, "the stress project of %d elements did not run (%u steps)\n", size, st.steps);
     return false;
   }
-  const double seconds = double(st.last_step_ns - st.first_step_ns) / 1e9;
+  // One picture per step after its wait.
+  const int timed_steps = g_pictures - kFirstTimedPicture;
+  if (timed_steps < 1) {
+    std::fprintf(stderr, "too few steps to time: give more than %d\n", kFirstTimedPicture);
+    return false;
+  }
+  const double seconds = g_last_picture - g_timed_from;
   r.size = size;
   r.steps = st.steps;
-  r.steps_per_second = (st.steps - 1) / seconds;
-  r.us_per_step = seconds * 1e6 / (st.steps - 1);
+  r.steps_per_second = timed_steps / seconds;
+  r.us_per_step = seconds * 1e6 / timed_steps;
   long long sum = 0;
   for (int i = 0; i < size; ++i) {
     const ElementState& s = element_state(i);

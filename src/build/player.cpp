@@ -181,7 +181,7 @@ void run_sub_project(const TextValue& path) {
 void multi_project_player() {
   resources_packed = true;
   kelpo_ini_load();
-  kelpo_ini.overlay_flag = 1;
+  settings_files.kelpo_ini.overlay_flag = 1;
   g_player = PlayerState{};
   int32_t current = 1;
   int32_t code = kExitContinue;

@@ -31,8 +31,6 @@
 #include "simulation/races.h"
 #include "ui/ui.h"
 
-bool run_active = false;
-
 namespace {
 
 RunStatistics g_stats;
@@ -154,12 +152,12 @@ void debug_line_when_shown() {
 void prepare() {
   flush_input();
   wait_mouse_release();
-  run_active = true;
+  run_state.run_active = true;
 
-  g_saved.kelpo = kelpo_ini;
+  g_saved.kelpo = settings_files.kelpo_ini;
   g_saved.scene = scene_settings;
-  kelpo_ini.overlay_flag = 1;
-  text_assign(kelpo_ini.line1, "0");
+  settings_files.kelpo_ini.overlay_flag = 1;
+  text_assign(settings_files.kelpo_ini.line1, "0");
 
   brain_runtime_reset();
   if (g_player) {
@@ -269,8 +267,8 @@ void finish() {
   std::memcpy(area_base(Area::collision_table), g_saved_collisions, sizeof g_saved_collisions);
   start_of_run_variation = false;
   scene_settings = g_saved.scene;
-  kelpo_ini = g_saved.kelpo;
-  run_active = false;
+  settings_files.kelpo_ini = g_saved.kelpo;
+  run_state.run_active = false;
 
   scene_teardown();
   wait_mouse_release();

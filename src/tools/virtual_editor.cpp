@@ -194,7 +194,7 @@ void axis_rotation(int axis, int32_t want_axis, int32_t want_sign, int32_t out[3
 
 // The view's distance from the scene's origin in the axis views, in
 // position units: kelpo.ini's zoom (512 by default = 16 m).
-int64_t zoom_distance() { return int64_t(std::clamp(kelpo_ini.zoom_factor, kZoomMin, kZoomMax)) * 16000; }
+int64_t zoom_distance() { return int64_t(std::clamp(settings_files.kelpo_ini.zoom_factor, kZoomMin, kZoomMax)) * 16000; }
 
 // Puts the camera element where the view looks from; returns its state as it
 // was so the project's camera itself is left unchanged.
@@ -462,7 +462,7 @@ void command(Editor& ed, int32_t c, bool& done) {
   switch (c) {
     case kSprites:
       ui_state.sprite_clipping = !ui_state.sprite_clipping;
-      kelpo_ini.overlay_flag = ui_state.sprite_clipping ? 1 : 0;
+      settings_files.kelpo_ini.overlay_flag = ui_state.sprite_clipping ? 1 : 0;
       break;
     case kPrevious: select_element(ed, element_current > 0 ? element_current - 1 : element_last); break;
     case kNext: select_element(ed, element_current < element_last ? element_current + 1 : 0); break;
@@ -533,9 +533,9 @@ void key_typed(Editor& ed, int32_t code, bool& done) {
     if (code == kScanUp) ed.camera_offset[1] += kCameraStep;
     if (code == kScanDown) ed.camera_offset[1] -= kCameraStep;
   } else if (a || z) {
-    int32_t zoom = std::clamp(kelpo_ini.zoom_factor, kZoomMin, kZoomMax);
+    int32_t zoom = std::clamp(settings_files.kelpo_ini.zoom_factor, kZoomMin, kZoomMax);
     zoom = a ? std::max(kZoomMin, zoom * 4 / 5) : std::min(kZoomMax, zoom * 5 / 4 + 1);
-    kelpo_ini.zoom_factor = zoom;
+    settings_files.kelpo_ini.zoom_factor = zoom;
   }
 }
 
@@ -660,7 +660,7 @@ void mouse_handle(Editor& ed, bool& done) {
 
 bool start_up(Editor& ed) {
   key_ring_clear();
-  editor_scene = true;
+  run_state.editor_scene = true;
   status_notice("Loading data, please wait...");
   scene_load_resources();
   status_notice("Initializing objects, please wait...");
@@ -669,7 +669,7 @@ bool start_up(Editor& ed) {
   brain_compile.editor_mode_flag = true;
   compile_all_brains(element_last + 1);
   brain_compile.editor_mode_flag = false;
-  editor_scene = false;
+  run_state.editor_scene = false;
 
   TextValue* path = text_take();
   text_copy(*path, base_folder);
@@ -698,7 +698,7 @@ void virtual_editor() {
   g_editor = &ed;
   start_up(ed);
   ed.camera = first_camera();
-  ui_state.sprite_clipping = kelpo_ini.overlay_flag != 0;
+  ui_state.sprite_clipping = settings_files.kelpo_ini.overlay_flag != 0;
   select_element(ed, element_current);
   font_select(false);
   ed.last_x = input_state.mouse_x;

@@ -61,7 +61,7 @@ class ProjectFile : public ProjectFixture {
 
 TEST_F(ProjectFile, LoadsRecordsSettingsAndBrains) {
   load_fixture("basic.prj");
-  EXPECT_EQ(text_string(kelpo_ini.description), "Two cars and a light");
+  EXPECT_EQ(text_string(settings_files.kelpo_ini.description), "Two cars and a light");
   ASSERT_EQ(element_last, 3);
   EXPECT_EQ(field(0, kFieldAspect), base + "cameras/default_.03d");
   EXPECT_EQ(field(0, kFieldSound), base + "sounds/null_.wav");
@@ -169,7 +169,7 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
     expect_working_copy_name(field(e, kFieldBrain));
     EXPECT_NE(field(e, kFieldBrain), names[e]) << "a fresh working copy";
   }
-  EXPECT_EQ(text_string(kelpo_ini.description), "Two cars and a light");
+  EXPECT_EQ(text_string(settings_files.kelpo_ini.description), "Two cars and a light");
   EXPECT_EQ(text_string(scene_settings.background_image), base + "bckgrnds/sky.bmp");
   EXPECT_EQ(scene_settings.background_repetitions, 2);
   EXPECT_EQ(scene_settings.fog_start, 40 << 9);
@@ -294,7 +294,7 @@ TEST_F(ProjectFile, AMissingBrainsFolderIsMadeSoTheBrainsAreKept) {
 }
 
 TEST_F(ProjectFile, WorkingCopyNamesCountUpAndThePlayerKeepsThemInTheBase) {
-  working_copy_counter = 0x2A;
+  working_copy_counter_set(0x2A);
   EXPECT_EQ(text_string(working_copy_name()), base + "brains/0000002A.bra");
   EXPECT_EQ(text_string(working_copy_name()), base + "brains/0000002B.bra");
   standalone_player = true;

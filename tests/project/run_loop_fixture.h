@@ -82,7 +82,7 @@ class RunSession {
     ui_display_set(ui_display_of_buffers());
     config_state.quality_word = 0;
     scene_settings = SceneSettings{};
-    kelpo_ini = KelpoIni{};
+    settings_files.kelpo_ini = KelpoIni{};
     for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
     element_last = -1;
     saved_tasks_ = dispatcher_tasks;
