@@ -55,6 +55,8 @@ void key_ring_put(uint8_t character, uint8_t scancode);
 bool key_ring_empty();
 // Forgets every key not taken yet (the indices back at 0).
 void key_ring_clear();
+// The entries not taken yet, oldest first; returns how many.
+int key_ring_unread(uint32_t out[kKeyRingEntries]);
 
 // The key register: the last key taken. The character as a text of length
 // 1 (empty for character 0) and the scancode (0 when the ring was empty).
