@@ -49,7 +49,7 @@ inline bool headless_engine_start(const std::string& folder, int steps) {
   text_state_reset();
   canvas_init();
   panels_load();
-  display_mode_code = 1;
+  config_state.display_mode_code = 1;
   display_create(640, 480);
   pixel_format_set(11, 5, 0);
   ui_display_set(ui_display_of_buffers());

@@ -181,7 +181,7 @@ void run_sub_project(const TextValue& path) {
 void multi_project_player() {
   resources_packed = true;
   kelpo_ini_load();
-  kelpo_ini.overlay_flag = 1;
+  settings_files.kelpo_ini.overlay_flag = 1;
   g_player = PlayerState{};
   int32_t current = 1;
   int32_t code = kExitContinue;
@@ -193,9 +193,9 @@ void multi_project_player() {
       break;
     }
     g_player.current = current;
-    const uint32_t quality = quality_word;
+    const uint32_t quality = config_state.quality_word;
     run_sub_project(text(path));
-    quality_word = quality;
+    config_state.quality_word = quality;
 
     code = brain_runtime().exit_code;
     if (code == kExitResume) {

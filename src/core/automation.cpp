@@ -84,10 +84,10 @@ int answer_from_keys(int count) {
   while (ticks64() < end) {
     pump_messages();
     take_key();
-    if (key_scancode == kScanEnter) return 1;
-    if (key_scancode == kScanEscape) return count;
-    if (key_character.len == 1) {
-      const int d = key_character.bytes[0] - '0';
+    if (input_state.key_scancode == kScanEnter) return 1;
+    if (input_state.key_scancode == kScanEscape) return count;
+    if (input_state.key_character.len == 1) {
+      const int d = input_state.key_character.bytes[0] - '0';
       if (d >= 1 && d <= count) return d;
     }
     if (!input_wait()) break;
@@ -101,7 +101,7 @@ int log_message_box(const TextValue& text, const TextValue& buttons) {
   // can see it open.
   write_line(g.messages, "message: ", text_view(text));
   write_line(g.messages, "buttons: ", text_view(buttons));
-  int answer = end_requested ? count : host_script_answer();
+  int answer = input_state.end_requested ? count : host_script_answer();
   if (answer < 1) {
     if (g.ini.answer == 0 && !host_headless()) answer = answer_from_keys(count);
     else answer = g.ini.answer == 2 ? 2 : 1;
@@ -123,7 +123,7 @@ void log_status_notice(const TextValue& text) {
 int system_message_box(const TextValue& text, const TextValue& buttons) {
   // Asked to end: the box is not shown and takes its last answer, as Escape
   // would give it.
-  if (end_requested) return log_message_box(text, buttons);
+  if (input_state.end_requested) return log_message_box(text, buttons);
   std::string list[16];
   int n = 0;
   const std::string_view b = text_view(buttons);
@@ -199,7 +199,7 @@ void automation_pump() {
 }
 
 bool input_wait() {
-  if (end_requested) return false;  // asked to end: nobody is going to answer
+  if (input_state.end_requested) return false;  // asked to end: nobody is going to answer
   if (!host_headless()) {
     host_idle();
     return true;

@@ -115,9 +115,9 @@ void display_area_mode(TextValue& field, TextValue& sub) {
 
 void save_all() {
   // A task asked to end from outside leaves without saving.
-  if (end_requested) return;
+  if (input_state.end_requested) return;
   if (dispatcher_tasks.configuration_save) dispatcher_tasks.configuration_save();
-  if (dispatcher_tasks.project_save) dispatcher_tasks.project_save(runmode.project);
+  if (dispatcher_tasks.project_save) dispatcher_tasks.project_save(config_state.runmode.project);
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ int dispatcher() {
   for (TextValue*& t : texts) t = text_take();
   host_cursor_show(false);
   runmode_read();
-  const int32_t mode = runmode.mode;
+  const int32_t mode = config_state.runmode.mode;
   // A test run and the player count tics by run-loop steps from the start,
   // so that an input script's tic N is step N of the run.
   if (mode == 0 || mode == 1) automation_tics_by_steps();
@@ -159,7 +159,7 @@ int dispatcher() {
   for (int i = 0; i < 100000; ++i) {
     pump_messages();
     take_key();
-    if (key_scancode == 0) break;
+    if (input_state.key_scancode == 0) break;
   }
 
   if (mode == 0) {
@@ -177,8 +177,8 @@ int dispatcher() {
     if (dispatcher_tasks.configuration_load) dispatcher_tasks.configuration_load();
     wait_mouse_release();
     flush_input();
-    if (dispatcher_tasks.project_load && !run_mode_works_on_file(mode)) dispatcher_tasks.project_load(runmode.project);
-    int32_t current = runmode.parameter[0];
+    if (dispatcher_tasks.project_load && !run_mode_works_on_file(mode)) dispatcher_tasks.project_load(config_state.runmode.project);
+    int32_t current = config_state.runmode.parameter[0];
     if ((mode == 3 || mode == 5) && dispatcher_tasks.last_element_index) {
       const int32_t last = dispatcher_tasks.last_element_index();
       if (current > last) current = last;

@@ -42,7 +42,7 @@ bool window_create() {
   }
   display_mode_choose(host_display_modes());
   int32_t width, height;
-  display_mode_size(display_mode_code, width, height);
+  display_mode_size(config_state.display_mode_code, width, height);
   std::string message;
   if (!host_window_create(kWindowCaption, width, height, message)) {
     engine_message(message);

@@ -7,8 +7,7 @@
 #include "core/user_messages.h"
 #include "project/settings_files.h"
 
-TextValue curpaths_lines[kCurpathsLines];
-TextValue track_path{0, {}};
+SettingsFilesState settings_files{};
 
 namespace {
 
@@ -67,8 +66,8 @@ void curpaths_load() {
   }
   TextValue* tail = text_take();
   text_assign(*tail, "tracks/default_.i3d");
-  text_copy(track_path, base_folder);
-  text_append(track_path, *tail);
+  text_copy(settings_files.track_path, base_folder);
+  text_append(settings_files.track_path, *tail);
   text_release(tail);
   text_release(path);
 }

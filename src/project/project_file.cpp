@@ -23,9 +23,10 @@ using project_detail::expand_stored_paths;
 using project_detail::field_put;
 using project_detail::shorten_stored_paths;
 
-uint32_t working_copy_counter = 1;
-
 namespace {
+
+// The number the next working copy's name takes.
+uint32_t g_working_copy_counter = 1;
 
 constexpr size_t kNone = size_t(-1);
 // Larger files than these are not projects or brains of this engine.
@@ -125,7 +126,7 @@ void apply_collision_settings(const uint8_t* s) {
   g.hood_bottom_line = int32_t(get_word(s + 20));
   if (g.hood_bottom_line <= g.hood_top_line) g.hood_bottom_line = 479;
   g.hood_kind = int32_t(get_word(s + 24));
-  if (const uint32_t flags = get_word(s + 28)) quality_word = flags;
+  if (const uint32_t flags = get_word(s + 28)) config_state.quality_word = flags;
   g.closeness_factor = int32_t(get_word(s + 32));
 }
 
@@ -138,7 +139,7 @@ void store_collision_settings(uint8_t* s) {
   put_word(s + 16, uint32_t(g.hood_top_line));
   put_word(s + 20, uint32_t(g.hood_bottom_line));
   put_word(s + 24, uint32_t(g.hood_kind));
-  put_word(s + 28, quality_word);
+  put_word(s + 28, config_state.quality_word);
   put_word(s + 32, uint32_t(g.closeness_factor));
 }
 
@@ -178,7 +179,7 @@ TextValue& working_copy_name() {
     text_assign(*part, "brains/");
     text_append(*t, *part);
   }
-  text_append(*t, int_to_hex(int32_t(working_copy_counter++)));
+  text_append(*t, int_to_hex(int32_t(g_working_copy_counter++)));
   text_assign(*part, ".bra");
   text_append(*t, *part);
   text_copy(*text_result, *t);
@@ -186,6 +187,8 @@ TextValue& working_copy_name() {
   text_release(t);
   return *text_result;
 }
+
+void working_copy_counter_set(uint32_t next) { g_working_copy_counter = next; }
 
 TextValue& collision_file_path(const TextValue& project_path) {
   TextValue* t = text_take();
@@ -236,11 +239,11 @@ int project_load(const TextValue& path_in) {
 
   // Comment lines; the last one is the description. The first other line
   // (the element count) is not needed.
-  kelpo_ini.description.len = 0;
+  settings_files.kelpo_ini.description.len = 0;
   for (;;) {
     const bool eof = next_line(c, *line);
     if (line->len > 0 && line->bytes[0] == ';') {
-      text_copy(kelpo_ini.description, text_drop_left(*line, 1));
+      text_copy(settings_files.kelpo_ini.description, text_drop_left(*line, 1));
       if (!eof) continue;
     }
     break;
@@ -369,7 +372,7 @@ int project_save(const TextValue& path_in) {
   if (project_ok) {
     select_output(0);
     text_assign(*line, ";");
-    text_append(*line, kelpo_ini.description);
+    text_append(*line, settings_files.kelpo_ini.description);
     print_line(*line);
     print_line(int_to_text(last + 1));
     for (int32_t k = 0; k <= last; ++k) {

@@ -115,7 +115,7 @@ RmTexture* texture_alpha_apply(RmContext* rm, RmTexture* texture, const std::str
   uint8_t* alpha = slot_buffer_take(decode_size);
   if (!alpha) return texture;
   pcx_load(alpha_file, alpha, kPcxPalette, decode_size);
-  if (pcx_width != w || pcx_height != h) {
+  if (ui_state.pcx_width != w || ui_state.pcx_height != h) {
     slot_buffer_return(alpha);
     return texture;
   }

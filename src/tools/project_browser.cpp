@@ -57,7 +57,7 @@ KitListing kit_listing(int32_t step) {
   const int32_t kits = resource_kits_list();
   std::vector<std::string> names;
   for (int32_t i = 1; i <= kits; ++i) names.push_back(text_string(list_array[i]));
-  KelpoIni& k = kelpo_ini;
+  KelpoIni& k = settings_files.kelpo_ini;
   k.kit_index = wrap(k.kit_index, 0, kits - 1);
   if (kits == 0) return out;
   const int32_t first = k.kit_index;
@@ -196,7 +196,7 @@ TextValue& resource_kit_description(const TextValue& folder) {
 
 TextValue& project_browser() {
   std::string chosen;
-  KelpoIni& k = kelpo_ini;
+  KelpoIni& k = settings_files.kelpo_ini;
   bool listing = true;
   int32_t step = 1;  // the direction of the last kit change
   KitListing l;
@@ -217,8 +217,8 @@ TextValue& project_browser() {
     for (;;) {
       hit = control_at_pointer();
       take_key();
-      key = key_scancode;
-      buttons = mouse_buttons;
+      key = input_state.key_scancode;
+      buttons = input_state.mouse_buttons;
       if (buttons != 0 || key == kEscape || (key >= kUp && key <= kDown) || key == kBackspace) break;
       canvas_present();
       pump_messages();
@@ -227,7 +227,7 @@ TextValue& project_browser() {
         break;
       }
     }
-    const int32_t mx = mouse_x, my = mouse_y;
+    const int32_t mx = input_state.mouse_x, my = input_state.mouse_y;
     canvas_clear();
     screen_clear();
 
@@ -343,7 +343,7 @@ int32_t new_project(const TextValue& name, const TextValue& source) {
   for (int32_t e = 0; e <= element_last && e < kMaxElements; ++e)
     text_copy(element_table[e], text_replace(element_table[e], *texts[0], *texts[1]));
   text_copy(scene_settings.background_image, text_replace(scene_settings.background_image, *texts[0], *texts[1]));
-  text_assign(kelpo_ini.description, n);
+  text_assign(settings_files.kelpo_ini.description, n);
   text_assign(*texts[2], kit + n + ".prj");
   const int saved = project_save(*texts[2]);
   text_assign(*texts[0], kit + "descrptn.txt");
@@ -360,12 +360,12 @@ int32_t new_project(const TextValue& name, const TextValue& source) {
 }
 
 void new_project_task() {
-  if (new_project(runmode.name, runmode.project) != 1) return;
+  if (new_project(config_state.runmode.name, config_state.runmode.project) != 1) return;
   // The browser opens at the new kit.
   const int32_t kits = resource_kits_list();
   for (int32_t i = 1; i <= kits; ++i)
-    if (text_equal(list_array[i], text_lower(runmode.name))) kelpo_ini.kit_index = i - 1;
-  kelpo_ini.kit_page = 0;
+    if (text_equal(list_array[i], text_lower(config_state.runmode.name))) settings_files.kelpo_ini.kit_index = i - 1;
+  settings_files.kelpo_ini.kit_page = 0;
   kelpo_ini_save();
 }
 

@@ -475,9 +475,9 @@ Next interaction_cycle() {
   pump_messages();
   const int32_t held = held_key();
   take_key();
-  const int32_t typed = key_scancode;
-  const uint32_t buttons = mouse_buttons & 3;
-  const int32_t px = mouse_x, py = mouse_y;
+  const int32_t typed = input_state.key_scancode;
+  const uint32_t buttons = input_state.mouse_buttons & 3;
+  const int32_t px = input_state.mouse_x, py = input_state.mouse_y;
   const int32_t mode = texture_mode();
   if (buttons == 0) e.drag = false;
 

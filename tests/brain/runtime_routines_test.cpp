@@ -165,10 +165,10 @@ TEST(RuntimeReset, StartsARunWithCleanState) {
   rt.debug_value = 3;
   rt.debug_shown = 1;
   rt.video = VideoWindow{1, 2, 3, 4, 5};
-  const uint32_t saved_quality = quality_word;
-  quality_word = 0x00A5F00Du;
+  const uint32_t saved_quality = config_state.quality_word;
+  config_state.quality_word = 0x00A5F00Du;
   brain_runtime_reset();
-  quality_word = saved_quality;
+  config_state.quality_word = saved_quality;
   EXPECT_EQ(rt.globals[5], 0);
   EXPECT_EQ(rt.io_first, 0);
   EXPECT_EQ(rt.io_last, 0);
@@ -192,14 +192,14 @@ TEST(RuntimeRoutines, ExemodeReportsThePlayerAndTheConfigurationFlag) {
       {true, 1, 2, 2},   {true, 1, 1, 1},  {false, 2, -1, 0}, {true, 1, 0, 0},
   };
   const bool saved_player = standalone_player;
-  const int32_t saved_flag = kelpo_ini.exemode_value;
+  const int32_t saved_flag = settings_files.kelpo_ini.exemode_value;
   for (const Case& c : cases) {
     standalone_player = c.player;
-    kelpo_ini.exemode_value = c.flag;
+    settings_files.kelpo_ini.exemode_value = c.flag;
     EXPECT_EQ(routines::exemode(c.mask, 0, 0, 0, 0), c.expected) << c.player << " " << c.flag << " " << c.mask;
   }
   standalone_player = saved_player;
-  kelpo_ini.exemode_value = saved_flag;
+  settings_files.kelpo_ini.exemode_value = saved_flag;
 }
 
 TEST(RuntimeRoutines, PauseShowsTheFrameSilencesWaitsAndMovesTheDeadline) {

@@ -33,10 +33,10 @@ class HeadlessSession {
     display_restore();  // a loss left by an earlier test ends with its window
     automation_start(ini);
     key_ring_clear();
-    mouse_x = mouse_y = 0;
-    mouse_buttons = 0;
-    joysticks[0] = joysticks[1] = JoystickState{};
-    display_mode_code = 1;
+    input_state.mouse_x = input_state.mouse_y = 0;
+    input_state.mouse_buttons = 0;
+    input_state.joysticks[0] = input_state.joysticks[1] = JoystickState{};
+    config_state.display_mode_code = 1;
   }
   ~HeadlessSession() {
     automation_finish();

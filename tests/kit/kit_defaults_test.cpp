@@ -361,12 +361,12 @@ void check(const DefaultFile& d, const std::string& empty) {
     case Kind::quality: {
       // The stand-alone builder copies it as the game's quality.dat.
       write_file(empty + "quality.dat", bytes);
-      quality_word = 0;
+      config_state.quality_word = 0;
       quality_read_and_delete();
-      EXPECT_EQ(quality_word & 0x104u, 0x104u) << "NORMAL DISPLAY and 3D BACKGROUND";
-      EXPECT_NE(quality_word & (3u << 9), 0u) << "sound on";
+      EXPECT_EQ(config_state.quality_word & 0x104u, 0x104u) << "NORMAL DISPLAY and 3D BACKGROUND";
+      EXPECT_NE(config_state.quality_word & (3u << 9), 0u) << "sound on";
       EXPECT_FALSE(test_support::file_present(empty + "quality.dat"));
-      quality_word = 0;
+      config_state.quality_word = 0;
       break;
     }
     case Kind::display_mode: {
@@ -374,7 +374,7 @@ void check(const DefaultFile& d, const std::string& empty) {
       write_file(empty + "dsplmode.dat", bytes);
       write_file(empty + "runmode.ini", "x.prj\r\n1\r\n0\r\n0\r\n0\r\n");
       EXPECT_EQ(display_mode_choose(1 | 4 | 16), 1);
-      display_mode_code = 1;
+      config_state.display_mode_code = 1;
       break;
     }
   }

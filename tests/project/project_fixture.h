@@ -37,8 +37,8 @@ class ProjectFixture : public ::testing::Test {
     start_of_run_variation = false;
     standalone_player = false;
     scene_settings = SceneSettings{};
-    kelpo_ini = KelpoIni{};
-    quality_word = 0;
+    settings_files.kelpo_ini = KelpoIni{};
+    config_state.quality_word = 0;
     area_clear(Area::collision_table);
     messages().clear();
     notices().clear();

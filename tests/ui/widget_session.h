@@ -68,7 +68,7 @@ class WidgetSession : public HeadlessSession {
     display_create(640, 480);
     ui_display_set(test_display());
     controls_clear();
-    pointer_hidden = false;
+    ui_state.pointer_hidden = false;
     last_screen().clear();
     presents() = 0;
   }
@@ -77,7 +77,7 @@ class WidgetSession : public HeadlessSession {
     widgets_remove_hooks();
     ui_display_set(UiDisplay{});
     fonts_forget();
-    pointer_hidden = false;
+    ui_state.pointer_hidden = false;
   }
 };
 
