@@ -73,7 +73,7 @@ void held_write(int32_t tic) {
 }
 
 void mouse_write(int32_t tic) {
-  const int32_t now[3] = {mouse_x, mouse_y, int32_t(mouse_buttons)};
+  const int32_t now[3] = {input_state.mouse_x, input_state.mouse_y, int32_t(input_state.mouse_buttons)};
   if (std::memcmp(now, r.mouse, sizeof now) == 0) return;
   line(tic, "mouse " + std::to_string(now[0]) + " " + std::to_string(now[1]) + " " + std::to_string(now[2]));
   std::memcpy(r.mouse, now, sizeof now);
@@ -83,7 +83,7 @@ void mouse_write(int32_t tic) {
 // that names a joystick attaches it with its hats centred), then by the
 // parts that change.
 void joystick_write(int32_t tic, int n) {
-  const JoystickState& j = joysticks[n];
+  const JoystickState& j = input_state.joysticks[n];
   JoystickState& was = r.joy[n];
   if (std::memcmp(&j, &was, sizeof j) == 0) return;
   const bool first = !r.joy_named[n];
