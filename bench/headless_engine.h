@@ -34,8 +34,8 @@ inline double wall_seconds() {
 inline bool headless_engine_start(const std::string& folder, int steps) {
   tick_clock_init();
   if (!work_areas_init()) return false;
-  text_assign(base_folder, folder + "/");
-  text_assign(data_folder, folder + "/data/");
+  text_assign(file_state.base_folder, folder + "/");
+  text_assign(file_state.data_folder, folder + "/data/");
   HostIni ini;
   ini.host.mode = HostMode::headless;
   ini.max_tics = steps;
