@@ -171,6 +171,7 @@ std::string host_ini_text(const HostOptions& o) {
   if (!o.messages.empty()) t += "messages = " + o.messages + "\r\n";
   if (!o.answer.empty()) t += "answer = " + o.answer + "\r\n";
   if (!o.keys.empty()) t += "keys = " + o.keys + "\r\n";
+  if (!o.record.empty()) t += "record = " + o.record + "\r\n";
   if (o.virtual_clock) t += "clock = virtual\r\n";
   return t;
 }

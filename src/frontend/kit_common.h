@@ -36,6 +36,7 @@ struct HostOptions {
   bool any = false;
   std::string display_mode, scale, input, capture, capture_tics, max_tics, messages, answer, keys;
   std::string place;  // the window's place file, relative to the kit folder ("" = none)
+  std::string record;  // the run's input is recorded here as an input script (kit run --record)
   bool integer_scaling = false;
   bool virtual_clock = false;
 };

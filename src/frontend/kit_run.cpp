@@ -91,16 +91,30 @@ int kit_run(const Args& args) {
   Args rest, pos;
   KitNetwork network;
   bool watch = false;
+  std::string record;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string error;
     const int taken = kit_network_option(args, i, network, error);
     if (taken < 0) return usage_error(error);
-    if (taken == 0 && args[i] == "--watch") watch = true;
-    else if (taken == 0) rest.push_back(args[i]);
+    if (taken > 0) continue;
+    if (args[i] == "--watch") {
+      watch = true;
+    } else if (args[i] == "--record") {
+      if (i + 1 >= args.size()) return usage_error("option --record needs a FILE");
+      record = absolute(args[++i]);
+    } else {
+      rest.push_back(args[i]);
+    }
   }
   HostOptions host;
   if (const int e = parse_host_options(rest, pos, host); e >= 0) return e;
   if (pos.size() != 1) return usage_error("run takes one PROJECT");
+  // Each run of --watch would write over the recording of the one before.
+  if (watch && !record.empty()) return usage_error("--record records one run: it does not go with --watch");
+  if (!record.empty()) {
+    host.record = record;
+    host.any = true;
+  }
   return engine_task(pos[0], 1, 0, host, "", &network, watch);
 }
 
