@@ -23,15 +23,15 @@ long file_size(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
 }
 
-int task_result_report(const EngineResult& r, const HostOptions& host, long log_start, long mode,
-                       const std::string& wasok) {
+int task_result_report(const EngineResult& r, const Launch& launch, const HostOptions& host, long log_start,
+                       long mode, const std::string& wasok) {
   BoxFindings found;
   if (!host.messages.empty()) {
     std::string log;
     if (read_file(host.messages, log)) found = read_message_log(log.substr(size_t(log_start) <= log.size() ? size_t(log_start) : 0));
   }
   read_engine_errors(r.errors, found);
-  int code = brain_errors_report(found);
+  int code = brain_errors_report(found, launch);
   // Ended from outside: the task did not complete as asked.
   if (engine_end_report(r) != 0 || r.signal_received) return 1;
   if (found.task_missing) {
@@ -84,7 +84,7 @@ int engine_task(const std::string& project, long mode, long element, const HostO
   const EngineResult r = engine_run(launch);
   host_ini.restore();
   netmode.restore();
-  return task_result_report(r, host, log_start, mode, wasok);
+  return task_result_report(r, launch, host, log_start, mode, wasok);
 }
 
 int kit_run(const Args& args) {
