@@ -31,12 +31,12 @@ std::string record_without_brain(int e) {
   TextValue r;
   text_copy(r, element_table[e]);
   text_copy(r, field_set(r, kFieldBrain, make_text(""), '|'));
-  text_copy(r, text_replace(r, base_folder, make_text("./")));
+  text_copy(r, text_replace(r, file_state.base_folder, make_text("./")));
   return text_string(r);
 }
 
 std::string stored_form(const std::string& s) {
-  return text_string(text_replace(make_text(s), base_folder, make_text("./")));
+  return text_string(text_replace(make_text(s), file_state.base_folder, make_text("./")));
 }
 
 }  // namespace

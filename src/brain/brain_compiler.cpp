@@ -842,7 +842,7 @@ bool string_statement(const TextValue& line) {
     assign(to, "/");
     text_copy(text, text_replace(text, from, to));
     assign(from, "./");
-    text_copy(text, text_replace(text, from, base_folder));
+    text_copy(text, text_replace(text, from, file_state.base_folder));
   }
   // The literal: every character between a pair of double quotes, joined.
   TextValue literal, first;
@@ -1222,7 +1222,7 @@ struct BrainLines {
   bool next(string_view& out) {
     if (text.held) return next_line_view(cursor, out);
     out = view(line_input());
-    return end_of_file;
+    return file_state.end_of_file;
   }
   void close() {
     if (text.held) return;

@@ -11,10 +11,7 @@
 #include <cstring>
 #include <vector>
 
-TextValue base_folder{0, {}};
-TextValue data_folder{0, {}};
-TextValue extraction_file{0, {}};
-bool end_of_file = false;
+FileState file_state{};
 
 namespace {
 
@@ -192,19 +189,19 @@ void deselect_output() { g_output = -1; }
 TextValue& line_input() {
   TextValue& r = *text_result;
   r.len = 0;
-  end_of_file = true;
+  file_state.end_of_file = true;
   if (g_input < 0) return r;
   FILE* fp = g_files[g_input].fp;
   for (;;) {
     int c = getc_unlocked(fp);
     if (c == EOF) {
-      end_of_file = true;
+      file_state.end_of_file = true;
       return r;
     }
     if (c == '\r') {
       int d = getc_unlocked(fp);
       if (d == '\n') {
-        end_of_file = false;
+        file_state.end_of_file = false;
         return r;
       }
       if (d != EOF) ungetc(d, fp);

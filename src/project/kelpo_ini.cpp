@@ -10,7 +10,7 @@ namespace {
 
 TextValue& kelpo_ini_path() {
   TextValue* t = text_take();
-  text_copy(*t, data_folder);
+  text_copy(*t, file_state.data_folder);
   text_append(*t, make_text("kelpo.ini"));
   text_copy(*text_result, *t);
   text_release(t);

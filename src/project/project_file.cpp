@@ -166,16 +166,16 @@ uint16_t colour_to_pixel(uint32_t colour) {
 // Working copies live in the base folder's brains/ folder: make it when a
 // kit folder lacks it, so that brains are never lost to a missing folder.
 void make_brains_folder() {
-  if (standalone_player) return;
-  const std::string folder = resolve_path(std::string(text_view(base_folder)) + "brains");
+  if (dispatcher_state.standalone_player) return;
+  const std::string folder = resolve_path(std::string(text_view(file_state.base_folder)) + "brains");
   ::mkdir(folder.c_str(), 0755);
 }
 
 TextValue& working_copy_name() {
   TextValue* t = text_take();
-  text_copy(*t, base_folder);
+  text_copy(*t, file_state.base_folder);
   TextValue* part = text_take();
-  if (!standalone_player) {
+  if (!dispatcher_state.standalone_player) {
     text_assign(*part, "brains/");
     text_append(*t, *part);
   }
@@ -232,7 +232,7 @@ int project_load(const TextValue& path_in) {
     return 0;
   }
 
-  if (!standalone_player) status_notice("Loading data, please wait...");
+  if (!dispatcher_state.standalone_player) status_notice("Loading data, please wait...");
   WholeFile file;
   read_whole(*path, file);
   LineCursor c{file.data, file.size, 0};
@@ -323,7 +323,7 @@ int project_load(const TextValue& path_in) {
   // The collision file: the channel table and the nine scene settings.
   collision_file_load(collision_file_path(*path));
 
-  if (!standalone_player) status_notice_close();
+  if (!dispatcher_state.standalone_player) status_notice_close();
   text_release(brain);
   text_release(name);
   text_release(line);

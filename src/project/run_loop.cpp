@@ -114,7 +114,7 @@ void frame_pictures_refresh() {
 // line, from global 0 to the last; missing lines read as 0.
 void globals_load_for_run() {
   TextValue* path = text_take();
-  text_copy(*path, base_folder);
+  text_copy(*path, file_state.base_folder);
   TextValue name = make_text("temp\\globvars.dat");
   text_append(*path, name);
   if (file_exists(*path)) {

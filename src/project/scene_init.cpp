@@ -296,7 +296,7 @@ void scene_load_resources() {
   scene_teardown();
   // Boundaries whose ground map is missing or older than their model get a
   // new one (never in stand-alone runs); building uses the resource heap.
-  if (!standalone_player) ground_maps_prepare();
+  if (!dispatcher_state.standalone_player) ground_maps_prepare();
   resource_slots_reset();
   data_area_fill = 0;
   resource_count = 0;

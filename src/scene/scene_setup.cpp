@@ -225,7 +225,7 @@ RmTexture* scene_texture_lookup(const TextValue& name) {
   TextureCacheEntry& entry = g.texture_cache[g.texture_cache_count++];
   text_copy(entry.name, name);
   entry.texture = rm_texture_load(g.rm, text_string(map_resource_name(name)));
-  if (!entry.texture) entry.texture = rm_texture_load(g.rm, text_string(base_folder) + kFallbackTexture);
+  if (!entry.texture) entry.texture = rm_texture_load(g.rm, text_string(file_state.base_folder) + kFallbackTexture);
   return entry.texture;
 }
 

@@ -285,7 +285,7 @@ void parameter_editor(int32_t e) {
 }
 
 void parameter_editor_task() {
-  const int32_t e = std::clamp<int32_t>(dispatcher_current_element, 0, std::max<int32_t>(element_last, 0));
+  const int32_t e = std::clamp<int32_t>(dispatcher_state.current_element, 0, std::max<int32_t>(element_last, 0));
   element_current = e;
   parameter_editor(e);
 }

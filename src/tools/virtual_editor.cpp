@@ -672,7 +672,7 @@ bool start_up(Editor& ed) {
   run_state.editor_scene = false;
 
   TextValue* path = text_take();
-  text_copy(*path, base_folder);
+  text_copy(*path, file_state.base_folder);
   TextValue name = make_text("data/mini02.pcx");
   text_append(*path, name);
   ed.bar_loaded = pcx_load(*path, ed.bar, kPcxCube, kBarBytes) > 0;
@@ -689,7 +689,7 @@ bool start_up(Editor& ed) {
 
 void virtual_editor() {
   // The stand-alone player plays; it never edits its projects.
-  if (standalone_player) return;
+  if (dispatcher_state.standalone_player) return;
   if (first_camera() < 0) {
     user_message("To virtual edit the project enable|at least one camera element first!", "OK");
     return;

@@ -96,7 +96,7 @@ void absolute_folder(TextValue& folder) {
 
 // The crash marker names the file whose preview is being drawn.
 void crash_marker_path(TextValue& out) {
-  text_copy(out, data_folder);
+  text_copy(out, file_state.data_folder);
   TextValue name = make_text("crashed.txt");
   text_append(out, name);
 }
@@ -473,7 +473,7 @@ TextValue& drive_folder(uint8_t letter) {
       break;
     }
     case 'e':
-      text_copy(r, base_folder);
+      text_copy(r, file_state.base_folder);
       break;
     default:
       break;

@@ -38,19 +38,19 @@ int collect_box(const TextValue& text, const TextValue&) {
 class DemoProject : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_base_ = base_folder;
-    saved_data_ = data_folder;
+    saved_base_ = file_state.base_folder;
+    saved_data_ = file_state.data_folder;
     kit_ = kit_test::kit_copy();
-    text_assign(base_folder, kit_);
-    text_assign(data_folder, kit_ + "data/");
+    text_assign(file_state.base_folder, kit_);
+    text_assign(file_state.data_folder, kit_ + "data/");
     config_state.quality_word = 0;
     ASSERT_EQ(project_load(make_text(kit_ + "projects/demo/demo.prj")), 1);
     for (int i = 0; i <= element_last; ++i) records_.push_back(text_string(element_table[i]));
   }
   void TearDown() override {
     set_message_box_hook(nullptr);
-    base_folder = saved_base_;
-    data_folder = saved_data_;
+    file_state.base_folder = saved_base_;
+    file_state.data_folder = saved_data_;
   }
   int index_of(const std::string& name) const {
     for (size_t k = 0; k < records_.size(); ++k)

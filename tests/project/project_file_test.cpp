@@ -297,7 +297,7 @@ TEST_F(ProjectFile, WorkingCopyNamesCountUpAndThePlayerKeepsThemInTheBase) {
   working_copy_counter_set(0x2A);
   EXPECT_EQ(text_string(working_copy_name()), base + "brains/0000002A.bra");
   EXPECT_EQ(text_string(working_copy_name()), base + "brains/0000002B.bra");
-  standalone_player = true;
+  dispatcher_state.standalone_player = true;
   EXPECT_EQ(text_string(working_copy_name()), base + "0000002C.bra");
   load_fixture("nosettings.prj");
   EXPECT_EQ(field(0, kFieldBrain), base + "0000002D.bra");

@@ -29,13 +29,13 @@ class ProjectFixture : public ::testing::Test {
     ASSERT_FALSE(base.empty());
     std::filesystem::create_directories(base + "brains");
     std::filesystem::create_directories(base + "data");
-    text_assign(base_folder, base);
-    text_assign(data_folder, base + "data/");
+    text_assign(file_state.base_folder, base);
+    text_assign(file_state.data_folder, base + "data/");
     for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
     element_last = -1;
     element_current = 0;
     start_of_run_variation = false;
-    standalone_player = false;
+    dispatcher_state.standalone_player = false;
     scene_settings = SceneSettings{};
     settings_files.kelpo_ini = KelpoIni{};
     config_state.quality_word = 0;
