@@ -1505,10 +1505,12 @@ void compile_all_brains(int32_t element_count) {
   BrainText text[kElements];
   TextValue path, name;
   g.keep_every_store = false;
+  // The brains of a project mostly lie in one folder: it is looked up once.
+  FileFolder folder;
   for (int32_t i = 0; i < element_count; ++i) {
     text_copy(path, field_get(element_table[i], 4, '|'));
     BrainText& t = text[i];
-    t.held = read_regular_file(path, bytes[i], kHeldBrainBytes);
+    t.held = read_regular_file(path, bytes[i], kHeldBrainBytes, folder);
     t.data = reinterpret_cast<const uint8_t*>(bytes[i].data());
     t.size = bytes[i].size();
     checksum[i] = t.held ? word_sum(t.data, t.size) : brain_file_checksum(path);
@@ -1526,6 +1528,7 @@ void compile_all_brains(int32_t element_count) {
       std::string().swap(bytes[i]);
     }
   }
+  file_folder_close(folder);
   for (int32_t i = 0; i < kElements; ++i) brain_detail::compiled_entry[i] = 0;
   for (int32_t i = 0; i < element_count; ++i) {
     ElementState& state = element_state(i);
