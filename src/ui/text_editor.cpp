@@ -682,7 +682,7 @@ void refuse(const TextValue& file_name, Opening why) {
 // cannot be read is refused, so that leaving the editor does not write an
 // empty text over it.
 Opening open_text(const TextValue& file_name) {
-  const uint32_t fill = std::min(data_area_fill, area_size(Area::data_area));
+  const uint32_t fill = std::min(arena_state.data_area_fill, area_size(Area::data_area));
   const uint32_t free_bytes = area_size(Area::data_area) - fill;
   if (free_bytes < kEditorArea) return Opening::no_room;
   e.text = area_base(Area::data_area) + fill;

@@ -334,10 +334,10 @@ TEST(TextEditor, TextsThatDoNotFitAreRefusedAndLeftAsTheyWere) {
   const std::string fits = crlf(std::vector<std::string>(1000, std::string(64, 'b')));
   EXPECT_EQ(edit({"key esc"}, fits).file, fits);
   // Without room left in the work area nothing is opened.
-  const uint32_t fill = data_area_fill;
-  data_area_fill = area_size(Area::data_area) - 4096;
+  const uint32_t fill = arena_state.data_area_fill;
+  arena_state.data_area_fill = area_size(Area::data_area) - 4096;
   const EditRun full = edit({"type x", "key esc"}, fits);
-  data_area_fill = fill;
+  arena_state.data_area_fill = fill;
   EXPECT_EQ(full.file, fits);
   EXPECT_NE(full.messages.find("the work area of the text editor is full"), std::string::npos) << full.messages;
   // A change that would make the text too long is not made.
