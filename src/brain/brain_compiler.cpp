@@ -60,10 +60,23 @@ constexpr LevelBits kLevelBits;
 
 bool is_operator(uint8_t c) { return kLevelBits.bits[c] != 0; }
 
-bool is_name_char(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+struct NameChars {
+  bool is[256] = {};
+  constexpr NameChars() {
+    for (int c = 'a'; c <= 'z'; ++c) is[c] = true;
+    for (int c = '0'; c <= '9'; ++c) is[c] = true;
+    is[int('_')] = true;
+  }
+};
+constexpr NameChars kNameChars;
+
+bool is_name_char(uint8_t c) { return kNameChars.is[c]; }
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-string_view view(const TextValue& t) { return text_view(t); }
+string_view view(const TextValue& t) {
+  const int32_t n = t.len < 0 ? 0 : std::min(t.len, kTextCapacity);
+  return string_view(reinterpret_cast<const char*>(t.bytes), size_t(n));
+}
 
 bool starts_with(string_view s, string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -115,6 +128,8 @@ struct GotoSite {
   int32_t line;
 };
 
+constexpr uint32_t kNameSlots = 1024;  // a power of two, over twice the instruction rows
+
 struct Compiler {
   x64::CodeBuffer code;
   int32_t element = 0;     // index of the element whose brain is compiled
@@ -158,9 +173,11 @@ struct Compiler {
   uint8_t row_count_at[kInstructionCount], row_count_len[kInstructionCount];
   int32_t row_count[kInstructionCount];
   uint32_t row_slot[kInstructionCount];
-  // The instruction rows ordered by name (equal names by row), so a call's
-  // name is found by halving instead of reading every row.
-  int16_t by_name[kInstructionCount];
+  // The instruction rows by the hash of their names (row + 1, 0 for none);
+  // of rows with equal names only the first is entered.
+  int16_t by_name[kNameSlots];
+  // The address of temporary slot 0, taken when a compile begins.
+  uint32_t temp_base = 0;
   bool rows_ready = false;
   // The instruction rows of the symbol table hold the prepared texts: set
   // by the first brain of a compile, kept for the next ones while nothing
@@ -188,7 +205,7 @@ constexpr int32_t kElementRow = kInstructionCount + 1;  // "0|element|0"
 constexpr int32_t kFirstVariableRow = kElementRow + 1;
 constexpr int kBrainFile = 7;  // the numbered file the compiler reads with
 
-uint32_t temp_addr(int32_t slot) { return arena_addr(area_base(Area::temporaries)) + uint32_t(slot) * 4u; }
+uint32_t temp_addr(int32_t slot) { return g.temp_base + uint32_t(slot) * 4u; }
 
 // ---- Errors ----------------------------------------------------------------
 
@@ -220,6 +237,25 @@ struct Operand {
   bool negate = false;
 };
 
+// text_to_thousandths of the text s, read in place: the digits before the
+// first "." and the first three after it (missing ones read as 0), taken as
+// one integer.
+int32_t thousandths_of(string_view s) {
+  s = s.substr(0, std::min(s.size(), size_t(kTextCapacity)));
+  const size_t dot = s.find('.');
+  const string_view whole = s.substr(0, dot);
+  string_view frac;
+  if (dot != string_view::npos) {
+    frac = s.substr(dot + 1);
+    frac = frac.substr(0, frac.find('.'));
+  }
+  char joined[kTextCapacity];
+  std::memcpy(joined, whole.data(), whole.size());
+  size_t n = whole.size();
+  for (size_t k = 0; k < 3 && n < size_t(kTextCapacity); ++k) joined[n++] = k < frac.size() ? frac[k] : '0';
+  return int_of(string_view(joined, n));
+}
+
 // Reads a constant: a number with a unit suffix or a decimal integer.
 // Returns false when the text is not one.
 bool read_constant(string_view s, int32_t& out) {
@@ -233,9 +269,7 @@ bool read_constant(string_view s, int32_t& out) {
     else if (suffix == "ms") mul = 17067, div = 1000;
     else if (suffix == "rm") mul = 1024, div = 10000;
     if (mul) {
-      TextValue n;
-      assign(n, s.substr(0, s.size() - 2));
-      const int64_t v = int64_t(text_to_thousandths(n)) * mul / div;
+      const int64_t v = int64_t(thousandths_of(s.substr(0, s.size() - 2))) * mul / div;
       out = int32_t(uint32_t(uint64_t(v)));
       return true;
     }
@@ -486,16 +520,22 @@ void compile_record_word(const RecordWord& w, const Operand* ops) {
 // The name (field 2) of a prepared instruction row text.
 string_view row_name(int row) { return string_view(g.row_text[row] + g.row_name_at[row], g.row_name_len[row]); }
 
+uint32_t name_hash(string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ uint8_t(c)) * 16777619u;
+  return h;
+}
+
 // The first of the instruction rows (0 .. kInstructionCount - 1) of the
 // symbol table whose name is name, or -1. Those rows hold the prepared row
-// texts during every compile, so the name order of the prepared texts finds
-// the row.
+// texts during every compile, so the names of the prepared texts find the
+// row.
 int instruction_row_named(string_view name) {
-  const int16_t* end = g.by_name + kInstructionCount;
-  const auto before = [](int16_t row, string_view n) { return row_name(row) < n; };
-  const int16_t* at = std::lower_bound(static_cast<const int16_t*>(g.by_name), end, name, before);
-  if (at != end && row_name(*at) == name) return *at;
-  return -1;
+  for (uint32_t k = name_hash(name);; ++k) {
+    const int row = g.by_name[k & (kNameSlots - 1)] - 1;
+    if (row < 0) return -1;
+    if (row_name(row) == name) return row;
+  }
 }
 
 // A stop check. While a brain pass has run too long, brain code asks at every
@@ -683,13 +723,17 @@ Step reduce_argument(TextValue& t) {
   const string_view s = view(t);
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '(' && s[i] != ',') continue;
-    const size_t end = s.find_first_of(",)", i + 1);
-    if (end == string_view::npos) continue;
+    // The argument runs to the next "," or ")"; without one after i there is
+    // none after any later "(" or "," either.
+    size_t end = i + 1;
+    bool opens = false, has_op = false;
+    for (; end < s.size() && s[end] != ',' && s[end] != ')'; ++end) {
+      opens = opens || s[end] == '(';
+      has_op = has_op || is_operator(uint8_t(s[end]));
+    }
+    if (end == s.size()) return Step::none;
+    if (opens || !has_op) continue;
     const string_view arg = s.substr(i + 1, end - i - 1);
-    if (arg.find('(') != string_view::npos) continue;
-    bool has_op = false;
-    for (char c : arg) has_op = has_op || is_operator(uint8_t(c));
-    if (!has_op) continue;
     Reduced sub;
     if (!compile_expression(arg, sub)) return Step::error;
     char buf[4];
@@ -814,7 +858,21 @@ void normalise(string_view raw, TextValue& out) {
   while (a < b && (src[a] == ' ' || src[a] == '\t')) ++a;
   while (b > a && (src[b - 1] == ' ' || src[b - 1] == '\t')) --b;
   uint8_t* const dst = out.bytes;
-  for (size_t i = a; i < b; ++i) {
+  size_t i = a;
+  // Eight bytes at a time: A to Z get bit 5, tabs become blanks.
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u, kLows = ~kHighs;
+  for (; i + 8 <= b; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, src + i, 8);
+    const uint64_t low = w & kLows;
+    const uint64_t upper = (low + kOnes * (0x80 - 'A')) & ~(low + kOnes * (0x80 - 'Z' - 1)) & ~w & kHighs;
+    w |= upper >> 2;
+    const uint64_t t = w ^ (kOnes * '\t');
+    const uint64_t tabs = ~(((t & kLows) + kLows) | t) & kHighs;
+    w ^= (tabs >> 7) * ('\t' ^ ' ');
+    std::memcpy(dst + (i - a), &w, 8);
+  }
+  for (; i < b; ++i) {
     const uint8_t c = src[i];
     dst[i - a] = uint8_t(c - 'A') < 26 ? uint8_t(c + 32) : c == '\t' ? uint8_t(' ') : c;
   }
@@ -1180,9 +1238,17 @@ void prepare_rows() {
     g.row_count[i] = to_int(count);
     g.row_slot[i] = uint32_t(to_int(row_field(row, 5)));
   }
-  for (int i = 0; i < kInstructionCount; ++i) g.by_name[i] = int16_t(i);
-  std::stable_sort(g.by_name, g.by_name + kInstructionCount,
-                   [](int16_t a, int16_t b) { return row_name(a) < row_name(b); });
+  std::fill(g.by_name, g.by_name + kNameSlots, int16_t(0));
+  for (int i = 0; i < kInstructionCount; ++i) {
+    for (uint32_t k = name_hash(row_name(i));; ++k) {
+      int16_t& slot = g.by_name[k & (kNameSlots - 1)];
+      if (slot != 0 && row_name(slot - 1) == row_name(i)) break;
+      if (slot == 0) {
+        slot = int16_t(i + 1);
+        break;
+      }
+    }
+  }
   g.visual_picked_slot = routine_slot_addr(instruction_find("visual_picked"));
   g.rows_ready = true;
 }
@@ -1487,6 +1553,7 @@ void compile_all_brains(int32_t element_count) {
   prepare_rows();
   brain_detail::code_runnable = false;
   code_area_writable();
+  g.temp_base = arena_addr(area_base(Area::temporaries));
   g.code = x64::CodeBuffer{};
   g.code.base = area_base(Area::code_area);
   g.code.base_addr = arena_addr(g.code.base);
@@ -1621,6 +1688,7 @@ int32_t compile_brain_alone(int32_t element) {
   brain_detail::code_runnable = false;
   for (int32_t i = 0; i < kElements; ++i) brain_detail::compiled_entry[i] = 0;
   code_area_writable();
+  g.temp_base = arena_addr(area_base(Area::temporaries));
   g.code = x64::CodeBuffer{};
   g.code.base = area_base(Area::code_area);
   g.code.base_addr = arena_addr(g.code.base);

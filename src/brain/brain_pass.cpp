@@ -48,7 +48,7 @@ void local_pass(int32_t last) {
   const BrainStopReport& stop = brain_stop_report();
   // No brain compiles while the pass runs: the code stays runnable.
   const bool runnable = brain_detail::code_runnable;
-  const uintptr_t code = reinterpret_cast<uintptr_t>(arena_detail::base) - arena_detail::base_addr;
+  const uintptr_t code = reinterpret_cast<uintptr_t>(arena_state.base) - arena_state.base_addr;
   for (int32_t i = 0; i <= last && !stop.stopped; ++i) {
     ElementState& s = records[i];
     if ((s.flags & kRuns) != kFlagOn) continue;

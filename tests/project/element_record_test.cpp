@@ -119,7 +119,7 @@ TEST_F(ElementRecord, VariationAppliesOnlyWhileARunStarts) {
     start_of_run_variation = true;
     std::set<int32_t> seen;
     for (uint32_t tick = 0; tick < 64; ++tick) {
-      pump_counter = tick * 7919u;
+      random_state.pump_counter = tick * 7919u;
       const int32_t v = record_field_value(0, c.field);
       EXPECT_GE(v, c.lo);
       EXPECT_LE(v, c.hi);
@@ -130,7 +130,7 @@ TEST_F(ElementRecord, VariationAppliesOnlyWhileARunStarts) {
     }
     start_of_run_variation = false;
   }
-  pump_counter = 0;
+  random_state.pump_counter = 0;
 }
 
 TEST_F(ElementRecord, TypeNamesAsTheEditorsShowThem) {

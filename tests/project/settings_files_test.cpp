@@ -74,8 +74,8 @@ TEST_F(SettingsFiles, KelpoIniKeepsItsKeptLinesByteForByte) {
   write_file(base + "data/kelpo.ini", file);
   kelpo_ini_load();
   EXPECT_EQ(settings_files.kelpo_ini.zoom_factor, 640);
-  EXPECT_EQ(text_editor_position.top, 1);
-  EXPECT_EQ(text_editor_position.kept, 4);
+  EXPECT_EQ(text_editor_state.position.top, 1);
+  EXPECT_EQ(text_editor_state.position.kept, 4);
   EXPECT_EQ(settings_files.kelpo_ini.brain_editor[0], 5);
   EXPECT_EQ(settings_files.kelpo_ini.brain_editor[3], 8);
   EXPECT_EQ(settings_files.kelpo_ini.exemode_value, 9);

@@ -66,7 +66,7 @@ TEST(BrainParameters, TheSignatureChangesWithDeclarationsOnly) {
   const std::string base = "; Racing car\nuserint laps = 3\nvar speed = 0\nspeed = laps\n";
   test_support::write_file(s.folder + "a.brn", base);
   const uint32_t reference = brain_signature(make_text(s.folder + "a.brn"));
-  EXPECT_EQ(brain_user_count, 1);
+  EXPECT_EQ(brain_tools_state.user_count, 1);
   struct Case {
     const char* what;
     std::string text;
@@ -85,7 +85,7 @@ TEST(BrainParameters, TheSignatureChangesWithDeclarationsOnly) {
     EXPECT_EQ(brain_signature(make_text(s.folder + "b.brn")) == reference, c.same) << c.what;
   }
   EXPECT_EQ(brain_signature(make_text(s.folder + "missing.brn")), 0u);
-  EXPECT_EQ(brain_user_count, 0);
+  EXPECT_EQ(brain_tools_state.user_count, 0);
 }
 
 // The five-line brain: two entries, the descriptions, and the editor's page
@@ -239,8 +239,8 @@ TEST(ParameterEditor, TheElementChooserPage) {
 class BrainEditor : public ::testing::Test {
  protected:
   void SetUp() override {
-    text_editor_position = TextEditorPosition{};
-    text_assign(brain_save_as_name, "");
+    text_editor_state.position = TextEditorPosition{};
+    text_assign(brain_tools_state.save_as_name, "");
     for (TextValue& line : settings_files.curpaths_lines) text_assign(line, "");
   }
   void TearDown() override {
@@ -261,7 +261,7 @@ TEST_F(BrainEditor, LeavingChecksTheDeclarations) {
       {"a default changed", "5 key down\n6 key down\n7 key end\n8 type 0\n", " 30", true},
   };
   for (const Case& c : cases) {
-    text_editor_position = TextEditorPosition{};
+    text_editor_state.position = TextEditorPosition{};
     const std::string log = log_path();
     {
       ToolSession s(c.keys + "20 key esc\n", log);
@@ -312,7 +312,7 @@ TEST_F(BrainEditor, SaveAsCleansTheName) {
       {"an existing brain, ABORT", "old", "old.brn", "answer 2\n", false},
   };
   for (const Case& c : cases) {
-    text_assign(brain_save_as_name, "");
+    text_assign(brain_tools_state.save_as_name, "");
     ToolSession s("5 key f2\n8 type " + c.typed + "\n12 key enter\n" + c.answer + "30 key esc\n");
     std::filesystem::create_directories(s.folder + "brains");
     test_support::write_file(s.folder + "brains/old.brn", "old brain\r\n");
@@ -324,7 +324,7 @@ TEST_F(BrainEditor, SaveAsCleansTheName) {
   }
   EXPECT_EQ(text_string(brain_save_name(make_text("a-b_c d9"))), "abcd9");
   // The name is kept for the next save in the same launch.
-  EXPECT_EQ(text_string(brain_save_as_name), "old");
+  EXPECT_EQ(text_string(brain_tools_state.save_as_name), "old");
 }
 
 // F1 and CONTINUE: the library brain chosen in the picture browser is copied
