@@ -60,6 +60,20 @@ constexpr LevelBits kLevelBits;
 
 bool is_operator(uint8_t c) { return kLevelBits.bits[c] != 0; }
 
+// Byte classes of the argument scan: the bytes that begin, separate and end
+// arguments, and the operators.
+constexpr uint8_t kArgOpen = 1, kArgComma = 2, kArgClose = 4, kArgOperator = 8;
+struct ArgumentClasses {
+  uint8_t of[256] = {};
+  constexpr ArgumentClasses() {
+    for (uint8_t b : kLevels) of[b] = kArgOperator;
+    of[int('(')] = kArgOpen;
+    of[int(',')] = kArgComma;
+    of[int(')')] = kArgClose;
+  }
+};
+constexpr ArgumentClasses kArgumentClasses;
+
 struct NameChars {
   bool is[256] = {};
   constexpr NameChars() {
@@ -103,6 +117,14 @@ int32_t int_of(string_view s) {
 
 // Replaces bytes [from, to) of t by r; the result is cut at the capacity.
 void replace_range(TextValue& t, int32_t from, int32_t to, string_view r) {
+  // A replacement no longer than the range moves the tail left in place.
+  if (int64_t(r.size()) <= int64_t(to) - from) {
+    std::memcpy(t.bytes + from, r.data(), r.size());
+    const int32_t at = from + int32_t(r.size());
+    std::memmove(t.bytes + at, t.bytes + to, size_t(t.len - to));
+    t.len = at + (t.len - to);
+    return;
+  }
   uint8_t tail[kTextCapacity];
   const int32_t tail_len = t.len - to;
   std::memcpy(tail, t.bytes + to, size_t(tail_len));
@@ -721,18 +743,16 @@ enum class Step { none, done, error };
 // 1. The first call argument that contains an operator and no call opening.
 Step reduce_argument(TextValue& t) {
   const string_view s = view(t);
+  const uint8_t* const cls = kArgumentClasses.of;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '(' && s[i] != ',') continue;
+    if (!(cls[uint8_t(s[i])] & (kArgOpen | kArgComma))) continue;
     // The argument runs to the next "," or ")"; without one after i there is
     // none after any later "(" or "," either.
     size_t end = i + 1;
-    bool opens = false, has_op = false;
-    for (; end < s.size() && s[end] != ',' && s[end] != ')'; ++end) {
-      opens = opens || s[end] == '(';
-      has_op = has_op || is_operator(uint8_t(s[end]));
-    }
+    uint8_t inside = 0;
+    for (; end < s.size() && !(cls[uint8_t(s[end])] & (kArgComma | kArgClose)); ++end) inside |= cls[uint8_t(s[end])];
     if (end == s.size()) return Step::none;
-    if (opens || !has_op) continue;
+    if ((inside & kArgOpen) || !(inside & kArgOperator)) continue;
     const string_view arg = s.substr(i + 1, end - i - 1);
     Reduced sub;
     if (!compile_expression(arg, sub)) return Step::error;
