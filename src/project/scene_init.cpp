@@ -31,7 +31,7 @@ using project_detail::field_integer;
 namespace {
 
 // The element indices a phase works on: 0 .. the last, kept inside the records.
-int32_t last_index() { return element_last < kElements ? element_last : kElements - 1; }
+int32_t last_index() { return elements.last < kElements ? elements.last : kElements - 1; }
 
 // Scratch texts taken for a routine and released in reverse order on return.
 class Scratch {

@@ -157,7 +157,7 @@ void brain_editor(int32_t e) {
       save_as(path);
     } else if (r == 2) {
       if (message_box("The current brain modifications will be lost!", " CONTINUE ", " ABORT ") == 1) {
-        element_current = e;
+        elements.current = e;
         select_brain();
       }
     } else if (r == 0) {
@@ -169,7 +169,7 @@ void brain_editor(int32_t e) {
 
 void brain_editor_task() {
   const int32_t e = std::clamp<int32_t>(dispatcher_state.current_element, 0, kMaxElements - 1);
-  element_current = e;
+  elements.current = e;
   brain_editor(e);
   canvas_clear();
   screen_clear();

@@ -166,7 +166,7 @@ void assign_brain(int32_t e, const TextValue& path) {
 }
 
 void select_brain() {
-  const int32_t e = element_current;
+  const int32_t e = elements.current;
   if (e < 0 || e >= kMaxElements) return;
   TextValue* title = text_take();
   TextValue* chosen = text_take();

@@ -36,7 +36,7 @@ class SceneInit : public ::testing::Test {
 
   void set_records(const std::vector<std::vector<std::pair<int, std::string>>>& records) {
     for (size_t i = 0; i < records.size(); ++i) text_assign(element_table[i], record(records[i], s.folder));
-    element_last = int32_t(records.size()) - 1;
+    elements.last = int32_t(records.size()) - 1;
   }
   void load() {
     scene_load_resources();

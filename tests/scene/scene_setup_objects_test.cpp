@@ -85,7 +85,7 @@ TEST_F(SceneGraphTest, CameraViewportsTakeTheDisplayScaleClosenessAndClipDistanc
   scene_settings.clip_distance = 40;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " closeness " << c.closeness);
-    element_last = -1;
+    elements.last = -1;
     resource_table.count = 0;
     config_state.display_mode_code = c.mode;
     scene_settings.closeness_factor = c.closeness;

@@ -36,7 +36,7 @@ inline void clean_world(int32_t last) {
   std::memset(resource_entries(), 0, sizeof(ResourceEntry) * kResourceEntries);
   resource_slots_reset();
   resource_table.count = 0;
-  element_last = last;
+  elements.last = last;
   element_scene_set(nullptr);
 }
 
