@@ -211,7 +211,8 @@ const PixelTables& pixel_tables();
 inline uint16_t pack(const PixelTables& t, uint32_t r, uint32_t g, uint32_t b) {
   return uint16_t(t.red[r] | t.green[g] | t.blue[b]);
 }
-inline uint16_t pack_dither(const PixelTables& t, uint32_t r, uint32_t g, uint32_t b, int x, int y) {
+[[gnu::always_inline]] inline uint16_t pack_dither(const PixelTables& t, uint32_t r, uint32_t g, uint32_t b, int x,
+                                                   int y) {
   const int cell = ((y & 3) << 2) | (x & 3);
   return uint16_t(t.red_dither[cell][r] | t.green_dither[cell][g] | t.blue_dither[cell][b]);
 }
