@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/host_input.h"
+#include "core/math_tables.h"
 #include "core/startup.h"
 #include "core/user_messages.h"
 #include "platform/display/display.h"
@@ -150,6 +151,7 @@ void automation_start(const HostIni& ini) {
   g.ini = ini;
   g.messages = open_log(ini.messages);
   g.keys = open_log(ini.keys);
+  input_record_start(ini.record);
   g_virtual_clock = ini.virtual_clock;
   if (ini.virtual_clock) {
     g_virtual_ticks = 0;
@@ -165,6 +167,7 @@ void automation_start(const HostIni& ini) {
 
 void automation_finish() {
   capture(g.tic);
+  input_record_finish();
   if (g.messages) std::fclose(g.messages);
   if (g.keys) std::fclose(g.keys);
   g.messages = g.keys = nullptr;
@@ -179,6 +182,17 @@ void automation_step() {
 }
 
 void automation_tics_by_steps() { g.step_driven = true; }
+
+bool automation_step_late(bool late) {
+  if (late) input_record_late(g.tic);
+  return late || host_script_late(g.tic);
+}
+
+void automation_brains_start(bool run_start) {
+  uint32_t pumps = 0;
+  if (host_script_pumps(g.tic, pumps)) pump_counter = pumps;
+  input_record_pass(g.tic, run_start);
+}
 
 void automation_pump() {
   if (!g.step_driven && host_headless()) advance_tic();

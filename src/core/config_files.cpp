@@ -251,6 +251,8 @@ void host_ini_parse(std::string_view text, const std::string& folder, HostIni& i
         else bad("answer is first, second or key");
       } else if (key == "keys") {
         ini.keys = resolve(value, folder);
+      } else if (key == "record") {
+        ini.record = resolve(value, folder);
       } else if (key == "clock") {
         if (v == "real" || v == "virtual") ini.virtual_clock = v == "virtual";
         else bad("clock is real or virtual");

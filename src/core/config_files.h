@@ -64,6 +64,7 @@ struct HostIni {
   std::string messages;              // message log file ("" = none)
   int answer = 1;                    // default answer: 1 first, 2 second, 0 typed in the window
   std::string keys;                  // typed-key log file ("" = none)
+  std::string record;                // the run's input is recorded here as an input script ("" = none)
   bool virtual_clock = false;        // every reading of the tick clock advances it by one tick
   std::string error;                 // the first line that could not be understood
 };

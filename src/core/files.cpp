@@ -213,7 +213,7 @@ TextValue& line_input() {
   }
 }
 
-bool next_line(LineCursor& c, TextValue& out) {
+bool next_line_view(LineCursor& c, std::string_view& out) {
   // The line runs to the first CR LF pair; a CR or LF on its own is text.
   const uint8_t* const begin = c.data + c.pos;
   const uint8_t* const end = c.data + c.size;
@@ -230,14 +230,21 @@ bool next_line(LineCursor& c, TextValue& out) {
     ++at;
   }
   const size_t len = size_t(stop - begin);
-  out.len = int32_t(len < size_t(kTextCapacity) ? len : size_t(kTextCapacity));
-  if (out.len > 0) std::memcpy(out.bytes, begin, size_t(out.len));
+  out = std::string_view(reinterpret_cast<const char*>(begin), len < size_t(kTextCapacity) ? len : size_t(kTextCapacity));
   if (stop == end) {
     c.pos = c.size;
     return true;
   }
   c.pos += len + 2;
   return false;
+}
+
+bool next_line(LineCursor& c, TextValue& out) {
+  std::string_view line;
+  const bool last = next_line_view(c, line);
+  out.len = int32_t(line.size());
+  if (out.len > 0) std::memcpy(out.bytes, line.data(), line.size());
+  return last;
 }
 
 void set_print_text_hook(PrintTextHook hook) { g_print_hook = hook; }

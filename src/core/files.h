@@ -54,6 +54,8 @@ struct LineCursor {
   size_t pos;
 };
 bool next_line(LineCursor& c, TextValue& out);
+// The same line as a view of the held bytes, cut at 1020 bytes like a text.
+bool next_line_view(LineCursor& c, std::string_view& out);
 
 void print_text(const TextValue& t);
 void print_line(const TextValue& t);

@@ -75,6 +75,14 @@ bool keyboard_or_mouse_held() {
 void key_ring_put(uint8_t character, uint8_t scancode) {
   g_keys.entries[(g_keys.write & 63) / 4] = uint32_t(character) | (uint32_t(scancode) << 16);
   g_keys.write = (g_keys.write + 4) & 63;
+  input_record_key(character, scancode);
+}
+
+int key_ring_unread(uint32_t out[kKeyRingEntries]) {
+  int n = 0;
+  for (uint32_t r = g_keys.read & 63; r != (g_keys.write & 63) && n < kKeyRingEntries; r = (r + 4) & 63)
+    out[n++] = g_keys.entries[r / 4];
+  return n;
 }
 
 bool key_ring_empty() { return (g_keys.read & 63) == (g_keys.write & 63); }

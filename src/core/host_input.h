@@ -55,6 +55,8 @@ void key_ring_put(uint8_t character, uint8_t scancode);
 bool key_ring_empty();
 // Forgets every key not taken yet (the indices back at 0).
 void key_ring_clear();
+// The entries not taken yet, oldest first; returns how many.
+int key_ring_unread(uint32_t out[kKeyRingEntries]);
 
 // Takes the next typed key into the key register (input_state.key_character
 // and key_scancode).

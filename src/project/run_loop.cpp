@@ -197,6 +197,7 @@ void prepare() {
   // The warm-up passes see the joysticks as they are, as the steps do.
   joystick_poll(1);
   joystick_poll(2);
+  automation_brains_start(true);
   for (int k = 0; k < 4; ++k) brain_pass();
   draw_picture();
 
@@ -228,6 +229,7 @@ void run_steps() {
     collision_pass();
     joystick_poll(1);
     joystick_poll(2);
+    automation_brains_start(false);
     brain_pass();
     if (brain_stop_report().stopped) {
       stopped_brain_message();
@@ -243,7 +245,7 @@ void run_steps() {
     }
     // A late step is followed at once by the next one, without a picture,
     // until the schedule is met again: game time never falls behind.
-    if (int32_t(ticks() - g_next_step) > 0) {
+    if (automation_step_late(int32_t(ticks() - g_next_step) > 0)) {
       g_next_step += kStepTicks;
       continue;
     }
