@@ -47,7 +47,12 @@ struct Context {
   uint32_t alpha_ref;
   bool specular, dither;
   const PixelTables* tables;
+  // The rows this thread draws: those of every band `band` of `bands`
+  // (see kBandRowsLog2); one band is every row.
+  int band, bands;
 };
+
+inline bool own_row(const Context& c, int y) { return c.bands == 1 || ((y >> kBandRowsLog2) % c.bands) == c.band; }
 
 // Texel coordinates in 32.32 fixed point over pixel centres, all arithmetic
 // modulo 2^64: that is modulo 2^32 texels, a multiple of every texture side,
@@ -439,6 +444,7 @@ void draw_triangle(const Context& c, const Triangle& t) {
       int64_t xl = -bound(sec.lower, kl), xr = bound(sec.upper, kr) + 1;
       kl += sec.lower.dK;
       kr += sec.upper.dK;
+      if (!own_row(c, y)) continue;
       if (xl < c.clip.x0) xl = c.clip.x0;
       if (xr > c.clip.x1) xr = c.clip.x1;
       if (xl >= xr) continue;
@@ -581,6 +587,16 @@ void setup_and_draw(const Setup& s, const ScreenVertex& v0, const ScreenVertex& 
   if (row1 > clip.y1) row1 = clip.y1;
   if (row0 >= row1) return;
   if (xmax < int64_t(clip.x0) * kSubPixel || xmin > int64_t(clip.x1) * kSubPixel) return;
+  if (s.ctx.bands > 1) {
+    // A triangle over fewer bands than there are threads may miss all of
+    // this thread's.
+    const int64_t first = row0 >> kBandRowsLog2, last = (row1 - 1) >> kBandRowsLog2;
+    if (last - first + 1 < s.ctx.bands) {
+      bool mine = false;
+      for (int64_t b = first; b <= last && !mine; ++b) mine = b % s.ctx.bands == s.ctx.band;
+      if (!mine) return;
+    }
+  }
 
   Triangle t;
   t.checked = false;
@@ -670,6 +686,67 @@ void setup_and_draw(const Setup& s, const ScreenVertex& v0, const ScreenVertex& 
   s.fn(s.ctx, t);
 }
 
+// A draw ready for the span loops: its state and its vertices in screen form.
+struct PreparedDraw {
+  const Setup& s;
+  const Setup& affine;
+  const ScreenVertex* screen;
+  const uint32_t* codes;
+  const RasterVertex* vertices;
+  int vertex_count;
+  const uint32_t* indices;
+  int triangle_count;
+};
+
+// The triangles of a draw, the rows of band `band` of `bands` only.
+void draw_in_band(const PreparedDraw& d, int band, int bands) {
+  Setup mine = d.s, mine_affine = d.affine;
+  mine.ctx.band = mine_affine.ctx.band = band;
+  mine.ctx.bands = mine_affine.ctx.bands = bands;
+  for_each_prepared_triangle(d.screen, d.codes, d.vertices, d.vertex_count, d.indices, d.triangle_count,
+                             [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+                               // With w the same at all three corners the division by w is
+                               // the same everywhere: affine texturing is then exact and cheaper.
+                               const bool same_w = a.iw == b.iw && a.iw == c.iw;
+                               setup_and_draw(same_w ? mine_affine : mine, a, b, c);
+                             });
+}
+
+// Threads for rows above `rows_end`: the count asked for, no more than there
+// are bands of rows.
+int bands_for(int rows_end) {
+  const int most = (rows_end + (1 << kBandRowsLog2) - 1) >> kBandRowsLog2;
+  const int threads = raster_threads();
+  return threads < most ? threads : most;
+}
+
+constexpr int kThreadedDrawTriangles = 256;
+
+}  // namespace
+
+// The draws of a batch, their vertices and indices copied one after another.
+struct BatchDraw {
+  Setup s, affine;
+  size_t first_vertex, first_index;
+  int vertex_count, triangle_count;
+};
+struct Batch {
+  bool open = false;
+  std::vector<BatchDraw> draws;
+  std::vector<RasterVertex> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<ScreenVertex> screen;
+  std::vector<uint32_t> codes;
+};
+void batch_free(Batch* batch) { delete batch; }
+
+namespace {
+void batch_add(Batch& b, const Setup& s, const Setup& affine, const RasterVertex* vertices, int vertex_count,
+               const uint32_t* indices, int triangle_count) {
+  b.draws.push_back(BatchDraw{s, affine, b.vertices.size(), b.indices.size(), vertex_count, triangle_count});
+  b.vertices.insert(b.vertices.end(), vertices, vertices + vertex_count);
+  b.indices.insert(b.indices.end(), indices, indices + size_t(triangle_count) * 3);
+}
 }  // namespace
 }  // namespace raster
 
@@ -722,17 +799,73 @@ void raster_draw_triangles(const RasterTarget& target, const RasterState& state,
   key.extra = state.specular || state.dither;
   s.fn = kTriangleFns[variant_index(key)];
 
-  // With w the same at all three corners the division by w is the same
-  // everywhere: affine texturing is then exact and cheaper.
+  // The same state with affine texturing, for triangles whose three w are
+  // equal (see draw_in_band).
   Setup affine = s;
   if (s.persp) {
     affine.persp = false;
     key.tex = affine_of(key.tex);
     affine.fn = kTriangleFns[variant_index(key)];
   }
-  for_each_screen_triangle(work ? *work : thread_work(), vertices, vertex_count, indices, triangle_count,
-                           [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-                             const bool same_w = a.iw == b.iw && a.iw == c.iw;
-                             setup_and_draw(same_w ? affine : s, a, b, c);
-                           });
+  if (!vertices || !indices || vertex_count <= 0 || triangle_count <= 0) return;
+  if (work && work->batch && work->batch->open) {
+    batch_add(*work->batch, s, affine, vertices, vertex_count, indices, triangle_count);
+    return;
+  }
+  RasterWork& w = work ? *work : thread_work();
+  if (w.codes.size() < size_t(vertex_count)) {
+    w.screen.resize(size_t(vertex_count));
+    w.codes.resize(size_t(vertex_count));
+  }
+  prepare_screen_vertices(w.screen.data(), w.codes.data(), vertices, vertex_count);
+  const PreparedDraw draw{s, affine, w.screen.data(), w.codes.data(), vertices, vertex_count, indices, triangle_count};
+  // Waking the threads pays for itself on draws of many triangles; smaller
+  // ones are drawn at once on this thread (batches gather them).
+  const int bands = triangle_count >= kThreadedDrawTriangles ? bands_for(s.ctx.clip.y1) : 1;
+  if (bands > 1) {
+    struct One {
+      const PreparedDraw* draw;
+    } one{&draw};
+    auto routine = [](void* context, int band, int count) { draw_in_band(*static_cast<One*>(context)->draw, band, count); };
+    if (run_bands(bands, routine, &one)) return;
+  }
+  draw_in_band(draw, 0, 1);
+}
+
+void raster_batch_begin(RasterWork* work) {
+  using namespace raster;
+  if (!work || raster_threads() < 2) return;
+  if (!work->batch) work->batch = new Batch;
+  Batch& b = *work->batch;
+  b.open = true;
+  b.draws.clear();
+  b.vertices.clear();
+  b.indices.clear();
+}
+
+void raster_batch_end(RasterWork* work) {
+  using namespace raster;
+  if (!work || !work->batch || !work->batch->open) return;
+  Batch& b = *work->batch;
+  b.open = false;
+  if (b.draws.empty()) return;
+  // The screen forms of every draw's vertices, made here in one go.
+  if (b.screen.size() < b.vertices.size()) {
+    b.screen.resize(b.vertices.size());
+    b.codes.resize(b.vertices.size());
+  }
+  prepare_screen_vertices(b.screen.data(), b.codes.data(), b.vertices.data(), int(b.vertices.size()));
+  int lowest = 0;
+  for (const BatchDraw& d : b.draws) lowest = std::max(lowest, d.s.ctx.clip.y1);
+  auto routine = [](void* context, int band, int count) {
+    const Batch& batch = *static_cast<const Batch*>(context);
+    for (const BatchDraw& d : batch.draws) {
+      const PreparedDraw draw{d.s, d.affine, batch.screen.data() + d.first_vertex, batch.codes.data() + d.first_vertex,
+                              batch.vertices.data() + d.first_vertex, d.vertex_count,
+                              batch.indices.data() + d.first_index, d.triangle_count};
+      draw_in_band(draw, band, count);
+    }
+  };
+  const int bands = bands_for(lowest);
+  if (bands < 2 || !run_bands(bands, routine, &b)) routine(&b, 0, 1);
 }
