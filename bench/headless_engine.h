@@ -43,8 +43,8 @@ struct HeadlessOptions {
 inline bool headless_engine_start(const std::string& folder, int steps, const HeadlessOptions& options = {}) {
   tick_clock_init();
   if (!work_areas_init()) return false;
-  text_assign(base_folder, folder + "/");
-  text_assign(data_folder, folder + "/data/");
+  text_assign(file_state.base_folder, folder + "/");
+  text_assign(file_state.data_folder, folder + "/data/");
   HostIni ini;
   ini.host.mode = HostMode::headless;
   ini.max_tics = steps;

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return std::string(d ? d : "/tmp") + "/";
   }();
   static bool once = [] {
-    text_assign(base_folder, folder);
+    text_assign(file_state.base_folder, folder);
     set_message_box_hook(check_box);
     return true;
   }();

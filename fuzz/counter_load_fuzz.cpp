@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fd >= 0) close(fd);
     // An empty base folder: the kit's defaults are missing, so every
     // fallback must end by itself.
-    text_assign(base_folder, "/nonexistent-kit/");
+    text_assign(file_state.base_folder, "/nonexistent-kit/");
     return std::string(tmpl);
   }();
   FILE* f = std::fopen(path.c_str(), "wb");

@@ -20,7 +20,7 @@ namespace {
 std::string g_base;
 
 void check_table() {
-  if (element_last < -1 || element_last > kMaxElements - 1) std::abort();
+  if (elements.last < -1 || elements.last > kMaxElements - 1) std::abort();
   for (int i = 0; i < kElementTableSize; ++i)
     if (element_table[i].len < 0 || element_table[i].len > kTextCapacity) std::abort();
 }
@@ -31,12 +31,12 @@ std::string record_without_brain(int e) {
   TextValue r;
   text_copy(r, element_table[e]);
   text_copy(r, field_set(r, kFieldBrain, make_text(""), '|'));
-  text_copy(r, text_replace(r, base_folder, make_text("./")));
+  text_copy(r, text_replace(r, file_state.base_folder, make_text("./")));
   return text_string(r);
 }
 
 std::string stored_form(const std::string& s) {
-  return text_string(text_replace(make_text(s), base_folder, make_text("./")));
+  return text_string(text_replace(make_text(s), file_state.base_folder, make_text("./")));
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Save and load again: the records, apart from their working copies, and
   // the settings line come back unchanged.
   std::vector<std::string> records;
-  for (int e = 0; e <= element_last; ++e) records.push_back(record_without_brain(e));
+  for (int e = 0; e <= elements.last; ++e) records.push_back(record_without_brain(e));
   const std::string image = text_string(scene_settings.background_image);
   const std::string sync = text_string(scene_settings.network_sync_list);
   const int32_t repetitions = scene_settings.background_repetitions;
@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (project_save(make_text(again)) == 1) {
     project_load(make_text(again));
     check_table();
-    if (element_last != int32_t(records.size()) - 1) std::abort();
-    for (int e = 0; e <= element_last; ++e) {
+    if (elements.last != int32_t(records.size()) - 1) std::abort();
+    for (int e = 0; e <= elements.last; ++e) {
       if (record_without_brain(e) == records[e]) continue;
       std::fprintf(stderr, "record %d changed: %zu -> %zu bytes\n", e, records[e].size(), record_without_brain(e).size());
       std::abort();

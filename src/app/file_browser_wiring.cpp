@@ -32,7 +32,7 @@ void file_browser_task() {
   // The path as this system spells it: listings are lower case.
   if (chosen.len > 0) text_assign(chosen, resolve_path(text_view(chosen)));
 
-  text_copy(out, base_folder);
+  text_copy(out, file_state.base_folder);
   text_append(out, make_text("temp"));
   ::mkdir(resolve_path(text_view(out)).c_str(), 0755);
   text_append(out, make_text("/browse.txt"));

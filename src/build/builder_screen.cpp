@@ -36,7 +36,7 @@ constexpr int32_t kKeyEscape = 1, kKeyS = 31, kKeyL = 38, kKeyX = 45, kKeyPageUp
 constexpr int32_t kColourCell = 210, kColourSwitchedOn = 218, kColourText = 131, kColourOnText = 1;
 constexpr int32_t kColourPage = 131, kColourPageText = 254, kColourHint = 81;
 
-std::string base() { return std::string(text_view(base_folder)); }
+std::string base() { return std::string(text_view(file_state.base_folder)); }
 int32_t row_top(int32_t r) { return 28 + 22 * r; }
 
 std::string three_digits(int32_t n) {

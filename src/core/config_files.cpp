@@ -14,7 +14,7 @@ namespace {
 // Base folder + name, in a scratch text the caller releases.
 TextValue* base_path(std::string_view name) {
   TextValue* p = text_take();
-  text_copy(*p, base_folder);
+  text_copy(*p, file_state.base_folder);
   TextValue n = make_text(name);
   text_append(*p, n);
   return p;
@@ -271,7 +271,7 @@ HostIni host_ini_read() {
   std::string text;
   if (read_whole_file(*path, text, 1u << 20)) {
     ini.present = true;
-    host_ini_parse(text, std::string(text_view(base_folder)), ini);
+    host_ini_parse(text, std::string(text_view(file_state.base_folder)), ini);
   }
   text_release(path);
   return ini;

@@ -18,10 +18,15 @@
 
 constexpr int kFileNumbers = 8;
 
-// The engine's folders, set by start-up.
-extern TextValue base_folder;      // working directory, ends in "/"
-extern TextValue data_folder;      // base folder + "data/", or the base folder in the player
-extern TextValue extraction_file;  // data folder + "temp.tmp"
+// The engine's folders, set by start-up, and the end-of-file flag of the
+// current input.
+struct FileState {
+  TextValue base_folder{0, {}};      // working directory, ends in "/"
+  TextValue data_folder{0, {}};      // base folder + "data/", or the base folder in the player
+  TextValue extraction_file{0, {}};  // data folder + "temp.tmp"
+  bool end_of_file = false;
+};
+extern FileState file_state;
 
 // The one routine that turns a stored path into a path of this system.
 std::string resolve_path(std::string_view path);
@@ -44,7 +49,6 @@ void deselect_output();
 
 // Next line of the current input into R; the end-of-file flag is set.
 TextValue& line_input();
-extern bool end_of_file;
 
 // Lines of bytes held in memory, read as line_input reads a file: the next
 // line into out, pos moved past it; returns the end-of-file flag.
@@ -92,3 +96,14 @@ bool read_whole_file(const TextValue& path, std::string& out, uint32_t max_size)
 // the path names no regular file, it cannot be opened or it is larger than
 // max_size. A folder, device or FIFO is never opened.
 bool read_regular_file(const TextValue& path, std::string& out, uint32_t max_size);
+// The folder of the last file read through it, opened once: reading many
+// files of one folder resolves the folder once and looks up each name in it.
+struct FileFolder {
+  std::string folder;    // the folder part of the path ("\" read as "/")
+  std::string resolved;  // the folder found for it
+  int fd = -1;           // opened for looking up names
+  bool ready = false;
+};
+// The same answer and bytes as read_regular_file, through folder.
+bool read_regular_file(const TextValue& path, std::string& out, uint32_t max_size, FileFolder& folder);
+void file_folder_close(FileFolder& folder);

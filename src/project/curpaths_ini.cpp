@@ -24,7 +24,7 @@ constexpr std::string_view kDefaults[kCurpathsLines] = {
 
 TextValue& curpaths_path() {
   TextValue* t = text_take();
-  text_copy(*t, base_folder);
+  text_copy(*t, file_state.base_folder);
   TextValue* name = text_take();
   text_assign(*name, "data/curpaths.ini");
   text_append(*t, *name);
@@ -58,7 +58,7 @@ void curpaths_load() {
       if (n == kCurpathsExternalEditor || n == kCurpathsGameTitle) {
         text_copy(line, *tail);
       } else {
-        text_copy(line, base_folder);
+        text_copy(line, file_state.base_folder);
         text_append(line, *tail);
       }
     }
@@ -66,7 +66,7 @@ void curpaths_load() {
   }
   TextValue* tail = text_take();
   text_assign(*tail, "tracks/default_.i3d");
-  text_copy(settings_files.track_path, base_folder);
+  text_copy(settings_files.track_path, file_state.base_folder);
   text_append(settings_files.track_path, *tail);
   text_release(tail);
   text_release(path);

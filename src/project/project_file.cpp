@@ -105,7 +105,7 @@ bool brain_is_none(const TextValue& brain) { return brain.len == 1 && brain.byte
 
 // Working copies for the brains given as ".brn" files.
 void make_brn_copies(bool copied[kMaxElements], TextValue& name, TextValue& brain) {
-  for (int32_t k = 0; k <= element_last; ++k) {
+  for (int32_t k = 0; k <= elements.last; ++k) {
     text_copy(brain, field_get(element_table[k], kFieldBrain, '|'));
     if (!ends_with_ignoring_case(brain, ".brn")) continue;
     text_copy(name, working_copy_name());
@@ -166,16 +166,16 @@ uint16_t colour_to_pixel(uint32_t colour) {
 // Working copies live in the base folder's brains/ folder: make it when a
 // kit folder lacks it, so that brains are never lost to a missing folder.
 void make_brains_folder() {
-  if (standalone_player) return;
-  const std::string folder = resolve_path(std::string(text_view(base_folder)) + "brains");
+  if (dispatcher_state.standalone_player) return;
+  const std::string folder = resolve_path(std::string(text_view(file_state.base_folder)) + "brains");
   ::mkdir(folder.c_str(), 0755);
 }
 
 TextValue& working_copy_name() {
   TextValue* t = text_take();
-  text_copy(*t, base_folder);
+  text_copy(*t, file_state.base_folder);
   TextValue* part = text_take();
-  if (!standalone_player) {
+  if (!dispatcher_state.standalone_player) {
     text_assign(*part, "brains/");
     text_append(*t, *part);
   }
@@ -222,8 +222,8 @@ int project_load(const TextValue& path_in) {
   if (!file_exists(*path)) {
     area_clear(Area::collision_table);
     text_copy(element_table[0], default_camera_record());
-    element_last = 0;
-    element_current = 0;
+    elements.last = 0;
+    elements.current = 0;
     make_brn_copies(copied, *name, *brain);
     text_release(brain);
     text_release(name);
@@ -232,7 +232,7 @@ int project_load(const TextValue& path_in) {
     return 0;
   }
 
-  if (!standalone_player) status_notice("Loading data, please wait...");
+  if (!dispatcher_state.standalone_player) status_notice("Loading data, please wait...");
   WholeFile file;
   read_whole(*path, file);
   LineCursor c{file.data, file.size, 0};
@@ -250,7 +250,7 @@ int project_load(const TextValue& path_in) {
   }
 
   // Records, up to the first line with an empty type field.
-  element_last = -1;
+  elements.last = -1;
   bool too_many = false;
   size_t settings_start = kNone;
   for (;;) {
@@ -261,8 +261,8 @@ int project_load(const TextValue& path_in) {
       break;
     }
     expand_stored_paths(*line);
-    if (element_last < kMaxElements - 1)
-      record_insert(*line, element_last + 1);
+    if (elements.last < kMaxElements - 1)
+      record_insert(*line, elements.last + 1);
     else
       too_many = true;
     if (eof) break;
@@ -292,7 +292,7 @@ int project_load(const TextValue& path_in) {
   // section, so one is passed over for each element, whatever its brain.
   bool copy_failed = false;
   size_t marker = settings_start == kNone ? kNone : find_first_marker(file.data, file.size, settings_start);
-  for (int32_t k = 0; k <= element_last; ++k) {
+  for (int32_t k = 0; k <= elements.last; ++k) {
     size_t body_start = 0, body_end = 0;
     if (marker != kNone) {
       size_t p = marker;
@@ -323,7 +323,7 @@ int project_load(const TextValue& path_in) {
   // The collision file: the channel table and the nine scene settings.
   collision_file_load(collision_file_path(*path));
 
-  if (!standalone_player) status_notice_close();
+  if (!dispatcher_state.standalone_player) status_notice_close();
   text_release(brain);
   text_release(name);
   text_release(line);
@@ -336,7 +336,7 @@ int project_save(const TextValue& path_in) {
   TextValue* line = text_take();
   TextValue* aux = text_take();
   text_copy(*path, path_in);
-  const int32_t last = element_last < kMaxElements ? element_last : kMaxElements - 1;
+  const int32_t last = elements.last < kMaxElements ? elements.last : kMaxElements - 1;
 
   // A brain holding "@" would end its section early and shift every later
   // brain: it is kept whole in a file beside the project instead.

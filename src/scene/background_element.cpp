@@ -81,7 +81,7 @@ void load_background(const TextValue& file, int32_t slot) {
   if (file_exists(file)) {
     text_copy(*path, file);
   } else {
-    text_copy(*path, base_folder);
+    text_copy(*path, file_state.base_folder);
     TextValue name = make_text("bckgrnds/default_.pcx");
     text_append(*path, name);
   }

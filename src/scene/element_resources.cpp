@@ -25,7 +25,7 @@ void set_tag(ResourceEntry& e, const char* tag) { std::memcpy(e.tag, tag, 4); }
 // base folder + name, in a scratch text the caller releases.
 TextValue* kit_default(const char* name) {
   TextValue* t = text_take();
-  text_copy(*t, base_folder);
+  text_copy(*t, file_state.base_folder);
   TextValue n = make_text(name);
   text_append(*t, n);
   return t;

@@ -71,8 +71,8 @@ RmTexture* model_texture(RmContext* rm, const std::string& name) {
   if (path.empty()) return nullptr;
   if (resources_packed) {
     // The stored texture is scrambled: it is read from its plain copy.
-    unscrambled_copy(make_text(path), extraction_file);
-    path = resolve_path(text_view(extraction_file));
+    unscrambled_copy(make_text(path), file_state.extraction_file);
+    path = resolve_path(text_view(file_state.extraction_file));
   }
   RmTexture* texture = rm_texture_load(rm, path);
   if (!texture) return nullptr;

@@ -24,8 +24,8 @@ SceneHooks scene_hooks{};
 namespace scene_detail {
 
 int32_t last_element() {
-  if (element_last < 0) return -1;
-  return element_last < kElements ? element_last : kElements - 1;
+  if (elements.last < 0) return -1;
+  return elements.last < kElements ? elements.last : kElements - 1;
 }
 
 int32_t display_scale_percent() {
@@ -225,7 +225,7 @@ RmTexture* scene_texture_lookup(const TextValue& name) {
   TextureCacheEntry& entry = g.texture_cache[g.texture_cache_count++];
   text_copy(entry.name, name);
   entry.texture = rm_texture_load(g.rm, text_string(map_resource_name(name)));
-  if (!entry.texture) entry.texture = rm_texture_load(g.rm, text_string(base_folder) + kFallbackTexture);
+  if (!entry.texture) entry.texture = rm_texture_load(g.rm, text_string(file_state.base_folder) + kFallbackTexture);
   return entry.texture;
 }
 

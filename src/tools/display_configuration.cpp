@@ -26,7 +26,7 @@ std::string mode_label(int32_t code) {
 
 bool write_file_safely(const std::string& name, const void* bytes, uint32_t count) {
   TextValue path;
-  text_copy(path, base_folder);
+  text_copy(path, file_state.base_folder);
   text_append(path, make_text(name));
   bool ok = open_write_safe(0, path) == 1;
   if (ok) {
@@ -58,7 +58,7 @@ int32_t display_configuration_next_mode(int32_t code, uint32_t mask) {
 
 void display_configuration_task() {
   TextValue path;
-  text_copy(path, base_folder);
+  text_copy(path, file_state.base_folder);
   text_append(path, make_text("dsplmode.dat"));
   uint32_t wanted = 1;
   if (file_size(path) >= 4) read_block(path, 0, 4, &wanted);

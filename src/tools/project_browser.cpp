@@ -38,7 +38,7 @@ enum Scancode : int32_t {
   kDown = 80,
 };
 
-std::string projects_folder() { return text_string(base_folder) + "projects/"; }
+std::string projects_folder() { return text_string(file_state.base_folder) + "projects/"; }
 
 // One page of the browser: the kit shown and its sorted entries
 // ("description|file name|short name").
@@ -168,7 +168,7 @@ TextValue& project_description(const TextValue& path) {
       const std::string after = text_string(text_trim(make_text(line.substr(semicolon + 1))));
       if (after.empty()) break;
       d += after + " ";
-      if (end_of_file || d.size() >= size_t(kTextCapacity)) break;
+      if (file_state.end_of_file || d.size() >= size_t(kTextCapacity)) break;
     }
     deselect_input();
     file_close(0);
@@ -315,7 +315,7 @@ int32_t new_project(const TextValue& name, const TextValue& source) {
   // collision files (the new kit holds only the new project), sub-folders
   // included.
   std::string from = text_string(path_folder(source));
-  if (from.empty() || from[0] != '/') from = text_string(base_folder) + from;
+  if (from.empty() || from[0] != '/') from = text_string(file_state.base_folder) + from;
   const std::filesystem::path from_on_disk = resolve_path(from);
   bool copied = true;
   // Only a resource kit's folder is copied: a project kept elsewhere (the
@@ -340,7 +340,7 @@ int32_t new_project(const TextValue& name, const TextValue& source) {
   text_take_array(texts, 2);
   text_assign(*texts[0], from);
   text_assign(*texts[1], kit);
-  for (int32_t e = 0; e <= element_last && e < kMaxElements; ++e)
+  for (int32_t e = 0; e <= elements.last && e < kMaxElements; ++e)
     text_copy(element_table[e], text_replace(element_table[e], *texts[0], *texts[1]));
   text_copy(scene_settings.background_image, text_replace(scene_settings.background_image, *texts[0], *texts[1]));
   text_assign(settings_files.kelpo_ini.description, n);
@@ -374,7 +374,7 @@ void project_browser_task() {
   text_take_array(texts, 1);
   text_copy(*texts[0], project_browser());
   kelpo_ini_save();
-  text_copy(*texts[1], base_folder);
+  text_copy(*texts[1], file_state.base_folder);
   text_append(*texts[1], make_text("temp"));
   ::mkdir(resolve_path(text_view(*texts[1])).c_str(), 0755);
   text_append(*texts[1], make_text("/project.txt"));

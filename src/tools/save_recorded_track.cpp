@@ -27,7 +27,7 @@ void save_recorded_track() {
   TextValue& name = *texts[2];
   TextValue& target = *texts[3];
 
-  text_copy(recording, base_folder);
+  text_copy(recording, file_state.base_folder);
   text_append(recording, make_text("data/currtrck.i3d"));
   if (!file_exists(recording)) {
     message_box("There is no recorded track to save.|Record one in a test run first.", " OK ", " OK ");

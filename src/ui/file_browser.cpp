@@ -21,7 +21,6 @@
 #include "ui/widgets.h"
 #include "widgets_local.h"
 
-int32_t picture_browser_page = 0;
 FileBrowserPreviews file_browser_previews{};
 
 using namespace widgets_detail;
@@ -96,7 +95,7 @@ void absolute_folder(TextValue& folder) {
 
 // The crash marker names the file whose preview is being drawn.
 void crash_marker_path(TextValue& out) {
-  text_copy(out, data_folder);
+  text_copy(out, file_state.data_folder);
   TextValue name = make_text("crashed.txt");
   text_append(out, name);
 }
@@ -326,8 +325,8 @@ TextValue& picture_browser(const TextValue& path, int32_t kind, const TextValue&
     bool right = false;     // chosen with the right button
     bool relist = false;
     while (chosen == 0 && !relist && !cancelled) {  // a page display
-      picture_browser_page = std::clamp(picture_browser_page, 0, last_page);
-      const int32_t page = picture_browser_page;
+      ui_state.picture_browser_page = std::clamp(ui_state.picture_browser_page, 0, last_page);
+      const int32_t page = ui_state.picture_browser_page;
       page_heading(title, page, last_page);
 
       bool pressed = false;
@@ -393,8 +392,8 @@ TextValue& picture_browser(const TextValue& path, int32_t kind, const TextValue&
       }
       // A button acts when clicked, not when the pointer rests on it.
       if (buttons == 0) hit = -1;
-      if (hit == 0 || key == kScanPageUp) picture_browser_page = page - 1;
-      if (hit == 1 || key == kScanPageDown) picture_browser_page = page + 1;
+      if (hit == 0 || key == kScanPageUp) ui_state.picture_browser_page = page - 1;
+      if (hit == 1 || key == kScanPageDown) ui_state.picture_browser_page = page + 1;
       if (hit == 2) {
         canvas_clear();
         screen_clear();
@@ -473,7 +472,7 @@ TextValue& drive_folder(uint8_t letter) {
       break;
     }
     case 'e':
-      text_copy(r, base_folder);
+      text_copy(r, file_state.base_folder);
       break;
     default:
       break;

@@ -152,7 +152,7 @@ void font_select(bool small) {
   const int k = small ? 1 : 0;
   if (!g_cached_ready[k]) {
     TextValue path;
-    text_copy(path, data_folder);
+    text_copy(path, file_state.data_folder);
     TextValue name = make_text(small ? "font8.fnt" : "font.fnt");
     text_append(path, name);
     // A font that could not be read is tried again at the next selection

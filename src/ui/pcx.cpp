@@ -184,7 +184,7 @@ void panels_load() {
   uint8_t* panels = panel_pixels();
   const uint32_t capacity = area_size(Area::panels);
   TextValue path;
-  text_copy(path, data_folder);
+  text_copy(path, file_state.data_folder);
   TextValue name = make_text("panels.pcx");
   text_append(path, name);
   std::memset(panels, 0, capacity);

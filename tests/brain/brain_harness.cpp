@@ -99,8 +99,8 @@ void prepare_engine() {
   static bool done = false;
   if (done) return;
   done = true;
-  text_assign(data_folder, test_support::kit_folder() + "data/");
-  text_assign(base_folder, test_support::fixtures_folder() + "brain/");
+  text_assign(file_state.data_folder, test_support::kit_folder() + "data/");
+  text_assign(file_state.base_folder, test_support::fixtures_folder() + "brain/");
   math_tables_load();
 }
 
@@ -128,7 +128,7 @@ int32_t& variable_word(ElementState& s, int k) {
 void Project::compile(bool editor_mode) {
   prepare_engine();
   std::memset(element_states(), 0, sizeof(ElementState) * kElements);
-  element_last = int32_t(brains.size()) - 1;  // the brain pass runs elements 0 .. element_last
+  elements.last = int32_t(brains.size()) - 1;  // the brain pass runs elements 0 .. elements.last
   for (size_t i = 0; i < brains.size(); ++i) {
     text_assign(element_table[i], "E" + std::to_string(i) + "|a|s|" + brains[i] + "|0");
     element_state(int(i)).flags = kFlagOn | kFlagVisible | kFlagCollisions;

@@ -104,7 +104,7 @@ TEST(RuntimePass, RunsElementsUpToTheLastThatAreOnAndNotDisabled) {
 
 TEST(RuntimePass, AnEmptyProjectRunsNothingButCountsTheTic) {
   counting_project(1);
-  element_last = -1;
+  elements.last = -1;
   const uint32_t tic = tic_counter;
   brain_pass();
   EXPECT_EQ(element_state(0).run_count, 0u);
@@ -191,14 +191,14 @@ TEST(RuntimeRoutines, ExemodeReportsThePlayerAndTheConfigurationFlag) {
       {false, 0, -1, 0}, {true, 0, -1, 1}, {false, 1, -1, 2}, {true, 1, -1, 3},
       {true, 1, 2, 2},   {true, 1, 1, 1},  {false, 2, -1, 0}, {true, 1, 0, 0},
   };
-  const bool saved_player = standalone_player;
+  const bool saved_player = dispatcher_state.standalone_player;
   const int32_t saved_flag = settings_files.kelpo_ini.exemode_value;
   for (const Case& c : cases) {
-    standalone_player = c.player;
+    dispatcher_state.standalone_player = c.player;
     settings_files.kelpo_ini.exemode_value = c.flag;
     EXPECT_EQ(routines::exemode(c.mask, 0, 0, 0, 0), c.expected) << c.player << " " << c.flag << " " << c.mask;
   }
-  standalone_player = saved_player;
+  dispatcher_state.standalone_player = saved_player;
   settings_files.kelpo_ini.exemode_value = saved_flag;
 }
 
@@ -216,19 +216,19 @@ TEST(RuntimeRoutines, SaveAndResumeWorkOnlyInThePlayer) {
   install_run_hooks();
   const std::string folder = test_support::temp_folder();
   test_support::write_file(folder + "curr3.dat", "saved");
-  const TextValue saved_base = base_folder;
-  text_assign(base_folder, folder);
-  const bool saved_player = standalone_player;
+  const TextValue saved_base = file_state.base_folder;
+  text_assign(file_state.base_folder, folder);
+  const bool saved_player = dispatcher_state.standalone_player;
   brain_runtime_reset();
 
-  standalone_player = false;
+  dispatcher_state.standalone_player = false;
   routines::save_x(3, 0, 0, 0, 0);
   routines::save(0, 0, 0, 0, 0);
   routines::resume_x(3, 0, 0, 0, 0);
   EXPECT_EQ(g_calls, "");
   EXPECT_EQ(brain_runtime().exit_code, -1);
 
-  standalone_player = true;
+  dispatcher_state.standalone_player = true;
   routines::resume_x(4, 0, 0, 0, 0);
   routines::resume(0, 0, 0, 0, 0);
   EXPECT_EQ(brain_runtime().exit_code, -1);
@@ -240,8 +240,8 @@ TEST(RuntimeRoutines, SaveAndResumeWorkOnlyInThePlayer) {
   routines::save(0, 0, 0, 0, 0);
   EXPECT_EQ(g_calls, "render silence save(0) unsilence(-1234) deadline ");
 
-  standalone_player = saved_player;
-  text_copy(base_folder, saved_base);
+  dispatcher_state.standalone_player = saved_player;
+  text_copy(file_state.base_folder, saved_base);
 }
 
 TEST(RuntimeRoutines, DebugAndEngineFlagsKeepTheirValues) {
@@ -441,8 +441,8 @@ TEST(RuntimeGlobals, DevicesFifosAndFoldersAreTreatedAsMissingFiles) {
 
 TEST(RuntimeGlobals, StringRoutinesTakeOnlyLiteralsOfTheStringPool) {
   const std::string folder = test_support::temp_folder();
-  const TextValue saved_base = base_folder;
-  text_assign(base_folder, folder);
+  const TextValue saved_base = file_state.base_folder;
+  text_assign(file_state.base_folder, folder);
   brain_runtime_reset();
   // Addresses that are no literal: a record, 0, the end of the pool, a number.
   const uint32_t pool_end = arena_addr(area_base(Area::string_pool)) + area_size(Area::string_pool);
@@ -452,7 +452,7 @@ TEST(RuntimeGlobals, StringRoutinesTakeOnlyLiteralsOfTheStringPool) {
     routines::run_program(int32_t(addr), 0, 0, 0, 0);
     routines::play_video(int32_t(addr), 0, 0, 0, 0);
   }
-  text_copy(base_folder, saved_base);
+  text_copy(file_state.base_folder, saved_base);
   EXPECT_EQ(brain_runtime().globals[0], 0);
 }
 

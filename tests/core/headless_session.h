@@ -18,10 +18,10 @@ class HeadlessSession {
   // script: the input script's text ("" for none).
   explicit HeadlessSession(const std::string& script = "", HostIni ini = HostIni{}) {
     folder = test_support::temp_folder();
-    saved_base_ = base_folder;
-    saved_data_ = data_folder;
-    text_assign(base_folder, folder);
-    text_assign(data_folder, folder + "data/");
+    saved_base_ = file_state.base_folder;
+    saved_data_ = file_state.data_folder;
+    text_assign(file_state.base_folder, folder);
+    text_assign(file_state.data_folder, folder + "data/");
     ini.host.mode = HostMode::headless;
     if (!script.empty()) {
       test_support::write_file(folder + "input.txt", script);
@@ -47,8 +47,8 @@ class HeadlessSession {
     none.mode = HostMode::headless;
     std::string message;
     host_open(none, message);
-    base_folder = saved_base_;
-    data_folder = saved_data_;
+    file_state.base_folder = saved_base_;
+    file_state.data_folder = saved_data_;
   }
   HeadlessSession(const HeadlessSession&) = delete;
   HeadlessSession& operator=(const HeadlessSession&) = delete;

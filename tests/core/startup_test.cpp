@@ -241,9 +241,9 @@ TEST_F(Dispatcher, ModeFourLoadsAndExitsWithoutSaving) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"brain_runtime_reset", "configuration_load",
                                                "project_load projects\\p.prj", "current 9"}));
   EXPECT_TRUE(g_boxes.empty());
-  EXPECT_EQ(text_string(data_folder), session.folder + "data/");
-  EXPECT_EQ(text_string(error_picture_path), session.folder + "data/error.bmp");
-  EXPECT_FALSE(standalone_player);
+  EXPECT_EQ(text_string(file_state.data_folder), session.folder + "data/");
+  EXPECT_EQ(text_string(dispatcher_state.error_picture_path), session.folder + "data/error.bmp");
+  EXPECT_FALSE(dispatcher_state.standalone_player);
 }
 
 TEST_F(Dispatcher, EditorsRunTheirTaskThenSaveOnlyWhereTheTableSays) {
@@ -329,11 +329,11 @@ TEST_F(Dispatcher, WithoutRunmodeTheEngineIsThePlayer) {
   fill_loading();
   dispatcher();
   EXPECT_EQ(g_calls, std::vector<std::string>{"player"});  // nothing is loaded for the player
-  EXPECT_TRUE(standalone_player);
+  EXPECT_TRUE(dispatcher_state.standalone_player);
   EXPECT_TRUE(variation);
-  EXPECT_EQ(text_string(data_folder), session.folder);
-  EXPECT_EQ(text_string(extraction_file), session.folder + "temp.tmp");
-  standalone_player = false;
+  EXPECT_EQ(text_string(file_state.data_folder), session.folder);
+  EXPECT_EQ(text_string(file_state.extraction_file), session.folder + "temp.tmp");
+  dispatcher_state.standalone_player = false;
 }
 
 TEST_F(Dispatcher, KeysTypedBeforeTheTaskAreDropped) {

@@ -48,10 +48,10 @@ class RunSession {
     folder = test_support::temp_folder();
     copy_kit_files(folder);
     std::filesystem::create_directories(folder + "brains");
-    saved_base_ = base_folder;
-    saved_data_ = data_folder;
-    text_assign(base_folder, folder);
-    text_assign(data_folder, folder + "data/");
+    saved_base_ = file_state.base_folder;
+    saved_data_ = file_state.data_folder;
+    text_assign(file_state.base_folder, folder);
+    text_assign(file_state.data_folder, folder + "data/");
     HostIni ini;
     ini.host.mode = HostMode::headless;
     if (!options.script.empty()) {
@@ -84,7 +84,7 @@ class RunSession {
     scene_settings = SceneSettings{};
     settings_files.kelpo_ini = KelpoIni{};
     for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
-    element_last = -1;
+    elements.last = -1;
     saved_tasks_ = dispatcher_tasks;
     dispatcher_tasks = DispatcherTasks{};
     project_tasks_fill(dispatcher_tasks);
@@ -106,8 +106,8 @@ class RunSession {
     none.mode = HostMode::headless;
     std::string message;
     host_open(none, message);
-    base_folder = saved_base_;
-    data_folder = saved_data_;
+    file_state.base_folder = saved_base_;
+    file_state.data_folder = saved_data_;
   }
   RunSession(const RunSession&) = delete;
   RunSession& operator=(const RunSession&) = delete;

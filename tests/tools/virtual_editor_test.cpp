@@ -96,7 +96,7 @@ constexpr int kStart = 150;  // past the loading of the scene
 TEST(VirtualEditor, WritesTheConvertedStateOfEveryElementBack) {
   // One visual and one sprite with runtime values that show each conversion.
   RunSession s;
-  element_last = 1;
+  elements.last = 1;
   text_assign(element_table[0], kVisual);
   text_assign(element_table[1], kSprite);
   ElementState& v = element_state(0);
@@ -220,13 +220,13 @@ TEST(VirtualEditor, TheBrainsEditorLinesRunWhilePlacing) {
 
 TEST(VirtualEditor, TheStandAlonePlayerNeverEdits) {
   RunSession s;
-  element_last = 1;
+  elements.last = 1;
   text_assign(element_table[0], kCamera);
   text_assign(element_table[1], kVisual);
   element_state(1).position[0] = 1024000;
-  standalone_player = true;
+  dispatcher_state.standalone_player = true;
   virtual_editor();
-  standalone_player = false;
+  dispatcher_state.standalone_player = false;
   EXPECT_EQ(text_string(field_get(element_table[1], 5, '|')), "0.000") << "nothing was written back";
 }
 

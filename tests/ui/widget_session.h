@@ -60,7 +60,7 @@ class WidgetSession : public HeadlessSession {
  public:
   explicit WidgetSession(const std::string& script = "", HostIni ini = HostIni{}) : HeadlessSession(script, ini) {
     ++sessions_alive();
-    text_assign(data_folder, test_support::kit_data_view());
+    text_assign(file_state.data_folder, test_support::kit_data_view());
     canvas_init();
     panels_load();
     fonts_forget();
