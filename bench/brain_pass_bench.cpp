@@ -30,7 +30,7 @@ void write_text(const std::string& path, const std::string& text) {
 bool compile_workload(bool distinct) {
   for (int i = 0; i < kWorkElements; ++i) {
     const std::string path = g_folder + (distinct ? "brain_" + std::to_string(i) + ".brn" : "shared.brn");
-    text_assign(element_table[i], "E" + std::to_string(i) + "|a|s|" + path + "|0");
+    text_assign(text_values.element_table[i], "E" + std::to_string(i) + "|a|s|" + path + "|0");
   }
   brain_compile.error_flag = false;
   compile_all_brains(kWorkElements);
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   g_folder = std::string(tmpl) + "/";
   write_text(g_folder + "shared.brn", workload_brain(0));
   for (int i = 0; i < kWorkElements; ++i) write_text(g_folder + "brain_" + std::to_string(i) + ".brn", workload_brain(i));
-  element_last = kWorkElements - 1;
+  elements.last = kWorkElements - 1;
 
   // The distinct files must not share compiled code.
   if (!compile_workload(true)) {

@@ -138,7 +138,7 @@ bool run_size(int size, int steps, SizeResult& r) {
   fs::remove_all(folder);
 
   const RunStatistics& st = run_statistics();
-  if (st.steps < 2 || element_last != size - 1) {
+  if (st.steps < 2 || elements.last != size - 1) {
     std::fprintf(stderr, "the stress project of %d elements did not run (%u steps)\n", size, st.steps);
     return false;
   }

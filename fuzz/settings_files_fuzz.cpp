@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       write("c.prj", reinterpret_cast<const uint8_t*>(kProject), sizeof kProject - 1);
       write("c.col", data, size);
       project_load(make_text(g_base + "c.prj"));
-      if (element_last < -1 || element_last > kMaxElements - 1) std::abort();
+      if (elements.last < -1 || elements.last > kMaxElements - 1) std::abort();
       break;
     }
   }

@@ -144,9 +144,21 @@ struct Label {
   uint32_t pos;      // code offset of the statement after the label
 };
 
+constexpr uint32_t kNoField = UINT32_MAX;
+
+// An execute's stop check whose question is placed after the brain's ret:
+// the jump to it, the line it names and where the brain goes on.
+struct StopStub {
+  uint32_t field;
+  int32_t line;
+  uint32_t resume;
+};
+constexpr int kStopStubsPerBrain = 4096;
+
 struct GotoSite {
   uint8_t name[16];
-  uint32_t field;  // offset of the jump's displacement
+  uint32_t field;          // offset of the jump's displacement
+  uint32_t checked_field;  // the second jump of a checked goto, or kNoField
   int32_t line;
 };
 
@@ -180,6 +192,8 @@ struct Compiler {
   int label_count = 0;
   GotoSite gotos[kGotosPerBrain];
   int goto_count = 0;
+  StopStub stop_stubs[kStopStubsPerBrain];
+  int stop_stub_count = 0;
   int32_t control[kControlStackEntries];
   int control_top = 0;
   uint32_t string_fill = 0;  // the string pool only grows
@@ -333,7 +347,7 @@ ReadResult read_element(string_view s, Operand& op) {
 bool find_variable(string_view name, int32_t& offset) {
   for (int32_t k = 0; k < g.variable_count; ++k) {
     if (g.variable_name_at[k] < 0 || size_t(g.variable_name_len[k]) != name.size()) continue;
-    const uint8_t* field = list_array[kFirstVariableRow + k].bytes + g.variable_name_at[k];
+    const uint8_t* field = text_values.list_array[kFirstVariableRow + k].bytes + g.variable_name_at[k];
     if (std::memcmp(field, name.data(), name.size()) == 0) {
       offset = int32_t(kOffsetFirstVariable) - 4 * k;
       return true;
@@ -344,7 +358,7 @@ bool find_variable(string_view name, int32_t& offset) {
 
 // Notes where the name of declaration row k lies (field 2 of the row).
 void note_variable_name(int32_t k) {
-  const string_view row = view(list_array[kFirstVariableRow + k]);
+  const string_view row = view(text_values.list_array[kFirstVariableRow + k]);
   const size_t a = row.find('|');
   g.variable_name_at[k] = -1;
   g.variable_name_len[k] = 0;
@@ -561,26 +575,57 @@ int instruction_row_named(string_view name) {
 }
 
 // A stop check. While a brain pass has run too long, brain code asks at every
-// goto and after every execute whether the run is to end, and returns at
-// once if so: it pushes nothing, so a ret leaves the brain from anywhere, and
-// the brains that called it through execute leave at their own next check.
-// eax, the value being worked out, is kept across the question. Otherwise
-// the check is one compare and a jump not taken.
-void emit_stop_check() {
-  const uint32_t watch = arena_addr(&brain_runtime().stop_watch);
+// goto back to an earlier label (every loop has one) and after every execute
+// whether the run is to end, and returns at once if so: it pushes nothing, so
+// a ret leaves the brain from anywhere, and the brains that called it through
+// execute leave at their own next check. eax, the value being worked out, is
+// kept across the question. Otherwise the check is one compare and a jump.
+
+// The question, asked only while the watch word is set: the answer is in the
+// flags (zero: go on) and eax as it was.
+void emit_stop_question(int32_t line) {
   const uint32_t saved = arena_addr(&brain_runtime().stop_saved_eax);
-  x64::cmp_abs_zero(g.code, watch);
-  const uint32_t go_on = x64::jcc_rel8(g.code, Cond::e);
   x64::mov_abs_eax(g.code, saved);
-  x64::mov_reg_imm(g.code, x64::Reg::edi, g.line_number);
+  x64::mov_reg_imm(g.code, x64::Reg::edi, line);
   x64::mov_reg_reg(g.code, x64::Reg::esi, x64::Reg::ebx);
   x64::call_abs(g.code, stop_poll_slot_addr());
   x64::test_eax_eax(g.code);
   x64::mov_reg_abs(g.code, x64::Reg::eax, saved);
+}
+
+uint32_t stop_watch_addr() { return arena_addr(&brain_runtime().stop_watch); }
+
+// After an execute: while the watch word is clear the compare's jump is not
+// taken; the question it leads to comes after the brain's ret (a brain with
+// more executes than there is room to note has the rest asked in place,
+// jumped over).
+void emit_stop_check() {
+  if (brain_compile.stop_checks_omitted) return;
+  x64::cmp_abs_zero(g.code, stop_watch_addr());
+  if (g.stop_stub_count < kStopStubsPerBrain) {
+    const uint32_t field = x64::jcc_rel32(g.code, Cond::ne);
+    g.stop_stubs[g.stop_stub_count++] = StopStub{field, g.line_number, g.code.pos};
+    return;
+  }
+  const uint32_t go_on = x64::jcc_rel8(g.code, Cond::e);
+  emit_stop_question(g.line_number);
   const uint32_t go_on_too = x64::jcc_rel8(g.code, Cond::e);
   x64::ret(g.code);
   x64::patch_rel8(g.code, go_on, g.code.pos);
   x64::patch_rel8(g.code, go_on_too, g.code.pos);
+}
+
+// The questions of the executes' checks, after the brain's ret: each goes
+// back after its execute or returns.
+void emit_stop_stubs() {
+  if (g.stop_stub_count > 0) x64::listing_note(g.code, "; stop checks of the executes");
+  for (int i = 0; i < g.stop_stub_count; ++i) {
+    const StopStub& stub = g.stop_stubs[i];
+    x64::patch_rel32(g.code, stub.field, g.code.pos);
+    emit_stop_question(stub.line);
+    x64::patch_rel32(g.code, x64::jcc_rel32(g.code, Cond::e), stub.resume);
+    x64::ret(g.code);
+  }
 }
 
 // Compiles «name(a,b,...)»: the name is looked up among the instruction rows
@@ -1198,14 +1243,28 @@ bool compile_label_line(string_view label) {
   return true;
 }
 
+// A goto forward is a plain jump. A goto back to a label already defined is
+// checked: while the watch word is clear the compare's jump is the goto
+// itself; when it is set the question follows, and then the goto again or the
+// return.
 bool compile_goto_line(string_view label) {
   if (label.size() > 16) return fail("Labels can't be longer than 16 characters");
   if (g.goto_count >= kGotosPerBrain) return fail("Too many goto statements in one brain!");
-  emit_stop_check();
   GotoSite& site = g.gotos[g.goto_count++];
   blank_filled(label, site.name);
   site.line = g.line_number;
-  site.field = x64::jmp_rel32(g.code);
+  site.checked_field = kNoField;
+  bool backward = false;
+  for (int i = 0; i < g.label_count && !backward; ++i) backward = std::memcmp(g.labels[i].name, site.name, 16) == 0;
+  if (!backward || brain_compile.stop_checks_omitted) {
+    site.field = x64::jmp_rel32(g.code);
+    return true;
+  }
+  x64::cmp_abs_zero(g.code, stop_watch_addr());
+  site.field = x64::jcc_rel32(g.code, Cond::e);
+  emit_stop_question(g.line_number);
+  site.checked_field = x64::jcc_rel32(g.code, Cond::e);
+  x64::ret(g.code);
   return true;
 }
 
@@ -1278,7 +1337,7 @@ string_view file_name_part(string_view path) {
   return p == string_view::npos ? path : path.substr(p + 1);
 }
 
-void set_row(int32_t i, string_view s) { assign(list_array[i], s); }
+void set_row(int32_t i, string_view s) { assign(text_values.list_array[i], s); }
 
 // A brain file's bytes as read once for its checksum, its scan and both
 // readings of the compiler; a file that could not be held (too large, or not
@@ -1390,6 +1449,7 @@ bool resolve_gotos() {
       return fail("goto ", label, " (", decimal(site.line, num), ")|Label '", label, "' is not defined in this brain!");
     }
     x64::patch_rel32(g.code, site.field, target->pos);
+    if (site.checked_field != kNoField) x64::patch_rel32(g.code, site.checked_field, target->pos);
   }
   return true;
 }
@@ -1419,6 +1479,7 @@ bool compile_brain(const TextValue& path, const BrainText& text, int32_t element
   g.element = element;
   g.label_count = 0;
   g.goto_count = 0;
+  g.stop_stub_count = 0;
   g.control_top = 0;
   g.line_number = 0;
   g.error_line = 0;
@@ -1461,6 +1522,7 @@ bool compile_brain(const TextValue& path, const BrainText& text, int32_t element
   if (g.control_top != 1 || g.control[0] != kSentinel) return fail("If...endif nesting error!");
   g.control_top = 0;
   x64::ret(g.code);
+  emit_stop_stubs();
   if (g.code.full) return fail(kCodeAreaFull);
   return resolve_gotos();
 }
@@ -1595,7 +1657,7 @@ void compile_all_brains(int32_t element_count) {
   // The brains of a project mostly lie in one folder: it is looked up once.
   FileFolder folder;
   for (int32_t i = 0; i < element_count; ++i) {
-    text_copy(path, field_get(element_table[i], 4, '|'));
+    text_copy(path, field_get(text_values.element_table[i], 4, '|'));
     BrainText& t = text[i];
     t.held = read_regular_file(path, bytes[i], kHeldBrainBytes, folder);
     t.data = reinterpret_cast<const uint8_t*>(bytes[i].data());
@@ -1624,17 +1686,17 @@ void compile_all_brains(int32_t element_count) {
       state.brain_entry = brain_detail::compiled_entry[i];
       continue;
     }
-    text_copy(path, field_get(element_table[i], 4, '|'));
+    text_copy(path, field_get(text_values.element_table[i], 4, '|'));
     const uint32_t start = g.code.pos;
     if (g.dump) {
-      text_copy(name, field_get(element_table[i], 1, '|'));
+      text_copy(name, field_get(text_values.element_table[i], 1, '|'));
       char head[64];
       std::snprintf(head, sizeof head, "; element %d '", i);
       x64::listing_note(g.code, std::string(head) + text_string(name) + "' brain " + text_string(path));
     }
     if (!compile_brain(path, text[i], i)) {
       brain_compile.error_flag = true;
-      text_copy(name, field_get(element_table[i], 1, '|'));
+      text_copy(name, field_get(text_values.element_table[i], 1, '|'));
       TextValue msg;
       msg.len = 0;
       const auto add = [&msg](string_view s) {
@@ -1718,7 +1780,7 @@ int32_t compile_brain_alone(int32_t element) {
   g.keep_every_store = false;
   g.rows_in_table = false;
   TextValue path;
-  text_copy(path, field_get(element_table[element], 4, '|'));
+  text_copy(path, field_get(text_values.element_table[element], 4, '|'));
   const bool ok = compile_brain(path, BrainText{}, element);
   // Nothing of this compile may run: the code is dropped again.
   g.code.pos = 0;

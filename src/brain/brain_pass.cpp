@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t kRuns = kFlagOn | kFlagDisabled;
 
 // The last element the pass runs: the project's last, kept inside the records.
-int32_t pass_last() { return element_last < kElements ? element_last : kElements - 1; }
+int32_t pass_last() { return elements.last < kElements ? elements.last : kElements - 1; }
 
 bool network_hooks_set() {
   const BrainRuntimeHooks& h = brain_runtime_hooks;

@@ -19,7 +19,7 @@ CollisionState collision_state;
 
 namespace {
 
-int32_t last_index() { return std::clamp<int32_t>(element_last, -1, kElements - 1); }
+int32_t last_index() { return std::clamp<int32_t>(elements.last, -1, kElements - 1); }
 
 uint8_t* collision_table() { return area_base(Area::collision_table); }
 

@@ -9,7 +9,7 @@ using ElementRecord = ProjectFixture;
 
 TEST_F(ElementRecord, DefaultCameraHasFortyFieldsAndNaturalScale) {
   set_records({text_string(default_camera_record())});
-  EXPECT_EQ(field_count(element_table[0], '|'), 40);
+  EXPECT_EQ(field_count(text_values.element_table[0], '|'), 40);
   EXPECT_EQ(field(0, kFieldAspect), base + "cameras/default_.03d");
   EXPECT_EQ(field(0, kFieldSound), "./sounds/null_.wav");
   EXPECT_EQ(field(0, kFieldBrain), "-");
@@ -48,12 +48,12 @@ TEST_F(ElementRecord, ConvertsEachFieldRangeAndBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("field ") + std::to_string(c.field) + " = " + c.text);
     set_records({make_record({{kFieldType, std::to_string(c.type)}, {c.field, c.text}})});
-    const int32_t fields = field_count(element_table[0], '|');
+    const int32_t fields = field_count(text_values.element_table[0], '|');
     const int32_t v = record_field_value(0, c.field);
     EXPECT_EQ(v, c.internal);
     ASSERT_EQ(record_field_store(0, c.field, v), 1);
     EXPECT_EQ(field(0, c.field), c.written);
-    EXPECT_EQ(field_count(element_table[0], '|'), fields);
+    EXPECT_EQ(field_count(text_values.element_table[0], '|'), fields);
   }
 }
 
@@ -72,7 +72,7 @@ TEST_F(ElementRecord, StoreRoundsPositionsDownAndRefusesBadFields) {
   EXPECT_EQ(field(0, kFieldPositionX + 1), "0.000");
   // A field past the end pads the record.
   ASSERT_EQ(record_field_store(0, 44, 2000), 1);
-  EXPECT_EQ(field_count(element_table[0], '|'), 44);
+  EXPECT_EQ(field_count(text_values.element_table[0], '|'), 44);
   EXPECT_EQ(field(0, 41), "");
   EXPECT_EQ(field(0, 44), "2.000");
   // Text fields, unknown fields and indices outside the table are not touched.
@@ -114,9 +114,9 @@ TEST_F(ElementRecord, VariationAppliesOnlyWhileARunStarts) {
   for (const Case& c : cases) {
     SCOPED_TRACE("field " + std::to_string(c.field));
     set_records({make_record(c.fields)});
-    start_of_run_variation = false;
+    elements.start_of_run_variation = false;
     EXPECT_EQ(record_field_value(0, c.field), c.exact);
-    start_of_run_variation = true;
+    elements.start_of_run_variation = true;
     std::set<int32_t> seen;
     for (uint32_t tick = 0; tick < 64; ++tick) {
       random_state.pump_counter = tick * 7919u;
@@ -128,7 +128,7 @@ TEST_F(ElementRecord, VariationAppliesOnlyWhileARunStarts) {
     if (c.lo != c.hi) {
       EXPECT_GT(seen.size(), 1u) << "the variation never varied";
     }
-    start_of_run_variation = false;
+    elements.start_of_run_variation = false;
   }
   random_state.pump_counter = 0;
 }
@@ -159,7 +159,7 @@ TEST_F(ElementRecord, BrainParametersReadAndWriteField35) {
   ASSERT_EQ(parameter_count_set(0, 3), 1);
   EXPECT_EQ(field(0, kFieldParameters), "3/2/456/1020/1/2/8/3/1.5/12");
   EXPECT_EQ(field(0, kFieldType), "0");  // the rest of the record is untouched
-  EXPECT_EQ(field_count(element_table[0], '|'), 40);
+  EXPECT_EQ(field_count(text_values.element_table[0], '|'), 40);
   EXPECT_EQ(parameter_kind_set(0, 129, 1), 0);
 }
 
@@ -202,7 +202,7 @@ TEST_F(ElementRecord, InsertMovesRecordsAndKeepsReferences) {
   });
   const std::string added = make_record({{kFieldName, "New"}, {kFieldParameters, "1/1/3/1020"}});
   ASSERT_EQ(record_insert(make_text(added), 1), 1);
-  ASSERT_EQ(element_last, 4);
+  ASSERT_EQ(elements.last, 4);
   const char* names[] = {"A", "New", "B", "C", "D"};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(field(i, kFieldName), names[i]);
   EXPECT_EQ(field(0, kFieldParameters), "2/1/0/1020/2/2/1016");
@@ -216,15 +216,15 @@ TEST_F(ElementRecord, InsertMovesRecordsAndKeepsReferences) {
   EXPECT_EQ(field(1, kFieldParameters), "1/1/4/1020");
   EXPECT_EQ(record_insert(make_text(added), 7), 0);
   EXPECT_EQ(record_insert(make_text(added), -1), 0);
-  EXPECT_EQ(element_last, 5);
+  EXPECT_EQ(elements.last, 5);
 }
 
 TEST_F(ElementRecord, InsertIntoAFullTableChangesNothing) {
-  for (int i = 0; i < 256; ++i) text_assign(element_table[i], "E" + std::to_string(i) + "|||");
-  element_last = 255;
-  text_assign(element_table[256], "spare");
+  for (int i = 0; i < 256; ++i) text_assign(text_values.element_table[i], "E" + std::to_string(i) + "|||");
+  elements.last = 255;
+  text_assign(text_values.element_table[256], "spare");
   EXPECT_EQ(record_insert(make_text("X"), 0), 0);
-  EXPECT_EQ(element_last, 255);
+  EXPECT_EQ(elements.last, 255);
   EXPECT_EQ(record(0), "E0|||");
   EXPECT_EQ(record(256), "spare");
 }

@@ -62,7 +62,7 @@ class ProjectFile : public ProjectFixture {
 TEST_F(ProjectFile, LoadsRecordsSettingsAndBrains) {
   load_fixture("basic.prj");
   EXPECT_EQ(text_string(settings_files.kelpo_ini.description), "Two cars and a light");
-  ASSERT_EQ(element_last, 3);
+  ASSERT_EQ(elements.last, 3);
   EXPECT_EQ(field(0, kFieldAspect), base + "cameras/default_.03d");
   EXPECT_EQ(field(0, kFieldSound), base + "sounds/null_.wav");
   EXPECT_EQ(field(1, kFieldAspect), base + "sprites/car.pcx");  // "\" read as "/"
@@ -111,7 +111,7 @@ TEST_F(ProjectFile, SavesInTheStoredForm) {
 TEST_F(ProjectFile, TheBaseFolderAfterADotIsSavedWrittenOut) {
   load_fixture("basic.prj");
   const std::string odd = ".." + base + "x/" + base + "y";
-  text_copy(element_table[1], field_set(element_table[1], kFieldName, make_text(odd), '|'));
+  text_copy(text_values.element_table[1], field_set(text_values.element_table[1], kFieldName, make_text(odd), '|'));
   text_assign(scene_settings.background_image, odd);
   const std::string record_before = record(1);
   ASSERT_EQ(project_save(make_text(base + "dots.prj")), 1);
@@ -126,7 +126,7 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
   load_fixture("basic.prj");
   TextValue with_twice = make_text(record(2));
   text_copy(with_twice, field_set(with_twice, kFieldName, make_text(base + "a and " + base + "b"), '|'));
-  text_copy(element_table[2], with_twice);
+  text_copy(text_values.element_table[2], with_twice);
   give_brain(3, "line one\r\nlast line");
   scene_settings.fog_start = 40 << 9;
   scene_settings.fog_end = 90 << 9;
@@ -143,7 +143,7 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
   table[256 * 2 + 200] = 4;    // one element present: kept
 
   std::vector<std::string> records, brains, names;
-  for (int e = 0; e <= element_last; ++e) {
+  for (int e = 0; e <= elements.last; ++e) {
     records.push_back(without_brain(record(e)));
     names.push_back(field(e, kFieldBrain));
     const std::string b = brain_of(e);
@@ -155,14 +155,14 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
   EXPECT_NE(saved.find("\r\n./a and ./b|"), std::string::npos) << "the base folder is written as ./ both times";
   EXPECT_EQ(saved.find(base), std::string::npos);
 
-  for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
+  for (int i = 0; i < kElementTableSize; ++i) text_values.element_table[i].len = 0;
   scene_settings = SceneSettings{};
   config_state.quality_word = 0;
   area_clear(Area::collision_table);
   ASSERT_EQ(project_load(make_text(path)), 1);
 
-  ASSERT_EQ(element_last, int32_t(records.size()) - 1);
-  for (int e = 0; e <= element_last; ++e) {
+  ASSERT_EQ(elements.last, int32_t(records.size()) - 1);
+  for (int e = 0; e <= elements.last; ++e) {
     SCOPED_TRACE(e);
     EXPECT_EQ(without_brain(record(e)), records[e]);
     EXPECT_EQ(brain_of(e), brains[e]);
@@ -190,7 +190,7 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
 
 TEST_F(ProjectFile, MissingSettingsLineReadsTheMarkerAsTheBackground) {
   load_fixture("nosettings.prj");
-  ASSERT_EQ(element_last, 0);
+  ASSERT_EQ(elements.last, 0);
   EXPECT_EQ(field(0, kFieldName), "Solo");
   EXPECT_EQ(text_string(scene_settings.background_image), "@0");
   EXPECT_EQ(scene_settings.background_repetitions, 1);
@@ -232,8 +232,8 @@ TEST_F(ProjectFile, MissingProjectGivesTheDefaultCamera) {
   area_base(Area::collision_table)[1000] = 7;
   scene_settings.clip_distance = 77;
   EXPECT_EQ(project_load(make_text(base + "none.prj")), 0);
-  EXPECT_EQ(element_last, 0);
-  EXPECT_EQ(element_current, 0);
+  EXPECT_EQ(elements.last, 0);
+  EXPECT_EQ(elements.current, 0);
   EXPECT_EQ(record(0), text_string(default_camera_record()));
   EXPECT_EQ(area_base(Area::collision_table)[1000], 0);
   EXPECT_EQ(scene_settings.clip_distance, 77);
@@ -241,7 +241,7 @@ TEST_F(ProjectFile, MissingProjectGivesTheDefaultCamera) {
   // Saved and loaded again it is the same one-camera project.
   ASSERT_EQ(project_save(make_text(base + "new.prj")), 1);
   ASSERT_EQ(project_load(make_text(base + "new.prj")), 1);
-  EXPECT_EQ(element_last, 0);
+  EXPECT_EQ(elements.last, 0);
   // The sound path's "./" is now the base folder, as for every loaded record.
   EXPECT_EQ(without_brain(record(0)),
             replace_all(without_brain(text_string(default_camera_record())), "./", base));
@@ -254,9 +254,9 @@ TEST_F(ProjectFile, MoreThan256RecordsLoadsTheFirst256AndSaysSo) {
   for (int i = 0; i < 258; ++i) file += "@" + std::to_string(i) + "\r\nbrain " + std::to_string(i) + "\r\n";
   write_file(base + "crowd.prj", file);
   ASSERT_EQ(project_load(make_text(base + "crowd.prj")), 1);
-  EXPECT_EQ(element_last, 255);
+  EXPECT_EQ(elements.last, 255);
   EXPECT_EQ(field(255, kFieldName), "E255");
-  EXPECT_EQ(element_table[256].len, 0);
+  EXPECT_EQ(text_values.element_table[256].len, 0);
   EXPECT_TRUE(said("more than 256 elements"));
   EXPECT_EQ(text_string(scene_settings.background_image), base + "sky.bmp");
   EXPECT_EQ(scene_settings.background_repetitions, 4);
@@ -333,7 +333,7 @@ class ProjectSafeWrite : public ProjectFile {
     old_project = read_file(path);
     old_collision = read_file(base + "safe.col");
     // A much larger project to save over it.
-    for (int e = 0; e <= element_last; ++e) give_brain(e, std::string(20000, 'x') + "\r\n");
+    for (int e = 0; e <= elements.last; ++e) give_brain(e, std::string(20000, 'x') + "\r\n");
   }
   // Runs project_save in a child whose files may not grow past limit bytes.
   int save_in_child(bool crash) {
@@ -362,7 +362,7 @@ TEST_F(ProjectSafeWrite, ACrashWhileWritingLeavesTheOldProject) {
   EXPECT_EQ(read_file(path), old_project);
   EXPECT_EQ(read_file(base + "safe.col"), old_collision);
   ASSERT_EQ(project_load(make_text(path)), 1);
-  EXPECT_EQ(element_last, 3);
+  EXPECT_EQ(elements.last, 3);
   EXPECT_EQ(brain_of(1), "userint laps = 3\r\n");
 }
 

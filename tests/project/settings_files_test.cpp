@@ -118,10 +118,10 @@ TEST_F(SettingsFiles, TheDispatchersSlotsLoadAndSaveAroundATask) {
   EXPECT_EQ(tasks.last_element_index(), 3);
   for (auto [given, kept] : {std::pair{2, 2}, {900, 255}, {-4, 0}}) {
     tasks.current_element_set(given);
-    EXPECT_EQ(element_current, kept) << given;
+    EXPECT_EQ(elements.current, kept) << given;
   }
   tasks.start_of_run_variation(true);
-  EXPECT_TRUE(start_of_run_variation);
+  EXPECT_TRUE(elements.start_of_run_variation);
   tasks.start_of_run_variation(false);
 
   ASSERT_EQ(record_field_store(2, kFieldPositionX, 1024000), 1);

@@ -19,8 +19,8 @@ class ModelInScene : public SceneGraphTest {
   ElementState& model(const std::string& fixture, float x, float y, float z) {
     put("m/" + fixture, test_support::read_file(test_support::fixtures_folder() + "models_x/" + fixture));
     const int32_t slot = resource_table.count;
-    const int32_t i = element_last + 1;
-    text_assign(element_table[i], "model|" + base_ + "m/" + fixture + "|");
+    const int32_t i = elements.last + 1;
+    text_assign(text_values.element_table[i], "model|" + base_ + "m/" + fixture + "|");
     resource_table.count += load_model_resources(path("m/" + fixture), slot, i, false);
     return element_at_slot(slot, x, y, z);
   }

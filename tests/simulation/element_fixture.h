@@ -36,7 +36,7 @@ inline void clean_world(int32_t last) {
   std::memset(resource_entries(), 0, sizeof(ResourceEntry) * kResourceEntries);
   resource_slots_reset();
   resource_table.count = 0;
-  element_last = last;
+  elements.last = last;
   element_scene_set(nullptr);
 }
 
@@ -61,7 +61,7 @@ class Brain {
     for (char c : source) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     path_ = test_support::temp_folder() + "b.brn";
     test_support::write_file(path_, crlf);
-    text_assign(element_table[0], "E0|a|s|" + path_ + "|0");
+    text_assign(text_values.element_table[0], "E0|a|s|" + path_ + "|0");
     g_messages().clear();
     set_message_box_hook(record_message);
     const uint32_t flags = element_state(0).flags;

@@ -35,17 +35,17 @@ std::string log_path() { return test_support::temp_folder() + "messages.txt"; }
 void element_with_brain(int e, const std::string& name, const std::string& folder, const std::string& file,
                         const std::string& text, const std::string& group = "", const std::string& layout = "0") {
   if (!text.empty()) test_support::write_file(folder + file, text);
-  text_assign(element_table[e], make_record({{kFieldName, name},
+  text_assign(text_values.element_table[e], make_record({{kFieldName, name},
                                               {kFieldBrain, folder + file},
                                               {kFieldParameterGroup, group},
                                               {kFieldEditorLayout, layout}}));
-  if (e > element_last) element_last = e;
+  if (e > elements.last) elements.last = e;
   const uint32_t s = brain_signature(make_text(folder + file));
   record_field_put(e, kFieldSignature, int_to_text(int32_t(s)));
   rebuild_parameters(e);
 }
 
-std::string field(int e, int f) { return text_string(field_get(element_table[e], f, '|')); }
+std::string field(int e, int f) { return text_string(field_get(text_values.element_table[e], f, '|')); }
 std::string value(int e, int k) { return text_string(parameter_value(e, k)); }
 
 TEST(BrainParameters, LineChecksumRotatesEachByteByItsDistanceFromTheEnd) {
@@ -230,7 +230,7 @@ TEST(ParameterEditor, TheElementChooserPage) {
                 click(16, 100, 24 * 1 + 10));
   const char* const names[] = {"Car (1)", "Car (2)", "Tree", "Rock", "Rock", "Lamp"};
   for (int e = 0; e < 6; ++e) element_with_brain(e, names[e], s.folder, "plain.brn", e == 0 ? "; none\n" : "");
-  element_current = 1;
+  elements.current = 1;
   EXPECT_EQ(element_chooser(), 0) << "the last click, on the first cell";
   tool_test::expect_golden(last_screen().data(), "element_chooser");
 }
