@@ -22,14 +22,14 @@ std::string g_base;
 void check_table() {
   if (elements.last < -1 || elements.last > kMaxElements - 1) std::abort();
   for (int i = 0; i < kElementTableSize; ++i)
-    if (element_table[i].len < 0 || element_table[i].len > kTextCapacity) std::abort();
+    if (text_values.element_table[i].len < 0 || text_values.element_table[i].len > kTextCapacity) std::abort();
 }
 
 // A record in its stored form (base folder as "./"; a record too long to
 // take the base folder keeps "./" in memory), without its working copy.
 std::string record_without_brain(int e) {
   TextValue r;
-  text_copy(r, element_table[e]);
+  text_copy(r, text_values.element_table[e]);
   text_copy(r, field_set(r, kFieldBrain, make_text(""), '|'));
   text_copy(r, text_replace(r, file_state.base_folder, make_text("./")));
   return text_string(r);
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
 
   // The values taken just before and just after the element table.
-  TextValue& before = list_array[kListArraySize - 1];
-  TextValue& after = work_values[0];
+  TextValue& before = text_values.list_array[kListArraySize - 1];
+  TextValue& after = text_values.work_values[0];
   text_assign(before, "before the element table");
   text_assign(after, "after the element table");
   const int pool = text_pool_in_use();
