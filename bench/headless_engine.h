@@ -30,15 +30,26 @@ inline double wall_seconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// How a benchmark's engine runs: the display mode (1: 640 x 480, 4: 800 x
+// 600, 16: 1024 x 768), an input script, and the virtual clock (steps as
+// fast as they can be made) instead of the real one.
+struct HeadlessOptions {
+  int display_mode = 1;
+  std::string input_script;
+  bool virtual_clock = false;
+};
+
 // folder ends without "/". False (after saying why) when start-up fails.
-inline bool headless_engine_start(const std::string& folder, int steps) {
+inline bool headless_engine_start(const std::string& folder, int steps, const HeadlessOptions& options = {}) {
   tick_clock_init();
   if (!work_areas_init()) return false;
-  text_assign(base_folder, folder + "/");
-  text_assign(data_folder, folder + "/data/");
+  text_assign(file_state.base_folder, folder + "/");
+  text_assign(file_state.data_folder, folder + "/data/");
   HostIni ini;
   ini.host.mode = HostMode::headless;
   ini.max_tics = steps;
+  ini.host.input_script = options.input_script;
+  ini.virtual_clock = options.virtual_clock;
   std::string message;
   if (!host_open(ini.host, message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
@@ -49,8 +60,10 @@ inline bool headless_engine_start(const std::string& folder, int steps) {
   text_state_reset();
   canvas_init();
   panels_load();
-  display_mode_code = 1;
-  display_create(640, 480);
+  config_state.display_mode_code = options.display_mode;
+  int32_t width = 640, height = 480;
+  display_mode_size(options.display_mode, width, height);
+  display_create(width, height);
   pixel_format_set(11, 5, 0);
   ui_display_set(ui_display_of_buffers());
   project_tasks_fill(dispatcher_tasks);

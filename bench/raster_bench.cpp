@@ -1,5 +1,5 @@
 // The rasteriser against Mesa's llvmpipe (OSMesa, all work on the calling
-// thread) on the eight grid scenes: the image-difference gate first, then
+// thread) on the eight grid scenes: the per-pixel image gate first, then
 // frame times side by side, then frames per second and their ratio.
 // Depends on Google Benchmark, the peer and platform/display for PNG files.
 //
@@ -16,32 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "image_gate.h"
 #include "median_collector.h"
 #include "platform/display/png_io.h"
 #include "raster_scenes.h"
 
 namespace {
 
-// Largest mean difference per channel (0..255) from the peer's image for a
-// ratio to count.
-constexpr double kGate = 4.0;
-
 struct Entry {
   SceneKind kind;
   GlimmerScene ours;
   PeerScene* peer = nullptr;
-  double difference[3] = {0, 0, 0};
-  bool gate = false;
+  ImageComparison gate;
 };
-
-void mean_difference(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, double out[3]) {
-  double sum[3] = {0, 0, 0};
-  for (size_t i = 0; i < a.size(); ++i) {
-    const uint32_t ca = raster_pixel_rgb(a[i]), cb = raster_pixel_rgb(b[i]);
-    for (int c = 0; c < 3; ++c) sum[c] += std::abs(int((ca >> (16 - 8 * c)) & 0xFF) - int((cb >> (16 - 8 * c)) & 0xFF));
-  }
-  for (int c = 0; c < 3; ++c) out[c] = sum[c] / double(a.size());
-}
 
 }  // namespace
 
@@ -86,8 +73,9 @@ int main(int argc, char** argv) {
       glimmer_scene_frame(e->ours);
       peer_scene_bind(e->peer);
       peer_scene_frame(e->peer);
-      mean_difference(e->ours.color, peer_scene_pixels(e->peer), e->difference);
-      e->gate = e->difference[0] <= kGate && e->difference[1] <= kGate && e->difference[2] <= kGate;
+      // Only the pixels the grid covers count, not the clear around it.
+      e->gate = compare_images(e->ours.color.data(), peer_scene_pixels(e->peer).data(), e->ours.color.size(),
+                               raster_pixel(0, 0, 64));
       if (!save_folder.empty()) {
         std::string base = save_folder + "/" + e->kind.name();
         for (char& c : base)
@@ -121,15 +109,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
 
   if (!entries.empty()) std::printf("\npeer: %s, LP_NUM_THREADS=0\n", peer_scene_renderer(entries[0]->peer).c_str());
-  std::printf("\n%-12s %10s %10s %7s   %s\n", "scene", "glimmer", "llvmpipe", "ratio", "mean difference r g b (gate 4)");
+  std::printf("\n%-12s %10s %10s %7s   image gate: mean at most %.0f, off by more than %d on at most %.1f %%\n",
+              "scene", "glimmer", "llvmpipe", "ratio", kGateMeanLimit, kGateOffThreshold, kGateOffShareLimit * 100);
   for (Entry* e : entries) {
     const std::string n = e->kind.name();
     const auto ours = collector.median.find("glimmer/" + n), peer = collector.median.find("llvmpipe/" + n);
     if (ours == collector.median.end() || peer == collector.median.end()) continue;
     const double fps_ours = 1000.0 / ours->second, fps_peer = 1000.0 / peer->second;
-    std::printf("%-12s %8.1f/s %8.1f/s %6.2fx   %.2f %.2f %.2f %s\n", n.c_str(), fps_ours, fps_peer,
-                e->gate ? fps_ours / fps_peer : 0.0, e->difference[0], e->difference[1], e->difference[2],
-                e->gate ? "passed" : "FAILED: ratio does not count");
+    const bool passed = e->gate.passed();
+    std::printf("%-12s %8.1f/s %8.1f/s %6.2fx   %s %s\n", n.c_str(), fps_ours, fps_peer,
+                passed ? fps_ours / fps_peer : 0.0, e->gate.summary().c_str(),
+                passed ? "passed" : "FAILED: ratio does not count");
   }
   for (Entry* e : entries) {
     peer_scene_destroy(e->peer);

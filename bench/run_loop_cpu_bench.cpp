@@ -4,7 +4,10 @@
 // used during the run as a share of one core, and the step schedule it kept
 // (steps per second from the monotonic clock at the first and the last
 // step). Both figures come from the same run.
-// Usage: bench_run_loop [STEPS]
+// With --demo the demo race runs instead, driven by the demo test's input
+// script, at 640 x 480 or, with --display=1024x768 (or 800x600), larger;
+// the CPU time per step is then the figure to watch.
+// Usage: bench_run_loop [STEPS] [--demo] [--display=WIDTHxHEIGHT]
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,9 +31,20 @@ const char kProject[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int steps = argc > 1 ? std::atoi(argv[1]) : 300;
+  int steps = 300;
+  bool demo = false;
+  HeadlessOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--demo") demo = true;
+    else if (a == "--display=640x480") options.display_mode = 1;
+    else if (a == "--display=800x600") options.display_mode = 4;
+    else if (a == "--display=1024x768") options.display_mode = 16;
+    else if (!a.empty() && a[0] != '-') steps = std::atoi(a.c_str());
+    else steps = 0;
+  }
   if (steps < 2) {
-    std::fprintf(stderr, "usage: bench_run_loop [STEPS of at least 2]\n");
+    std::fprintf(stderr, "usage: bench_run_loop [STEPS of at least 2] [--demo] [--display=640x480|800x600|1024x768]\n");
     return 2;
   }
   namespace fs = std::filesystem;
@@ -45,10 +59,12 @@ int main(int argc, char** argv) {
   std::fclose(f);
   f = std::fopen((folder / "runmode.ini").c_str(), "wb");
   if (!f) return 1;
-  std::fprintf(f, "%s\r\n1\r\n0\r\n0\r\n0\r\n", (folder / "projects/empty.prj").c_str());
+  std::fprintf(f, "%s\r\n1\r\n0\r\n0\r\n0\r\n",
+               (folder / (demo ? "projects/demo/demo.prj" : "projects/empty.prj")).c_str());
   std::fclose(f);
+  if (demo) options.input_script = GLIMMER_DEMO_DRIVE;
 
-  if (!headless_engine_start(folder.string(), steps)) return 1;
+  if (!headless_engine_start(folder.string(), steps, options)) return 1;
 
   // The dispatcher loads the project and runs it; the run's own share of
   // the time is measured between its first and its last step.
@@ -65,7 +81,11 @@ int main(int argc, char** argv) {
               run_seconds);
   std::printf("schedule: %.4f steps per second (%+.3f %% off 30; goal within 0.1 %%)\n", rate,
               (rate / 30.0 - 1) * 100);
-  std::printf("cpu: %.3f s of %.3f s wall for the whole task: %.2f %% of one core (goal under 5 %%)\n", cpu, wall,
-              cpu / wall * 100);
+  int32_t width = 640, height = 480;
+  display_mode_size(options.display_mode, width, height);
+  std::printf("%s at %d x %d\n", demo ? "the demo race" : "an almost empty project", int(width), int(height));
+  std::printf("cpu: %.3f s of %.3f s wall for the whole task: %.2f %% of one core (goal under %s), %.2f ms per step\n",
+              cpu, wall, cpu / wall * 100, demo ? (options.display_mode == 1 ? "15 %" : "30 %") : "5 %",
+              cpu * 1000 / st.steps);
   return 0;
 }

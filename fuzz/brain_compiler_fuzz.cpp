@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_init_once();
   static const std::string folder = fuzz_scratch_folder();
   static bool once = [] {
-    text_assign(base_folder, folder);
+    text_assign(file_state.base_folder, folder);
     set_message_box_hook(check_box);
     return true;
   }();

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     canvas_init();
     // An empty base folder: the kit's defaults are missing, so every
     // fallback must end by itself.
-    text_assign(base_folder, "/nonexistent-kit/");
+    text_assign(file_state.base_folder, "/nonexistent-kit/");
     return fuzz_scratch_folder() + "picture.pcx";
   }();
   if (!fuzz_write_file(path, data, size)) return 0;

@@ -55,8 +55,8 @@ const std::string& fuzz_folder_once() {
   if (scratch.empty()) return folder;
   folder = scratch;
   mkdir((folder + "brains").c_str(), 0755);
-  text_assign(base_folder, folder);
-  text_assign(data_folder, folder);
+  text_assign(file_state.base_folder, folder);
+  text_assign(file_state.data_folder, folder);
   set_message_box_hook(quiet_message);
   return folder;
 }

@@ -16,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ready) {
     element_last = 9;
     for (int e = 0; e <= 9; ++e) element_state(e).network_flags = uint32_t(e * 0x123) & 0x7FF;
-    network_list[0] = {1, 0};
-    network_list[1] = {2, 1};
-    network_list[2] = {3, 2};
-    network_list_count = 3;
+    run_state.network_list[0] = {1, 0};
+    run_state.network_list[1] = {2, 1};
+    run_state.network_list[2] = {3, 2};
+    run_state.network_list_count = 3;
     network_consistency_compute();
     ready = true;
   }
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The fuzzer's first four bytes usually miss the consistency value; put it
   // in place half of the time so that the reader's later checks are reached.
   if (copy.size() >= 4 && (copy[0] & 1)) {
-    for (int k = 0; k < 4; ++k) copy[size_t(k)] = uint8_t(network_consistency >> (8 * k));
+    for (int k = 0; k < 4; ++k) copy[size_t(k)] = uint8_t(run_state.network_consistency >> (8 * k));
   }
   const uint32_t malformed = network_state().packets_malformed;
   const bool taken = network_packet_take(copy.empty() ? nullptr : copy.data(), copy.size());

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   text_assign(before, "before the element table");
   text_assign(after, "after the element table");
   const int pool = text_pool_in_use();
-  working_copy_counter = 1;  // the same working-copy files every run
+  working_copy_counter_set(1);  // the same working-copy files every run
 
   project_load(make_text(path));
   check_table();

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0:
       write("runmode.ini", data, size);
       runmode_read();
-      check_text(runmode.project);
+      check_text(config_state.runmode.project);
       break;
     case 1:
       write("quality.dat", data, size);
@@ -59,15 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3:
       write("kelpo.ini", data, size);
       kelpo_ini_load();
-      for (const TextValue* t : {&kelpo_ini.line1, &kelpo_ini.line3, &kelpo_ini.line12, &kelpo_ini.line13,
-                                 &kelpo_ini.line18, &kelpo_ini.description, &kelpo_ini.line20})
+      for (const TextValue* t : {&settings_files.kelpo_ini.line1, &settings_files.kelpo_ini.line3, &settings_files.kelpo_ini.line12, &settings_files.kelpo_ini.line13,
+                                 &settings_files.kelpo_ini.line18, &settings_files.kelpo_ini.description, &settings_files.kelpo_ini.line20})
         check_text(*t);
       break;
     case 4:
       write("curpaths.ini", data, size);
       curpaths_load();
       for (int n = 1; n <= kCurpathsLines; ++n) check_text(curpaths_line(n));
-      check_text(track_path);
+      check_text(settings_files.track_path);
       break;
     default: {
       // A project of one element and the fuzzed collision file beside it.
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "0.000|0.000|0|0|0|0|0|1|0|1|0|1/1/2/1020|10|1/1/1/0|0/1|4096/2/50/0|14815378\r\n||\r\n";
       write("c.prj", reinterpret_cast<const uint8_t*>(kProject), sizeof kProject - 1);
       write("c.col", data, size);
-      working_copy_counter = 1;  // the same working-copy file every run
+      working_copy_counter_set(1);  // the same working-copy file every run
       project_load(make_text(g_base + "c.prj"));
       if (element_last < -1 || element_last > kMaxElements - 1) std::abort();
       break;

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextValue* prev = text_take();
   for (int i = 0; i < 64; ++i) {
     text_copy(*line, line_input());
-    const bool eof = end_of_file;
+    const bool eof = file_state.end_of_file;
     if (line->len > kTextCapacity) std::abort();
     const uint8_t sep = size ? data[i % size] : '|';
     const int32_t n = int32_t(size ? data[(i * 7) % size] : 1) - 8;

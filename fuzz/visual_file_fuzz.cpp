@@ -75,8 +75,8 @@ void set_up() {
   write("3dsfiles/default_.3ds", default_model());
   write("visuals/default_.3ds", default_model());
   write("visuals/default_.v3d", "1||./visuals/default_.3ds\r\n");
-  text_assign(base_folder, g_base);
-  text_assign(data_folder, g_base + "data/");
+  text_assign(file_state.base_folder, g_base);
+  text_assign(file_state.data_folder, g_base + "data/");
 }
 
 void write_order(const TextValue& list) {

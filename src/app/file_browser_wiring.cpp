@@ -23,16 +23,16 @@ int32_t bmp_preview_load(const TextValue& file, uint8_t* destination, uint32_t c
 // list browser lists every file.
 void file_browser_task() {
   TextValue start, chosen, out;
-  text_copy(start, runmode.project);
+  text_copy(start, config_state.runmode.project);
   if (start.len > 0 && start.bytes[start.len - 1] != '/') text_append(start, make_text("/"));
-  if (runmode.parameter[2] == 1)
-    text_copy(chosen, picture_browser(start, runmode.parameter[1], make_text("Choose a file")));
+  if (config_state.runmode.parameter[2] == 1)
+    text_copy(chosen, picture_browser(start, config_state.runmode.parameter[1], make_text("Choose a file")));
   else
     text_copy(chosen, list_browser(start, make_text("*.*")));
   // The path as this system spells it: listings are lower case.
   if (chosen.len > 0) text_assign(chosen, resolve_path(text_view(chosen)));
 
-  text_copy(out, base_folder);
+  text_copy(out, file_state.base_folder);
   text_append(out, make_text("temp"));
   ::mkdir(resolve_path(text_view(out)).c_str(), 0755);
   text_append(out, make_text("/browse.txt"));

@@ -6,6 +6,7 @@
 // Depends on core (arena, text values, files, element records, messages),
 // the instruction table and the x86-64 emitter.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstddef>
 #include <cstdio>
@@ -49,18 +50,44 @@ constexpr int32_t kSentinel = -1;  // control stack: never a code position
 
 constexpr string_view kCodeAreaFull = "The code area is full: the brains need more than 2 MiB of code!";
 
-bool is_operator(uint8_t c) {
-  for (uint8_t b : kLevels)
-    if (b == c) return true;
-  return false;
-}
+// Bit k of kLevelBits[c] is set when byte c is the operator of level k.
+struct LevelBits {
+  uint16_t bits[256] = {};
+  constexpr LevelBits() {
+    for (int k = 0; k < 13; ++k) bits[kLevels[k]] = uint16_t(1u << k);
+  }
+};
+constexpr LevelBits kLevelBits;
+
+bool is_operator(uint8_t c) { return kLevelBits.bits[c] != 0; }
 
 bool is_name_char(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 string_view view(const TextValue& t) { return text_view(t); }
 
-bool starts_with(string_view s, string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool starts_with(string_view s, string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (s[i] != prefix[i]) return false;
+  return true;
+}
+
+// text_to_int of the text s (at most the capacity of a text), read in place.
+int32_t int_of(string_view s) {
+  const size_t len = std::min(s.size(), size_t(kTextCapacity));
+  size_t i = 0;
+  while (i < len && s[i] == ' ') ++i;
+  bool neg = false;
+  if (i < len && s[i] == '-') {
+    neg = true;
+    ++i;
+  }
+  uint32_t v = 0;
+  while (i < len && is_digit(uint8_t(s[i]))) v = v * 10u + uint32_t(s[i++] - '0');
+  if (neg) v = 0u - v;
+  return int32_t(v);
+}
 
 // Replaces bytes [from, to) of t by r; the result is cut at the capacity.
 void replace_range(TextValue& t, int32_t from, int32_t to, string_view r) {
@@ -124,11 +151,27 @@ struct Compiler {
   // once), "*end*", "0|element|0" at kElementRow, then one row per declaration.
   char row_text[kInstructionCount][48];
   uint8_t row_len[kInstructionCount];
+  // Fields of the prepared row texts, read once: the name (field 2), the
+  // argument count (field 3, as text and value) and the routine's slot
+  // address (field 5). While a brain compiles, the instruction rows of the
+  // symbol table hold exactly these texts.
+  uint8_t row_name_at[kInstructionCount], row_name_len[kInstructionCount];
+  uint8_t row_count_at[kInstructionCount], row_count_len[kInstructionCount];
+  int32_t row_count[kInstructionCount];
+  uint32_t row_slot[kInstructionCount];
   // The instruction rows ordered by name (equal names by row), so a call's
   // name is found by halving instead of reading every row.
   int16_t by_name[kInstructionCount];
   bool rows_ready = false;
+  // The instruction rows of the symbol table hold the prepared texts: set
+  // by the first brain of a compile, kept for the next ones while nothing
+  // but the compiler ran (a message box may run anything, so it clears this).
+  bool rows_in_table = false;
   int32_t variable_count = 0;  // declarations, without element
+  // Where field 2 (the name) of each declaration row lies in its row text,
+  // found when the row is written; no name when the row has no "|".
+  int16_t variable_name_at[kVariablesPerBrain];
+  int16_t variable_name_len[kVariablesPerBrain];
   uint32_t visual_picked_slot = 0;
   // Entry offsets produced by the last compile, ascending.
   uint32_t entries[kElements];
@@ -207,9 +250,7 @@ struct Operand {
 // Reads a constant: a number with a unit suffix or a decimal integer.
 // Returns false when the text is not one.
 bool read_constant(string_view s, int32_t& out) {
-  TextValue t;
-  assign(t, s);
-  const bool number = starts_with(s, "0") || starts_with(s, "-0") || text_to_int(t) != 0;
+  const bool number = starts_with(s, "0") || starts_with(s, "-0") || int_of(s) != 0;
   if (!number) return false;
   if (s.size() >= 2) {
     const string_view suffix = s.substr(s.size() - 2);
@@ -228,7 +269,7 @@ bool read_constant(string_view s, int32_t& out) {
   }
   for (char c : s)
     if (!is_digit(uint8_t(c)) && c != '-') return false;
-  out = text_to_int(t);
+  out = int_of(s);
   return true;
 }
 
@@ -262,16 +303,26 @@ ReadResult read_element(string_view s, Operand& op) {
 // A variable row's name (field 2) is compared byte for byte.
 bool find_variable(string_view name, int32_t& offset) {
   for (int32_t k = 0; k < g.variable_count; ++k) {
-    const string_view row = view(list_array[kFirstVariableRow + k]);
-    const size_t a = row.find('|');
-    if (a == string_view::npos) continue;
-    const size_t b = row.find('|', a + 1);
-    if (row.substr(a + 1, b == string_view::npos ? string_view::npos : b - a - 1) == name) {
+    if (g.variable_name_at[k] < 0 || size_t(g.variable_name_len[k]) != name.size()) continue;
+    const uint8_t* field = list_array[kFirstVariableRow + k].bytes + g.variable_name_at[k];
+    if (std::memcmp(field, name.data(), name.size()) == 0) {
       offset = int32_t(kOffsetFirstVariable) - 4 * k;
       return true;
     }
   }
   return false;
+}
+
+// Notes where the name of declaration row k lies (field 2 of the row).
+void note_variable_name(int32_t k) {
+  const string_view row = view(list_array[kFirstVariableRow + k]);
+  const size_t a = row.find('|');
+  g.variable_name_at[k] = -1;
+  g.variable_name_len[k] = 0;
+  if (a == string_view::npos) return;
+  const size_t b = row.find('|', a + 1);
+  g.variable_name_at[k] = int16_t(a + 1);
+  g.variable_name_len[k] = int16_t((b == string_view::npos ? row.size() : b) - a - 1);
 }
 
 bool read_slot_ref(string_view s, int32_t& slot) {
@@ -391,11 +442,7 @@ string_view row_field(string_view row, int n) {
   return row.substr(start, end == string_view::npos ? string_view::npos : end - start);
 }
 
-int32_t to_int(string_view s) {
-  TextValue t;
-  assign(t, s);
-  return text_to_int(t);
-}
+int32_t to_int(string_view s) { return int_of(s); }
 
 constexpr Reg kArgRegs[5] = {Reg::edi, Reg::esi, Reg::edx, Reg::ecx, Reg::r8d};
 
@@ -464,19 +511,17 @@ void compile_record_word(const RecordWord& w, const Operand* ops) {
 }
 
 // The name (field 2) of a prepared instruction row text.
-string_view row_name(int row) { return row_field(string_view(g.row_text[row], g.row_len[row]), 2); }
+string_view row_name(int row) { return string_view(g.row_text[row] + g.row_name_at[row], g.row_name_len[row]); }
 
 // The first of the instruction rows (0 .. kInstructionCount - 1) of the
-// symbol table whose name is name, or -1. Those rows hold the prepared row texts during every compile,
-// so the name order of the prepared texts finds the row; the row itself is
-// still read to confirm it.
+// symbol table whose name is name, or -1. Those rows hold the prepared row
+// texts during every compile, so the name order of the prepared texts finds
+// the row.
 int instruction_row_named(string_view name) {
   const int16_t* end = g.by_name + kInstructionCount;
   const auto before = [](int16_t row, string_view n) { return row_name(row) < n; };
   const int16_t* at = std::lower_bound(static_cast<const int16_t*>(g.by_name), end, name, before);
-  if (at != end && row_field(view(list_array[*at]), 2) == name) return *at;
-  for (int i = 0; i < kInstructionCount; ++i)
-    if (row_field(view(list_array[i]), 2) == name) return i;
+  if (at != end && row_name(*at) == name) return *at;
   return -1;
 }
 
@@ -519,9 +564,8 @@ bool compile_call(string_view text) {
   if (name.empty()) return fail("Square brackets '[' exected but round brackets '(' found instead!");
   const int row = instruction_row_named(name);
   if (row < 0) return fail("Unknown function/instruction '", name, "'!");
-  const string_view row_text = view(list_array[row]);
-  const string_view count_text = row_field(row_text, 3);
-  const int32_t count = to_int(count_text);
+  const string_view count_text(g.row_text[row] + g.row_count_at[row], g.row_count_len[row]);
+  const int32_t count = g.row_count[row];
   int32_t argc = 0;
   if (!args.empty()) argc = 1 + int32_t(std::count(args.begin(), args.end(), ','));
   if (argc != count) return fail("'", name, "' requires ", count_text, " parameter(s)!");
@@ -535,7 +579,7 @@ bool compile_call(string_view text) {
     if (r == ReadResult::refused) return false;
     start = end + 1;
   }
-  const uint32_t slot = uint32_t(to_int(row_field(row_text, 5)));
+  const uint32_t slot = g.row_slot[row];
   const Routine routine = routine_in_slot(slot);
   if (!routine) return fail("Unknown function/instruction '", name, "'!");
   if (const RecordWord* w = record_word_of(routine); w && argc == (w->op == x64::WordOp::get ? 1 : 2)) {
@@ -723,9 +767,12 @@ Step reduce_bracket(TextValue& t) {
 // 4. The leftmost operator of the most tightly binding level present.
 Step reduce_operator(TextValue& t) {
   const string_view s = view(t);
-  for (uint8_t op : kLevels) {
+  // One reading of the text tells which levels are present.
+  uint32_t present = 0;
+  for (char c : s) present |= kLevelBits.bits[uint8_t(c)];
+  if (present != 0) {
+    const uint8_t op = kLevels[std::countr_zero(present)];
     const size_t at = s.find(char(op));
-    if (at == string_view::npos) continue;
     size_t from = at, to = at + 1;
     while (from > 0 && !is_operator(uint8_t(s[from - 1]))) --from;
     while (to < s.size() && !is_operator(uint8_t(s[to]))) ++to;
@@ -787,11 +834,18 @@ bool is_declaration(string_view line, int& kind, size_t& keyword_len) {
 
 // Line normalisation: lower case with tabs as blanks, cut at the first ";",
 // trimmed.
-void normalise(const TextValue& raw, TextValue& out) {
-  text_copy(out, text_lower(raw));
-  for (int32_t i = 0; i < out.len; ++i)
-    if (out.bytes[i] == ';') out.len = i;
-  text_copy(out, text_trim(out));
+void normalise(string_view raw, TextValue& out) {
+  const uint8_t* const src = reinterpret_cast<const uint8_t*>(raw.data());
+  size_t a = 0, b = raw.size();
+  if (const void* semi = std::memchr(src, ';', b)) b = size_t(static_cast<const uint8_t*>(semi) - src);
+  while (a < b && (src[a] == ' ' || src[a] == '\t')) ++a;
+  while (b > a && (src[b - 1] == ' ' || src[b - 1] == '\t')) --b;
+  uint8_t* const dst = out.bytes;
+  for (size_t i = a; i < b; ++i) {
+    const uint8_t c = src[i];
+    dst[i - a] = uint8_t(c - 'A') < 26 ? uint8_t(c + 32) : c == '\t' ? uint8_t(' ') : c;
+  }
+  out.len = int32_t(b - a);
 }
 
 void blank_filled(string_view label, uint8_t (&name)[16]) {
@@ -815,7 +869,7 @@ bool string_statement(const TextValue& line) {
     assign(to, "/");
     text_copy(text, text_replace(text, from, to));
     assign(from, "./");
-    text_copy(text, text_replace(text, from, base_folder));
+    text_copy(text, text_replace(text, from, file_state.base_folder));
   }
   // The literal: every character between a pair of double quotes, joined.
   TextValue literal, first;
@@ -850,25 +904,104 @@ bool string_statement(const TextValue& line) {
   return true;
 }
 
+// Replaces every occurrence of from by the byte to, leftmost first, as
+// text_replace does, but in place: the text only shrinks, so the bytes
+// before the first occurrence stay where they are and the rest moves left.
+void replace_by_byte(TextValue& t, string_view from, uint8_t to) {
+  const size_t n = size_t(t.len), m = from.size();
+  const uint8_t first = uint8_t(from[0]);
+  uint8_t* const b = t.bytes;
+  size_t r = 0;
+  for (;;) {
+    if (r + m > n) return;
+    const void* hit = std::memchr(b + r, first, n - m + 1 - r);
+    if (!hit) return;
+    r = size_t(static_cast<const uint8_t*>(hit) - b);
+    if (std::memcmp(b + r, from.data(), m) == 0) break;
+    ++r;
+  }
+  size_t w = r;
+  while (r + m <= n) {
+    if (b[r] == first && std::memcmp(b + r, from.data(), m) == 0) {
+      b[w++] = to;
+      r += m;
+    } else {
+      b[w++] = b[r++];
+    }
+  }
+  while (r < n) b[w++] = b[r++];
+  t.len = int32_t(w);
+}
+
+// The operator words of a line: bit 0 ") editor", 1 " and ", 2 " or ",
+// 3 " xor ". Found at the blanks of the line.
+unsigned operator_words(const TextValue& t) {
+  const uint8_t* const b = t.bytes;
+  const size_t len = size_t(t.len);
+  const auto has = [&](size_t at, string_view w) {
+    return at + w.size() <= len && std::memcmp(b + at, w.data(), w.size()) == 0;
+  };
+  unsigned words = 0;
+  for (const void* hit = std::memchr(b, ' ', len); hit;) {
+    const size_t i = size_t(static_cast<const uint8_t*>(hit) - b);
+    switch (i + 1 < len ? b[i + 1] : 0) {
+      case 'e':
+        if (i > 0 && b[i - 1] == ')' && has(i + 1, "editor")) words |= 1;
+        break;
+      case 'a':
+        if (has(i + 1, "and ")) words |= 2;
+        break;
+      case 'o':
+        if (has(i + 1, "or ")) words |= 4;
+        break;
+      case 'x':
+        if (has(i + 1, "xor ")) words |= 8;
+        break;
+      default: break;
+    }
+    hit = i + 1 < len ? std::memchr(b + i + 1, ' ', len - i - 1) : nullptr;
+  }
+  return words;
+}
+
+// The comparison pair that two neighbouring bytes form, as a bit: 0 "<=",
+// 1 "=<", 2 ">=", 3 "=>", 4 "<>", 5 "><"; 0 for none.
+unsigned comparison_pair(uint8_t a, uint8_t b) {
+  if (a == '<') return b == '=' ? 1u : b == '>' ? 16u : 0u;
+  if (a == '>') return b == '=' ? 4u : b == '<' ? 32u : 0u;
+  if (a == '=') return b == '<' ? 2u : b == '>' ? 8u : 0u;
+  return 0;
+}
+
 // The preparation of a statement line: operator words and comparison pairs
 // become single bytes, blanks go, unary minus signs are marked, brackets must
-// nest. began_if tells whether the line began with "if ".
+// nest. began_if tells whether the line began with "if ". The rewrites are
+// made in place, one pass each, in this order (the order decides which of
+// two overlapping forms wins); a rewrite whose form the line does not hold
+// is skipped: no rewrite makes a form that was not there before it, since
+// none of the bytes it writes is part of a later form.
 bool prepare(const TextValue& line, TextValue& out, bool& began_if) {
-  TextValue a, b;
-  text_copy(out, line);
-  static constexpr struct {
-    const char* from;
-    char to;
-  } kWords[] = {{") editor", ')'}, {" and ", char(kOpAnd)}, {" or ", char(kOpOr)}, {" xor ", char(kOpXor)}};
-  for (const auto& w : kWords) {
-    assign(a, w.from);
-    assign(b, string_view(&w.to, 1));
-    text_copy(out, text_replace(out, a, b));
+  const uint8_t* src = line.bytes;
+  int32_t len = line.len;
+  if (const unsigned words = operator_words(line)) {
+    text_copy(out, line);
+    if (words & 1) replace_by_byte(out, ") editor", ')');
+    if (words & 2) replace_by_byte(out, " and ", kOpAnd);
+    if (words & 4) replace_by_byte(out, " or ", kOpOr);
+    if (words & 8) replace_by_byte(out, " xor ", kOpXor);
+    src = out.bytes;
+    len = out.len;
   }
-  began_if = starts_with(view(out), "if ");
+  began_if = starts_with(string_view(reinterpret_cast<const char*>(src), size_t(len)), "if ");
+  // Blanks go and minus signs are marked; the pairs and the bracket nesting
+  // of the result are noted on the way (neither changes the brackets).
+  uint8_t stack[kTextCapacity];
+  int depth = 0;
+  bool nested = true;
+  unsigned pairs = 0;
   int32_t n = 0;
-  for (int32_t i = 0; i < out.len; ++i) {
-    const uint8_t c = out.bytes[i];
+  for (int32_t i = 0; i < len; ++i) {
+    const uint8_t c = src[i];
     if (c == ' ') continue;
     if (c == '-' && n > 0) {
       const uint8_t p = out.bytes[n - 1];
@@ -882,30 +1015,25 @@ bool prepare(const TextValue& line, TextValue& out, bool& began_if) {
         continue;
       }
     }
+    if (c == '(' || c == '[') {
+      stack[depth++] = c;
+    } else if (c == ')' || c == ']') {
+      if (depth == 0 || stack[depth - 1] != (c == ')' ? '(' : '[')) nested = false;
+      else --depth;
+    } else if ((c == '=' || c == '<' || c == '>') && n > 0) {
+      pairs |= comparison_pair(out.bytes[n - 1], c);
+    }
     out.bytes[n++] = c;
+    if (!nested) break;
   }
   out.len = n;
-  static constexpr struct {
-    const char* from;
-    char to;
-  } kPairs[] = {{"<=", char(kOpLessEqual)}, {"=<", char(kOpLessEqual)}, {">=", char(kOpGreaterEqual)},
-                {"=>", char(kOpGreaterEqual)}, {"<>", char(kOpDiffer)},   {"><", char(kOpDiffer)}};
-  for (const auto& p : kPairs) {
-    assign(a, p.from);
-    assign(b, string_view(&p.to, 1));
-    text_copy(out, text_replace(out, a, b));
-  }
-  uint8_t stack[kTextCapacity];
-  int depth = 0;
-  for (int32_t i = 0; i < out.len; ++i) {
-    const uint8_t c = out.bytes[i];
-    if (c == '(' || c == '[') stack[depth++] = c;
-    else if (c == ')' || c == ']') {
-      if (depth == 0 || stack[depth - 1] != (c == ')' ? '(' : '[')) return fail("Brackets nesting error!");
-      --depth;
-    }
-  }
-  if (depth != 0) return fail("Brackets nesting error!");
+  if (!nested || depth != 0) return fail("Brackets nesting error!");
+  if (pairs & 1) replace_by_byte(out, "<=", kOpLessEqual);
+  if (pairs & 2) replace_by_byte(out, "=<", kOpLessEqual);
+  if (pairs & 4) replace_by_byte(out, ">=", kOpGreaterEqual);
+  if (pairs & 8) replace_by_byte(out, "=>", kOpGreaterEqual);
+  if (pairs & 16) replace_by_byte(out, "<>", kOpDiffer);
+  if (pairs & 32) replace_by_byte(out, "><", kOpDiffer);
   g.next_slot = 0;
   return true;
 }
@@ -1070,6 +1198,14 @@ void prepare_rows() {
   for (int i = 0; i < kInstructionCount; ++i) {
     const int n = std::snprintf(g.row_text[i], sizeof g.row_text[i], "%s%u", e[i].text, e[i].routine);
     g.row_len[i] = uint8_t(n);
+    const string_view row(g.row_text[i], g.row_len[i]);
+    const string_view name = row_field(row, 2), count = row_field(row, 3);
+    g.row_name_at[i] = uint8_t(name.data() - row.data());
+    g.row_name_len[i] = uint8_t(name.size());
+    g.row_count_at[i] = uint8_t(count.data() - row.data());
+    g.row_count_len[i] = uint8_t(count.size());
+    g.row_count[i] = to_int(count);
+    g.row_slot[i] = uint32_t(to_int(row_field(row, 5)));
   }
   for (int i = 0; i < kInstructionCount; ++i) g.by_name[i] = int16_t(i);
   std::stable_sort(g.by_name, g.by_name + kInstructionCount,
@@ -1109,11 +1245,11 @@ struct BrainLines {
     select_input(kBrainFile);
     return true;
   }
-  // The next line into out; returns the end-of-file flag.
-  bool next(TextValue& out) {
-    if (text.held) return next_line(cursor, out);
-    text_copy(out, line_input());
-    return end_of_file;
+  // The next line, valid until the next call; returns the end-of-file flag.
+  bool next(string_view& out) {
+    if (text.held) return next_line_view(cursor, out);
+    out = view(line_input());
+    return file_state.end_of_file;
   }
   void close() {
     if (text.held) return;
@@ -1132,11 +1268,20 @@ bool collect_declarations(const TextValue& path, const BrainText& text) {
   TextValue line;
   bool ok = true;
   for (;;) {
-    const bool last = lines.next(line);
-    for (int32_t i = 0; i < line.len; ++i)
-      if (line.bytes[i] == ';') line.len = i;
-    text_copy(line, text_trim(line));
-    text_copy(line, text_lower(line));
+    string_view raw;
+    const bool last = lines.next(raw);
+    // Only a line whose first byte after the blanks is a v or a u can be a
+    // declaration; any other is left as it is.
+    size_t first = 0;
+    while (first < raw.size() && (raw[first] == ' ' || raw[first] == '\t')) ++first;
+    const uint8_t lead = first < raw.size() ? uint8_t(raw[first]) | 0x20 : 0;
+    if (lead != 'v' && lead != 'u') {
+      if (last) break;
+      continue;
+    }
+    // Cut at the first ";", trimmed and in lower case: the same text as the
+    // normalisation of the compiling reading gives.
+    normalise(raw, line);
     int kind;
     size_t keyword;
     if (line.len > 0 && is_declaration(view(line), kind, keyword)) {
@@ -1148,10 +1293,21 @@ bool collect_declarations(const TextValue& path, const BrainText& text) {
       name = name.substr(0, name.find('='));
       while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
       while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+      // "kind|name|offset"; the kind is one digit, the offset a positive number.
       char row[kTextCapacity + 32];
-      const int n = std::snprintf(row, sizeof row, "%d|%.*s|%d", kind, int(name.size()), name.data(),
-                                  int(kOffsetFirstVariable) - 4 * g.variable_count);
-      set_row(kFirstVariableRow + g.variable_count, string_view(row, size_t(std::min(n, int(sizeof row) - 1))));
+      size_t n = 0;
+      row[n++] = char('0' + kind);
+      row[n++] = '|';
+      std::memcpy(row + n, name.data(), name.size());
+      n += name.size();
+      row[n++] = '|';
+      char digits[12];
+      int d = 0;
+      for (uint32_t v = kOffsetFirstVariable - 4u * uint32_t(g.variable_count); d == 0 || v != 0; v /= 10)
+        digits[d++] = char('0' + v % 10);
+      while (d > 0) row[n++] = digits[--d];
+      set_row(kFirstVariableRow + g.variable_count, string_view(row, n));
+      note_variable_name(g.variable_count);
       ++g.variable_count;
       set_row(kFirstVariableRow + g.variable_count, "*end*");
     }
@@ -1208,15 +1364,19 @@ bool compile_brain(const TextValue& path, const BrainText& text, int32_t element
   g.line_number = 0;
   g.error_line = 0;
   if (!text.held && !file_exists(path)) return fail("Brain not found (", file_name_part(view(path)), ")!");
-  for (int i = 0; i < kInstructionCount; ++i) set_row(i, string_view(g.row_text[i], g.row_len[i]));
+  if (!g.rows_in_table) {
+    for (int i = 0; i < kInstructionCount; ++i) set_row(i, string_view(g.row_text[i], g.row_len[i]));
+    g.rows_in_table = true;
+  }
   set_row(kInstructionCount, "*end*");
   if (!collect_declarations(path, text)) return false;
   push_block(kSentinel);
   BrainLines lines{path, text};
   if (!lines.open()) return fail("Brain not found (", file_name_part(view(path)), ")!");
-  TextValue raw, line;
+  TextValue line;
   bool ok = true;
   for (;;) {
+    string_view raw;
     const bool last = lines.next(raw);
     ++g.line_number;
     normalise(raw, line);
@@ -1310,16 +1470,35 @@ bool brain_file_mentions_execute(const TextValue& path) {
 
 // The same answer for bytes held in memory (the engine runs in the C locale,
 // where only A to Z have lower-case forms).
+// The bytes are read eight at a time for an x or X, the word's rarest letter;
+// only around one is the rest of the word compared.
 bool brain_text_mentions_execute(const BrainText& text) {
   static constexpr char kWord[] = "execute";
   constexpr size_t kWordLength = 7;
   const auto lower = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); };
-  for (size_t i = 0; i + kWordLength <= text.size; ++i) {
-    if (lower(text.data[i]) != 'e') continue;
-    size_t k = 1;
-    while (k < kWordLength && lower(text.data[i + k]) == kWord[k]) ++k;
-    if (k == kWordLength) return true;
+  const uint8_t* const d = text.data;
+  const size_t n = text.size;
+  if (n < kWordLength) return false;
+  // An x at position j starts a candidate at j - 1.
+  const auto word_at = [&](size_t j) {
+    if (j == 0 || j - 1 + kWordLength > n) return false;
+    for (size_t k = 0; k < kWordLength; ++k)
+      if (lower(d[j - 1 + k]) != kWord[k]) return false;
+    return true;
+  };
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  size_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    uint64_t w;
+    std::memcpy(&w, d + j, 8);
+    // Bytes equal to 'x' after setting bit 5 ('X' | 0x20 == 'x') become zero.
+    const uint64_t v = (w | 0x2020202020202020u) ^ (kOnes * 'x');
+    if (((v - kOnes) & ~v & kHighs) == 0) continue;
+    for (size_t k = 0; k < 8; ++k)
+      if ((d[j + k] | 0x20) == 'x' && word_at(j + k)) return true;
   }
+  for (; j < n; ++j)
+    if ((d[j] | 0x20) == 'x' && word_at(j)) return true;
   return false;
 }
 
@@ -1343,6 +1522,7 @@ void compile_all_brains(int32_t element_count) {
   g.entry_count = 0;
   g.editor = brain_compile.editor_mode_flag;
   brain_compile.picking_flag = false;
+  g.rows_in_table = false;
 
   uint32_t checksum[kElements];
   int32_t share[kElements];
@@ -1415,6 +1595,7 @@ void compile_all_brains(int32_t element_count) {
       TextValue ok;
       assign(ok, " OK ");
       user_message(msg, ok);
+      g.rows_in_table = false;
     }
     g.entries[g.entry_count++] = start;
     brain_detail::compiled_entry[i] = g.code.base_addr + start;
@@ -1471,6 +1652,7 @@ int32_t compile_brain_alone(int32_t element) {
   g.entry_count = 0;
   g.editor = false;
   g.keep_every_store = false;
+  g.rows_in_table = false;
   TextValue path;
   text_copy(path, field_get(element_table[element], 4, '|'));
   const bool ok = compile_brain(path, BrainText{}, element);

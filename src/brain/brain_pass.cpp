@@ -38,6 +38,30 @@ void run_element(int32_t i, ElementState& s) {
   ++s.run_count;
 }
 
+// The pass of a game on one machine, its cost kept to the flag test for an
+// element that is off and, for one that runs, the comparison of its entry
+// word with the entry its compile gave it and the call. An entry word a
+// brain changed takes run_element's full check.
+void local_pass(int32_t last) {
+  ElementState* records = element_states();
+  const uint32_t* compiled = brain_detail::compiled_entry;
+  const BrainStopReport& stop = brain_stop_report();
+  // No brain compiles while the pass runs: the code stays runnable.
+  const bool runnable = brain_detail::code_runnable;
+  const uintptr_t code = reinterpret_cast<uintptr_t>(arena_detail::base) - arena_detail::base_addr;
+  for (int32_t i = 0; i <= last && !stop.stopped; ++i) {
+    ElementState& s = records[i];
+    if ((s.flags & kRuns) != kFlagOn) continue;
+    const uint32_t entry = s.brain_entry;
+    if (entry != 0 && entry == compiled[i] && runnable) {
+      glimmer_brain_enter(&s, reinterpret_cast<const uint8_t*>(code + entry));
+      ++s.run_count;
+    } else {
+      run_element(i, s);
+    }
+  }
+}
+
 // The pass of a network game: the same order with the synchronisation
 // around each element's brain.
 void networked_pass(int32_t last) {
@@ -67,9 +91,7 @@ void brain_pass() {
   if (networked) {
     networked_pass(last);
   } else {
-    // An element that is off or disabled costs one flag test.
-    for (int32_t i = 0; i <= last && !brain_stop_report().stopped; ++i)
-      if ((records[i].flags & kRuns) == kFlagOn) run_element(i, records[i]);
+    local_pass(last);
   }
   brain_stop_pass_end();
   ++tic_counter;
@@ -83,7 +105,7 @@ void brain_runtime_reset() {
   BrainRuntime& rt = brain_runtime();
   std::memset(&rt, 0, sizeof rt);
   rt.exit_code = kExitContinue;
-  rt.engine_flags = quality_word;
+  rt.engine_flags = config_state.quality_word;
   video_window_defaults();
   brain_stop_clear();
   brain_runtime_local::tasks_reap();

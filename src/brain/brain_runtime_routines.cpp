@@ -37,16 +37,16 @@ template <class Work> void with_run_held(Work work) {
 }
 
 void save_game(int32_t n) {
-  if (!standalone_player) return;
+  if (!dispatcher_state.standalone_player) return;
   with_run_held([n] {
     if (brain_runtime_hooks.player_save) brain_runtime_hooks.player_save(n);
   });
 }
 
 void resume_game(int32_t n) {
-  if (!standalone_player) return;
+  if (!dispatcher_state.standalone_player) return;
   TextValue path, part;
-  text_copy(path, base_folder);
+  text_copy(path, file_state.base_folder);
   text_assign(part, "curr");
   text_append(path, part);
   text_append(path, int_to_text(n));
@@ -73,7 +73,7 @@ int32_t exit(int32_t c, int32_t, int32_t, int32_t, int32_t) {
 }
 
 int32_t exemode(int32_t m, int32_t, int32_t, int32_t, int32_t) {
-  const int32_t mode = (standalone_player ? 1 : 0) | (exemode_setting && *exemode_setting == 1 ? 2 : 0);
+  const int32_t mode = (dispatcher_state.standalone_player ? 1 : 0) | (exemode_setting && *exemode_setting == 1 ? 2 : 0);
   return mode & m;
 }
 

@@ -56,12 +56,12 @@ void watch_start_once() {
 
 bool stop_wanted() {
   pump_messages();
-  if (end_requested || automation_tic_limit_set()) return true;
+  if (input_state.end_requested || automation_tic_limit_set()) return true;
   // Keys typed while the pass was stuck: Escape among them ends the run.
   for (int i = 0; i < 256; ++i) {
     take_key();
-    if (key_scancode == 0) break;
-    if (key_scancode == 1) return true;
+    if (input_state.key_scancode == 0) break;
+    if (input_state.key_scancode == 1) return true;
   }
   return false;
 }

@@ -51,7 +51,7 @@ void globals_load_file(const TextValue& path) {
       const TextValue& line = line_input();
       // The last line may end without CR LF; after it every line reads as 0.
       v = text_to_int(line);
-      ended = end_of_file;
+      ended = file_state.end_of_file;
     }
     rt.globals[n & kGlobalMask] = v;
   }

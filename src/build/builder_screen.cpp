@@ -36,7 +36,7 @@ constexpr int32_t kKeyEscape = 1, kKeyS = 31, kKeyL = 38, kKeyX = 45, kKeyPageUp
 constexpr int32_t kColourCell = 210, kColourSwitchedOn = 218, kColourText = 131, kColourOnText = 1;
 constexpr int32_t kColourPage = 131, kColourPageText = 254, kColourHint = 81;
 
-std::string base() { return std::string(text_view(base_folder)); }
+std::string base() { return std::string(text_view(file_state.base_folder)); }
 int32_t row_top(int32_t r) { return 28 + 22 * r; }
 
 std::string three_digits(int32_t n) {
@@ -207,15 +207,15 @@ void self_executable_editor() {
     bool pressed = false, gave_up = false;
     for (;;) {
       take_key();
-      scancode = key_scancode;
+      scancode = input_state.key_scancode;
       hit = control_at_pointer();
       fill_rect(110, 4, 594, 20, kColourHint);
       text_colour_set(panel_colour(86, 0));
-      write_text_centred(make_text(hint_at(mouse_x, mouse_y, page_start)), 354, 12);
+      write_text_centred(make_text(hint_at(input_state.mouse_x, input_state.mouse_y, page_start)), 354, 12);
       canvas_present();
       // Any key ends the wait: the page keys type no character.
       if (scancode != 0) break;
-      if (mouse_buttons != 0) {
+      if (input_state.mouse_buttons != 0) {
         pressed = true;
         break;
       }
@@ -226,7 +226,7 @@ void self_executable_editor() {
         break;
       }
     }
-    const int32_t px = mouse_x, py = mouse_y;
+    const int32_t px = input_state.mouse_x, py = input_state.mouse_y;
     wait_mouse_release();
     if (gave_up) break;
 

@@ -31,7 +31,7 @@ struct PlayerState {
 };
 PlayerState g_player;
 
-std::string base() { return std::string(text_view(base_folder)); }
+std::string base() { return std::string(text_view(file_state.base_folder)); }
 TextValue text(const std::string& s) { return make_text(s); }
 
 std::string three_digits(int32_t n) {
@@ -52,8 +52,8 @@ void show_packed_picture(const std::string& picture) {
   if (names_picture(picture)) {
     pcx_show(map_resource_name(text(picture)));
   } else {
-    file_delete(extraction_file);
-    pcx_show(extraction_file);
+    file_delete(file_state.extraction_file);
+    pcx_show(file_state.extraction_file);
   }
 }
 
@@ -75,7 +75,7 @@ void globals_to_file() {
 // Between the compile and the start: the brains' working copies removed, the
 // completion picture shown (or the saved position put back).
 void after_compile() {
-  delete_matching_files(base_folder, make_text("*.bra"));
+  delete_matching_files(file_state.base_folder, make_text("*.bra"));
   if (!g_player.restore && !g_player.completion.empty()) {
     std::string name = text_string(path_name(text(g_player.completion)));
     for (char& c : name)
@@ -86,7 +86,7 @@ void after_compile() {
     }
   }
   brain_runtime().exit_code = kExitContinue;
-  file_delete(extraction_file);
+  file_delete(file_state.extraction_file);
   if (!g_player.restore) return;
 
   g_player.restore = false;
@@ -115,7 +115,7 @@ const PlayerRunSteps kPlayerSteps{globals_from_file, after_compile};
 // its first line is a comment or the element count.
 bool level_file_sound() {
   uint8_t head[1] = {0};
-  if (read_block(extraction_file, 0, 1, head) != 0) return false;
+  if (read_block(file_state.extraction_file, 0, 1, head) != 0) return false;
   return head[0] == ';' || (head[0] >= '0' && head[0] <= '9');
 }
 
@@ -123,7 +123,7 @@ void player_save(int32_t n) { save_position(text(saved_position_file(n)), g_play
 
 }  // namespace
 
-int32_t player_sub_project() { return standalone_player ? g_player.current : 0; }
+int32_t player_sub_project() { return dispatcher_state.standalone_player ? g_player.current : 0; }
 
 void save_position(const TextValue& path, int32_t sub_project) {
   if (!open_write_safe(1, path)) return;
@@ -167,11 +167,11 @@ void run_sub_project(const TextValue& path) {
   map_resource_name(path);
   if (!level_file_sound()) {
     user_message("The file " + text_string(path) + " of this game is damaged, error!", " OK ");
-    file_delete(extraction_file);
+    file_delete(file_state.extraction_file);
     brain_runtime().exit_code = -2;
     return;
   }
-  project_load(extraction_file);
+  project_load(file_state.extraction_file);
   collision_file_load(collision_file_path(path));
 
   player_run(kPlayerSteps);
@@ -181,7 +181,7 @@ void run_sub_project(const TextValue& path) {
 void multi_project_player() {
   resources_packed = true;
   kelpo_ini_load();
-  kelpo_ini.overlay_flag = 1;
+  settings_files.kelpo_ini.overlay_flag = 1;
   g_player = PlayerState{};
   int32_t current = 1;
   int32_t code = kExitContinue;
@@ -193,9 +193,9 @@ void multi_project_player() {
       break;
     }
     g_player.current = current;
-    const uint32_t quality = quality_word;
+    const uint32_t quality = config_state.quality_word;
     run_sub_project(text(path));
-    quality_word = quality;
+    config_state.quality_word = quality;
 
     code = brain_runtime().exit_code;
     if (code == kExitResume) {
@@ -211,7 +211,7 @@ void multi_project_player() {
   }
 
   if (code != -3) {
-    pcx_show(text(std::string(text_view(data_folder)) + "end_.pcx"));
+    pcx_show(text(std::string(text_view(file_state.data_folder)) + "end_.pcx"));
     wait_press();
   }
   resources_packed = false;

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string base() { return std::string(text_view(base_folder)); }
+std::string base() { return std::string(text_view(file_state.base_folder)); }
 
 std::string working_list() { return base() + "data/multilev.ini"; }
 

@@ -107,7 +107,7 @@ void copy_visual(Build& b, const std::string& source, const std::string& destina
   for (int guard = 0; guard < 100000; ++guard) {
     TextValue line;
     text_copy(line, line_input());
-    const bool eof = end_of_file;
+    const bool eof = file_state.end_of_file;
     if (line.len > 0) {
       for (const int32_t f : {2, 3, 30}) {
         std::string p(text_view(field_get(line, f, '|')));
@@ -269,7 +269,7 @@ int build_stand_alone() {
   if (message_box("Executable compilation. Please confirm:", " CONTINUE ", " ABORT ") == 2) return 0;
 
   Build b;
-  b.base = std::string(text_view(base_folder));
+  b.base = std::string(text_view(file_state.base_folder));
   b.folder = b.base + "kelpoexe/";
   // A kit folder without the stand-alone folder gets one, so a build never
   // scatters its files for want of it.
@@ -297,7 +297,7 @@ int build_stand_alone() {
 
   copy_engine(b);
 
-  const std::string data(text_view(data_folder));
+  const std::string data(text_view(file_state.data_folder));
   for (const char* name : {"wait_.pcx", "atan.bin", "font.fnt", "random.bin", "sinus.bin", "sinusbig.bin",
                            "end_.pcx", "hood0a.x", "hood1a.x", "hood2a.x", "hood3a.x", "hood4a.x", "hood0b.x",
                            "hood1b.x", "hood2b.x", "hood3b.x", "hood4b.x"})

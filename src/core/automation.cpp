@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/host_input.h"
+#include "core/math_tables.h"
 #include "core/startup.h"
 #include "core/user_messages.h"
 #include "platform/display/display.h"
@@ -83,10 +84,10 @@ int answer_from_keys(int count) {
   while (ticks64() < end) {
     pump_messages();
     take_key();
-    if (key_scancode == kScanEnter) return 1;
-    if (key_scancode == kScanEscape) return count;
-    if (key_character.len == 1) {
-      const int d = key_character.bytes[0] - '0';
+    if (input_state.key_scancode == kScanEnter) return 1;
+    if (input_state.key_scancode == kScanEscape) return count;
+    if (input_state.key_character.len == 1) {
+      const int d = input_state.key_character.bytes[0] - '0';
       if (d >= 1 && d <= count) return d;
     }
     if (!input_wait()) break;
@@ -100,7 +101,7 @@ int log_message_box(const TextValue& text, const TextValue& buttons) {
   // can see it open.
   write_line(g.messages, "message: ", text_view(text));
   write_line(g.messages, "buttons: ", text_view(buttons));
-  int answer = end_requested ? count : host_script_answer();
+  int answer = input_state.end_requested ? count : host_script_answer();
   if (answer < 1) {
     if (g.ini.answer == 0 && !host_headless()) answer = answer_from_keys(count);
     else answer = g.ini.answer == 2 ? 2 : 1;
@@ -122,7 +123,7 @@ void log_status_notice(const TextValue& text) {
 int system_message_box(const TextValue& text, const TextValue& buttons) {
   // Asked to end: the box is not shown and takes its last answer, as Escape
   // would give it.
-  if (end_requested) return log_message_box(text, buttons);
+  if (input_state.end_requested) return log_message_box(text, buttons);
   std::string list[16];
   int n = 0;
   const std::string_view b = text_view(buttons);
@@ -150,6 +151,7 @@ void automation_start(const HostIni& ini) {
   g.ini = ini;
   g.messages = open_log(ini.messages);
   g.keys = open_log(ini.keys);
+  input_record_start(ini.record);
   g_virtual_clock = ini.virtual_clock;
   if (ini.virtual_clock) {
     g_virtual_ticks = 0;
@@ -165,6 +167,7 @@ void automation_start(const HostIni& ini) {
 
 void automation_finish() {
   capture(g.tic);
+  input_record_finish();
   if (g.messages) std::fclose(g.messages);
   if (g.keys) std::fclose(g.keys);
   g.messages = g.keys = nullptr;
@@ -180,12 +183,23 @@ void automation_step() {
 
 void automation_tics_by_steps() { g.step_driven = true; }
 
+bool automation_step_late(bool late) {
+  if (late) input_record_late(g.tic);
+  return late || host_script_late(g.tic);
+}
+
+void automation_brains_start(bool run_start) {
+  uint32_t pumps = 0;
+  if (host_script_pumps(g.tic, pumps)) pump_counter = pumps;
+  input_record_pass(g.tic, run_start);
+}
+
 void automation_pump() {
   if (!g.step_driven && host_headless()) advance_tic();
 }
 
 bool input_wait() {
-  if (end_requested) return false;  // asked to end: nobody is going to answer
+  if (input_state.end_requested) return false;  // asked to end: nobody is going to answer
   if (!host_headless()) {
     host_idle();
     return true;

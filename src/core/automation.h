@@ -31,6 +31,15 @@ void automation_step();
 // From now on only automation_step counts tics (the dispatcher sets it for
 // the tasks that run projects).
 void automation_tics_by_steps();
+// Called by the run loop just before the brains run: before each step's
+// brain pass, and before the warm-up passes of a run (run_start). The input
+// script's pump count for this tic, when it gives one, becomes the pump
+// counter, and a recorded run notes what the brains are about to see.
+void automation_brains_start(bool run_start);
+// Whether the run loop's step of this tic goes without a picture: it is
+// late, or the input script says the recorded run's step was. A recorded
+// run notes its late steps.
+bool automation_step_late(bool late);
 // Called by pump_messages: one tic per pump until the run loop steps.
 void automation_pump();
 // One try of a wait loop. Returns false when waiting can change nothing any
@@ -47,6 +56,18 @@ bool automation_tic_limit_set();
 bool automation_clock_virtual();
 // Called by take_key for every key taken: appended to the key log.
 void automation_key_taken(uint8_t character, uint8_t scancode);
+
+// Recording the input of a run as an input script (input_record.cpp), set up
+// by host.ini's record key: started and written by automation_start and
+// automation_finish, fed by the key ring, the message boxes' answers and
+// automation_brains_start.
+void input_record_start(const std::string& path);
+void input_record_key(uint8_t character, uint8_t scancode);
+void input_record_answer(int answer);
+void input_record_pass(int32_t tic, bool run_start);
+void input_record_late(int32_t tic);
+void input_record_finish();
+
 // The message-log line for a system message (engine_message).
 void automation_log(std::string_view line);
 bool automation_logging();

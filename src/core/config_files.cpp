@@ -7,17 +7,14 @@
 #include "core/files.h"
 #include "core/user_messages.h"
 
-RunModeFile runmode{};
-uint32_t quality_word = 0;
-int32_t display_mode_code = 1;
-uint32_t display_mode_mask = 1;
+ConfigState config_state{};
 
 namespace {
 
 // Base folder + name, in a scratch text the caller releases.
 TextValue* base_path(std::string_view name) {
   TextValue* p = text_take();
-  text_copy(*p, base_folder);
+  text_copy(*p, file_state.base_folder);
   TextValue n = make_text(name);
   text_append(*p, n);
   return p;
@@ -28,21 +25,21 @@ bool single_bit(uint32_t v) { return v && !(v & (v - 1)); }
 }  // namespace
 
 bool runmode_read() {
-  runmode.present = false;
-  runmode.project.len = 0;
-  runmode.name.len = 0;
-  runmode.mode = 0;
-  for (int32_t& p : runmode.parameter) p = 0;
+  config_state.runmode.present = false;
+  config_state.runmode.project.len = 0;
+  config_state.runmode.name.len = 0;
+  config_state.runmode.mode = 0;
+  for (int32_t& p : config_state.runmode.parameter) p = 0;
   TextValue* path = base_path("runmode.ini");
   const bool open = open_read(0, *path) == 1;
   text_release(path);
   if (!open) return false;
-  runmode.present = true;
+  config_state.runmode.present = true;
   select_input(0);
-  text_copy(runmode.project, line_input());
-  runmode.mode = text_to_int(line_input());
-  for (int32_t& p : runmode.parameter) p = text_to_int(line_input());
-  text_copy(runmode.name, line_input());
+  text_copy(config_state.runmode.project, line_input());
+  config_state.runmode.mode = text_to_int(line_input());
+  for (int32_t& p : config_state.runmode.parameter) p = text_to_int(line_input());
+  text_copy(config_state.runmode.name, line_input());
   deselect_input();
   file_close(0);
   return true;
@@ -53,7 +50,7 @@ void quality_read_and_delete() {
   if (file_exists(*path)) {
     uint32_t word = 0;
     read_block(*path, 0, 4, &word);
-    quality_word = word;
+    config_state.quality_word = word;
     file_delete(*path);
   }
   text_release(path);
@@ -64,7 +61,7 @@ void quality_write() {
   bool ok = open_write_safe(0, *path) == 1;
   if (ok) {
     select_output(0);
-    write_bytes(&quality_word, 4);
+    write_bytes(&config_state.quality_word, 4);
     deselect_output();
     ok = file_close(0) == 1;
   }
@@ -137,9 +134,9 @@ int32_t display_mode_choose(uint32_t offered) {
     file_close(0);
   }
   text_release(dsplmode);
-  display_mode_code = int32_t(wanted);
-  display_mode_mask = mask;
-  return display_mode_code;
+  config_state.display_mode_code = int32_t(wanted);
+  config_state.display_mode_mask = mask;
+  return config_state.display_mode_code;
 }
 
 // ---------------------------------------------------------------------------
@@ -254,6 +251,8 @@ void host_ini_parse(std::string_view text, const std::string& folder, HostIni& i
         else bad("answer is first, second or key");
       } else if (key == "keys") {
         ini.keys = resolve(value, folder);
+      } else if (key == "record") {
+        ini.record = resolve(value, folder);
       } else if (key == "clock") {
         if (v == "real" || v == "virtual") ini.virtual_clock = v == "virtual";
         else bad("clock is real or virtual");
@@ -268,7 +267,7 @@ HostIni host_ini_read() {
   std::string text;
   if (read_whole_file(*path, text, 1u << 20)) {
     ini.present = true;
-    host_ini_parse(text, std::string(text_view(base_folder)), ini);
+    host_ini_parse(text, std::string(text_view(file_state.base_folder)), ini);
   }
   text_release(path);
   return ini;

@@ -21,14 +21,10 @@ struct RunModeFile {
   int32_t parameter[3];  // lines 3 to 5; parameter 1 is the current element
   TextValue name;        // line 6, empty when missing: the name a new project takes
 };
-extern RunModeFile runmode;
-// Reads base folder + "runmode.ini" into runmode; a missing line reads as
-// empty text or 0. False (mode 0) when the file is missing.
+// Reads base folder + "runmode.ini" into config_state.runmode; a missing
+// line reads as empty text or 0. False (mode 0) when the file is missing.
 bool runmode_read();
 
-// The display quality word: device, display, filtering, fog, dithering,
-// specularity, textures, 3D background, sound and mixing quality bits.
-extern uint32_t quality_word;
 // If base folder + "quality.dat" exists: its 4 bytes become the quality word
 // and the file is deleted.
 void quality_read_and_delete();
@@ -37,8 +33,6 @@ void quality_write();
 
 // Display mode codes: 1 640 x 480, 4 800 x 600, 16 1024 x 768 at 16 bits;
 // 2, 8 and 32 the same sizes at 32 bits.
-extern int32_t display_mode_code;
-extern uint32_t display_mode_mask;
 // Width and height of a mode code (640 x 480 for anything unknown).
 void display_mode_size(int32_t code, int32_t& width, int32_t& height);
 // The display mode choice: offered is the mask of 16-bit modes the machine
@@ -47,6 +41,18 @@ void display_mode_size(int32_t code, int32_t& width, int32_t& height);
 // is halved until offered; dsplmode.dat is written back for modes 0 and 1.
 // Sets display_mode_code and display_mode_mask and returns the code.
 int32_t display_mode_choose(uint32_t offered);
+
+// What the configuration files gave the engine for this start.
+struct ConfigState {
+  RunModeFile runmode{};
+  // The display quality word: device, display, filtering, fog, dithering,
+  // specularity, textures, 3D background, sound and mixing quality bits.
+  uint32_t quality_word = 0;
+  // The chosen display mode code and the availability mask.
+  int32_t display_mode_code = 1;
+  uint32_t display_mode_mask = 1;
+};
+extern ConfigState config_state;
 
 // host.ini: [display] and [automation] settings.
 struct HostIni {
@@ -58,6 +64,7 @@ struct HostIni {
   std::string messages;              // message log file ("" = none)
   int answer = 1;                    // default answer: 1 first, 2 second, 0 typed in the window
   std::string keys;                  // typed-key log file ("" = none)
+  std::string record;                // the run's input is recorded here as an input script ("" = none)
   bool virtual_clock = false;        // every reading of the tick clock advances it by one tick
   std::string error;                 // the first line that could not be understood
 };

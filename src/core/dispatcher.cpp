@@ -13,9 +13,7 @@
 #include "core/user_messages.h"
 
 DispatcherTasks dispatcher_tasks{};
-int32_t dispatcher_current_element = 0;
-bool standalone_player = false;
-TextValue error_picture_path{0, {}};
+DispatcherState dispatcher_state{};
 
 namespace {
 
@@ -57,9 +55,9 @@ void folder_plus(TextValue& out, const TextValue& folder, std::string_view name)
 
 // The completion marker: base folder + "temp\wasok.dat" holding "wasok".
 void write_completion_marker(TextValue& path) {
-  folder_plus(path, base_folder, "temp");
+  folder_plus(path, file_state.base_folder, "temp");
   ::mkdir(resolve_path(text_view(path)).c_str(), 0755);
-  folder_plus(path, base_folder, "temp\\wasok.dat");
+  folder_plus(path, file_state.base_folder, "temp\\wasok.dat");
   if (open_write(1, path)) {
     select_output(1);
     print_line(make_text("wasok"));
@@ -69,7 +67,7 @@ void write_completion_marker(TextValue& path) {
 }
 
 void test_run_mode(TextValue& path) {
-  folder_plus(path, base_folder, "temp\\wasok.dat");
+  folder_plus(path, file_state.base_folder, "temp\\wasok.dat");
   file_delete(path);
   if (!dispatcher_tasks.task[1]) {
     not_available(1);
@@ -85,7 +83,7 @@ void test_run_mode(TextValue& path) {
         " seconds track was successfully recorded!|Use the 'Save Recorded Track As' tool to|save it as a new "
         "track-type element's aspect";
     user_message(text, " OK ");
-    folder_plus(path, base_folder, "data/currtrck.i3d");
+    folder_plus(path, file_state.base_folder, "data/currtrck.i3d");
     if (dispatcher_tasks.track_save && !dispatcher_tasks.track_save(path))
       user_message("The recorded track could not be saved:|" + text_string(path) + "|The file on disk was left as it was.",
                    " OK ");
@@ -99,7 +97,7 @@ void display_area_mode(TextValue& field, TextValue& sub) {
     not_available(14);
     return;
   }
-  const int32_t e = dispatcher_current_element;
+  const int32_t e = dispatcher_state.current_element;
   if (e < 0 || e >= kElementTableSize - 1) return;
   TextValue& record = element_table[e];
   text_copy(field, field_get(record, 37, '|'));
@@ -115,9 +113,9 @@ void display_area_mode(TextValue& field, TextValue& sub) {
 
 void save_all() {
   // A task asked to end from outside leaves without saving.
-  if (end_requested) return;
+  if (input_state.end_requested) return;
   if (dispatcher_tasks.configuration_save) dispatcher_tasks.configuration_save();
-  if (dispatcher_tasks.project_save) dispatcher_tasks.project_save(runmode.project);
+  if (dispatcher_tasks.project_save) dispatcher_tasks.project_save(config_state.runmode.project);
 }
 
 }  // namespace
@@ -149,7 +147,7 @@ int dispatcher() {
   for (TextValue*& t : texts) t = text_take();
   host_cursor_show(false);
   runmode_read();
-  const int32_t mode = runmode.mode;
+  const int32_t mode = config_state.runmode.mode;
   // A test run and the player count tics by run-loop steps from the start,
   // so that an input script's tic N is step N of the run.
   if (mode == 0 || mode == 1) automation_tics_by_steps();
@@ -159,33 +157,33 @@ int dispatcher() {
   for (int i = 0; i < 100000; ++i) {
     pump_messages();
     take_key();
-    if (key_scancode == 0) break;
+    if (input_state.key_scancode == 0) break;
   }
 
   if (mode == 0) {
-    text_copy(data_folder, base_folder);
-    folder_plus(extraction_file, data_folder, "temp.tmp");
-    standalone_player = true;
+    text_copy(file_state.data_folder, file_state.base_folder);
+    folder_plus(file_state.extraction_file, file_state.data_folder, "temp.tmp");
+    dispatcher_state.standalone_player = true;
     if (dispatcher_tasks.start_of_run_variation) dispatcher_tasks.start_of_run_variation(true);
     if (dispatcher_tasks.task[0]) dispatcher_tasks.task[0]();
     else not_available(0);
   } else {
-    folder_plus(data_folder, base_folder, "data/");
-    standalone_player = false;
+    folder_plus(file_state.data_folder, file_state.base_folder, "data/");
+    dispatcher_state.standalone_player = false;
     if (dispatcher_tasks.brain_runtime_reset) dispatcher_tasks.brain_runtime_reset();
     area_clear(Area::collision_table);
     if (dispatcher_tasks.configuration_load) dispatcher_tasks.configuration_load();
     wait_mouse_release();
     flush_input();
-    if (dispatcher_tasks.project_load && !run_mode_works_on_file(mode)) dispatcher_tasks.project_load(runmode.project);
-    int32_t current = runmode.parameter[0];
+    if (dispatcher_tasks.project_load && !run_mode_works_on_file(mode)) dispatcher_tasks.project_load(config_state.runmode.project);
+    int32_t current = config_state.runmode.parameter[0];
     if ((mode == 3 || mode == 5) && dispatcher_tasks.last_element_index) {
       const int32_t last = dispatcher_tasks.last_element_index();
       if (current > last) current = last;
     }
-    dispatcher_current_element = current;
+    dispatcher_state.current_element = current;
     if (dispatcher_tasks.current_element_set) dispatcher_tasks.current_element_set(current);
-    folder_plus(error_picture_path, data_folder, "error.bmp");
+    folder_plus(dispatcher_state.error_picture_path, file_state.data_folder, "error.bmp");
 
     if (mode == 1) {
       test_run_mode(*texts[0]);

@@ -39,12 +39,16 @@ struct DispatcherTasks {
 };
 extern DispatcherTasks dispatcher_tasks;
 
-// The current element as the dispatcher set it from parameter 1.
-extern int32_t dispatcher_current_element;
-// Set while the engine is the stand-alone multi-project player (mode 0).
-extern bool standalone_player;
-// Data folder + "error.bmp", set for every mode but 0.
-extern TextValue error_picture_path;
+// What the dispatcher sets for the task it runs.
+struct DispatcherState {
+  // The current element as the dispatcher set it from parameter 1.
+  int32_t current_element = 0;
+  // Set while the engine is the stand-alone multi-project player (mode 0).
+  bool standalone_player = false;
+  // Data folder + "error.bmp", set for every mode but 0.
+  TextValue error_picture_path{0, {}};
+};
+extern DispatcherState dispatcher_state;
 
 // The name of a run mode's task as the user reads it ("visual editor").
 const char* run_mode_task_name(int32_t mode);

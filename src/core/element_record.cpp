@@ -74,7 +74,7 @@ int parameter_int_put(int32_t e, int32_t k, int32_t offset, int32_t v) {
 TextValue& default_camera_record() {
   TextValue* r = text_take();
   text_assign(*r, "Camera|");
-  text_append(*r, base_folder);
+  text_append(*r, file_state.base_folder);
   TextValue* rest = text_take();
   text_assign(*rest,
               "cameras/default_.03d|./sounds/null_.wav|-|0|0|0|0|0|0|0.000|0|0.000|0|0|0|0.000|0.000|0.000|0|0|0|"

@@ -11,10 +11,7 @@
 #include <cstring>
 #include <vector>
 
-TextValue base_folder{0, {}};
-TextValue data_folder{0, {}};
-TextValue extraction_file{0, {}};
-bool end_of_file = false;
+FileState file_state{};
 
 namespace {
 
@@ -192,19 +189,19 @@ void deselect_output() { g_output = -1; }
 TextValue& line_input() {
   TextValue& r = *text_result;
   r.len = 0;
-  end_of_file = true;
+  file_state.end_of_file = true;
   if (g_input < 0) return r;
   FILE* fp = g_files[g_input].fp;
   for (;;) {
     int c = getc_unlocked(fp);
     if (c == EOF) {
-      end_of_file = true;
+      file_state.end_of_file = true;
       return r;
     }
     if (c == '\r') {
       int d = getc_unlocked(fp);
       if (d == '\n') {
-        end_of_file = false;
+        file_state.end_of_file = false;
         return r;
       }
       if (d != EOF) ungetc(d, fp);
@@ -213,7 +210,7 @@ TextValue& line_input() {
   }
 }
 
-bool next_line(LineCursor& c, TextValue& out) {
+bool next_line_view(LineCursor& c, std::string_view& out) {
   // The line runs to the first CR LF pair; a CR or LF on its own is text.
   const uint8_t* const begin = c.data + c.pos;
   const uint8_t* const end = c.data + c.size;
@@ -230,14 +227,21 @@ bool next_line(LineCursor& c, TextValue& out) {
     ++at;
   }
   const size_t len = size_t(stop - begin);
-  out.len = int32_t(len < size_t(kTextCapacity) ? len : size_t(kTextCapacity));
-  if (out.len > 0) std::memcpy(out.bytes, begin, size_t(out.len));
+  out = std::string_view(reinterpret_cast<const char*>(begin), len < size_t(kTextCapacity) ? len : size_t(kTextCapacity));
   if (stop == end) {
     c.pos = c.size;
     return true;
   }
   c.pos += len + 2;
   return false;
+}
+
+bool next_line(LineCursor& c, TextValue& out) {
+  std::string_view line;
+  const bool last = next_line_view(c, line);
+  out.len = int32_t(line.size());
+  if (out.len > 0) std::memcpy(out.bytes, line.data(), line.size());
+  return last;
 }
 
 void set_print_text_hook(PrintTextHook hook) { g_print_hook = hook; }

@@ -18,10 +18,15 @@
 
 constexpr int kFileNumbers = 8;
 
-// The engine's folders, set by start-up.
-extern TextValue base_folder;      // working directory, ends in "/"
-extern TextValue data_folder;      // base folder + "data/", or the base folder in the player
-extern TextValue extraction_file;  // data folder + "temp.tmp"
+// The engine's folders, set by start-up, and the end-of-file flag of the
+// current input.
+struct FileState {
+  TextValue base_folder{0, {}};      // working directory, ends in "/"
+  TextValue data_folder{0, {}};      // base folder + "data/", or the base folder in the player
+  TextValue extraction_file{0, {}};  // data folder + "temp.tmp"
+  bool end_of_file = false;
+};
+extern FileState file_state;
 
 // The one routine that turns a stored path into a path of this system.
 std::string resolve_path(std::string_view path);
@@ -44,7 +49,6 @@ void deselect_output();
 
 // Next line of the current input into R; the end-of-file flag is set.
 TextValue& line_input();
-extern bool end_of_file;
 
 // Lines of bytes held in memory, read as line_input reads a file: the next
 // line into out, pos moved past it; returns the end-of-file flag.
@@ -54,6 +58,8 @@ struct LineCursor {
   size_t pos;
 };
 bool next_line(LineCursor& c, TextValue& out);
+// The same line as a view of the held bytes, cut at 1020 bytes like a text.
+bool next_line_view(LineCursor& c, std::string_view& out);
 
 void print_text(const TextValue& t);
 void print_line(const TextValue& t);

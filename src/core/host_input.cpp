@@ -11,15 +11,7 @@
 #include "core/math_tables.h"
 #include "platform/display/display.h"
 
-TextValue key_character{0, {}};
-int32_t key_scancode = 0;
-bool reactivated = false;
-bool end_requested = false;
-int32_t mouse_x = 0;
-int32_t mouse_y = 0;
-uint32_t mouse_buttons = 0;
-JoystickState joysticks[2] = {};
-ClipboardBuffer clipboard_buffer{};
+InputState input_state{};
 
 namespace {
 
@@ -83,6 +75,14 @@ bool keyboard_or_mouse_held() {
 void key_ring_put(uint8_t character, uint8_t scancode) {
   g_keys.entries[(g_keys.write & 63) / 4] = uint32_t(character) | (uint32_t(scancode) << 16);
   g_keys.write = (g_keys.write + 4) & 63;
+  input_record_key(character, scancode);
+}
+
+int key_ring_unread(uint32_t out[kKeyRingEntries]) {
+  int n = 0;
+  for (uint32_t r = g_keys.read & 63; r != (g_keys.write & 63) && n < kKeyRingEntries; r = (r + 4) & 63)
+    out[n++] = g_keys.entries[r / 4];
+  return n;
 }
 
 bool key_ring_empty() { return (g_keys.read & 63) == (g_keys.write & 63); }
@@ -91,17 +91,17 @@ void key_ring_clear() { g_keys.read = g_keys.write = 0; }
 
 void take_key() {
   if (key_ring_empty()) {
-    key_character.len = 0;
-    key_scancode = 0;
+    input_state.key_character.len = 0;
+    input_state.key_scancode = 0;
     return;
   }
   const uint32_t e = g_keys.entries[(g_keys.read & 63) / 4];
   g_keys.read = (g_keys.read + 4) & 63;
   const uint8_t c = uint8_t(e & 0xFF);
-  key_scancode = int32_t((e >> 16) & 0xFF);
-  key_character.len = c ? 1 : 0;
-  key_character.bytes[0] = c;
-  automation_key_taken(c, uint8_t(key_scancode));
+  input_state.key_scancode = int32_t((e >> 16) & 0xFF);
+  input_state.key_character.len = c ? 1 : 0;
+  input_state.key_character.bytes[0] = c;
+  automation_key_taken(c, uint8_t(input_state.key_scancode));
 }
 
 void window_message(const HostEvent& e, bool character_waiting) {
@@ -109,11 +109,11 @@ void window_message(const HostEvent& e, bool character_waiting) {
     case HostEventKind::close_request:
       // Ending from outside goes the way Escape goes, so that the task ends
       // through its own exit and nothing is left half-written.
-      if (!end_requested) key_ring_put(27, 0x01);
-      end_requested = true;
+      if (!input_state.end_requested) key_ring_put(27, 0x01);
+      input_state.end_requested = true;
       break;
     case HostEventKind::activated:
-      reactivated = true;
+      input_state.reactivated = true;
       break;
     case HostEventKind::key_down:
       if (!character_waiting) key_ring_put(0, uint8_t(e.key & 0xFF));
@@ -137,7 +137,7 @@ void process_messages() {
 
 void mouse_clamp(int32_t& x, int32_t& y) {
   int32_t w, h;
-  display_mode_size(display_mode_code, w, h);
+  display_mode_size(config_state.display_mode_code, w, h);
   x = x < 0 ? 0 : x > w - 1 ? w - 1 : x;
   y = y < 0 ? 0 : y > h - 1 ? h - 1 : y;
 }
@@ -146,19 +146,19 @@ void pump_messages() {
   automation_pump();
   process_messages();
   if (display_lost()) {
-    mouse_x = mouse_y = 0;
-    mouse_buttons = 0;
+    input_state.mouse_x = input_state.mouse_y = 0;
+    input_state.mouse_buttons = 0;
   } else {
     int32_t x, y;
     uint32_t b;
     host_mouse(x, y, b);
     mouse_clamp(x, y);
-    mouse_x = x;
-    mouse_y = y;
-    mouse_buttons = b & 3u;
+    input_state.mouse_x = x;
+    input_state.mouse_y = y;
+    input_state.mouse_buttons = b & 3u;
   }
   ++pump_counter;
-  if (end_requested && ++g_pumps_since_end_request % 30 == 0) key_ring_put(27, kScanEscape);
+  if (input_state.end_requested && ++g_pumps_since_end_request % 30 == 0) key_ring_put(27, kScanEscape);
 }
 
 int32_t held_key() {
@@ -195,13 +195,13 @@ void flush_input() {
 void wait_mouse_release() {
   for (;;) {
     pump_messages();
-    if (!mouse_buttons) return;
+    if (!input_state.mouse_buttons) return;
     if (!input_wait()) return;
   }
 }
 
 bool any_input_held() {
-  return host_any_key_down() || mouse_buttons || joysticks[0].buttons || joysticks[1].buttons;
+  return host_any_key_down() || input_state.mouse_buttons || input_state.joysticks[0].buttons || input_state.joysticks[1].buttons;
 }
 
 void wait_press() {
@@ -227,7 +227,7 @@ void joystick_poll(int32_t n) {
   if (n < 1 || n > 2) return;
   HostJoystick s{};
   host_joystick_read(n - 1, s);
-  JoystickState& j = joysticks[n - 1];
+  JoystickState& j = input_state.joysticks[n - 1];
   j.x = s.x;
   j.y = s.y;
   j.z = s.z;
@@ -277,12 +277,12 @@ void clipboard_paste_text(std::string_view text, ClipboardBuffer& buffer) {
 }
 
 void clipboard_copy() {
-  if (clipboard_buffer.marker != kClipboardMarker) return;
-  const uint32_t n = clipboard_buffer.length < kClipboardCapacity ? clipboard_buffer.length : kClipboardCapacity;
-  host_clipboard_set(clipboard_copy_text(clipboard_buffer.text, n));
+  if (input_state.clipboard_buffer.marker != kClipboardMarker) return;
+  const uint32_t n = input_state.clipboard_buffer.length < kClipboardCapacity ? input_state.clipboard_buffer.length : kClipboardCapacity;
+  host_clipboard_set(clipboard_copy_text(input_state.clipboard_buffer.text, n));
 }
 
-void clipboard_paste() { clipboard_paste_text(host_clipboard_get(), clipboard_buffer); }
+void clipboard_paste() { clipboard_paste_text(host_clipboard_get(), input_state.clipboard_buffer); }
 
 // ---------------------------------------------------------------------------
 

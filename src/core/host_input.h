@@ -55,19 +55,12 @@ void key_ring_put(uint8_t character, uint8_t scancode);
 bool key_ring_empty();
 // Forgets every key not taken yet (the indices back at 0).
 void key_ring_clear();
+// The entries not taken yet, oldest first; returns how many.
+int key_ring_unread(uint32_t out[kKeyRingEntries]);
 
-// The key register: the last key taken. The character as a text of length
-// 1 (empty for character 0) and the scancode (0 when the ring was empty).
-extern TextValue key_character;
-extern int32_t key_scancode;
+// Takes the next typed key into the key register (input_state.key_character
+// and key_scancode).
 void take_key();
-
-// Set by the first close request (the window's close button, or SIGINT,
-// SIGTERM or SIGHUP): the task is asked to end as Escape would end it.
-// Escape is typed at once and again every 30 pumps, waits give up, message
-// boxes take their last answer (as Escape gives it) and an editor's work is
-// not saved.
-extern bool end_requested;
 
 // The window's message handling for one event: a close request sets
 // end_requested, activation sets the re-activation flag, a key down enters the ring as a
@@ -79,7 +72,6 @@ void process_messages();
 // Handles every pending message, then reads the mouse (all zero while the
 // display is lost, else clamped to the display mode) and counts the pump.
 void pump_messages();
-extern bool reactivated;
 
 // The scancode of the first key held down, in virtual-key order (Backspace,
 // Tab, Clear, Enter, then Pause ... F24), or 0. A lost display is restored
@@ -100,9 +92,6 @@ bool any_input_held();
 // ---------------------------------------------------------------------------
 // Mouse
 
-extern int32_t mouse_x;
-extern int32_t mouse_y;
-extern uint32_t mouse_buttons;  // bit 0 left, bit 1 right
 // Clamps a position to the current display mode (639 x 479, 799 x 599 or
 // 1023 x 767 at most, 0 at least).
 void mouse_clamp(int32_t& x, int32_t& y);
@@ -117,8 +106,7 @@ struct JoystickState {
   uint32_t pov[4];     // hundredths of a degree; low 16 bits all ones when centred
   uint32_t buttons;
 };
-extern JoystickState joysticks[2];
-// Reads joystick n (1 or 2) into joysticks[n - 1].
+// Reads joystick n (1 or 2) into input_state.joysticks[n - 1].
 void joystick_poll(int32_t n);
 
 // ---------------------------------------------------------------------------
@@ -146,7 +134,6 @@ struct ClipboardBuffer {
   uint32_t length;
   uint8_t text[kClipboardCapacity];
 };
-extern ClipboardBuffer clipboard_buffer;
 // Buffer text to clipboard text: an LF inserted after every CR.
 std::string clipboard_copy_text(const uint8_t* text, uint32_t length);
 // Clipboard text into the buffer: every LF and "|" dropped, at most 65,535
@@ -154,6 +141,33 @@ std::string clipboard_copy_text(const uint8_t* text, uint32_t length);
 void clipboard_paste_text(std::string_view text, ClipboardBuffer& buffer);
 void clipboard_copy();
 void clipboard_paste();
+
+// ---------------------------------------------------------------------------
+// The input state: what the message pump, the key register, the mouse and
+// joystick reads and the clipboard leave for the engine's loops to read.
+
+struct InputState {
+  // The key register: the last key taken. The character as a text of length
+  // 1 (empty for character 0) and the scancode (0 when the ring was empty).
+  TextValue key_character{0, {}};
+  int32_t key_scancode = 0;
+  // Set by the first close request (the window's close button, or SIGINT,
+  // SIGTERM or SIGHUP): the task is asked to end as Escape would end it.
+  // Escape is typed at once and again every 30 pumps, waits give up, message
+  // boxes take their last answer (as Escape gives it) and an editor's work is
+  // not saved.
+  bool end_requested = false;
+  // Set when the window is activated again; cleared by its reader.
+  bool reactivated = false;
+  // The mouse as the latest pump read it.
+  int32_t mouse_x = 0;
+  int32_t mouse_y = 0;
+  uint32_t mouse_buttons = 0;  // bit 0 left, bit 1 right
+  // Joysticks 1 and 2 as their latest poll read them.
+  JoystickState joysticks[2] = {};
+  ClipboardBuffer clipboard_buffer{};
+};
+extern InputState input_state;
 
 // ---------------------------------------------------------------------------
 // Calendar and clock

@@ -41,7 +41,7 @@ void math_tables_load() {
                {"random.bin", Area::random, 2000}};
   TextValue* path = text_take();
   for (auto& f : files) {
-    text_copy(*path, data_folder);
+    text_copy(*path, file_state.data_folder);
     TextValue name = make_text(f.name);
     text_append(*path, name);
     read_block(*path, 0, f.size, area_base(f.area));

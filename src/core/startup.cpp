@@ -42,7 +42,7 @@ bool window_create() {
   }
   display_mode_choose(host_display_modes());
   int32_t width, height;
-  display_mode_size(display_mode_code, width, height);
+  display_mode_size(config_state.display_mode_code, width, height);
   std::string message;
   if (!host_window_create(kWindowCaption, width, height, message)) {
     engine_message(message);
@@ -92,7 +92,7 @@ int engine_start() {
 
   // This platform's settings come first, so that every message of an
   // automated run reaches its log.
-  text_copy(base_folder, current_folder());
+  text_copy(file_state.base_folder, current_folder());
   const HostIni ini = host_ini_read();
   std::string message;
   const bool host_ok = host_open(ini.host, message);
@@ -105,10 +105,10 @@ int engine_start() {
   }
 
   // 3. Folders and tables.
-  const TextValue runmode_path = folder_plus(base_folder, "runmode.ini");
-  if (file_exists(runmode_path)) data_folder = folder_plus(base_folder, "data/");
-  else text_copy(data_folder, base_folder);
-  text_assign(extraction_file, "temp.tmp");
+  const TextValue runmode_path = folder_plus(file_state.base_folder, "runmode.ini");
+  if (file_exists(runmode_path)) file_state.data_folder = folder_plus(file_state.base_folder, "data/");
+  else text_copy(file_state.data_folder, file_state.base_folder);
+  text_assign(file_state.extraction_file, "temp.tmp");
   math_tables_load();
   if (startup_hooks.tables_load) startup_hooks.tables_load();
 
@@ -116,13 +116,13 @@ int engine_start() {
   bool network = false;
   bool network_failed = false;
   // 4. Network play when netmode.ini is present.
-  if (file_exists(folder_plus(base_folder, "netmode.ini")) && startup_hooks.network_open) {
+  if (file_exists(folder_plus(file_state.base_folder, "netmode.ini")) && startup_hooks.network_open) {
     network = startup_hooks.network_open();
     network_failed = !network;
   }
   if (!network_failed) {
     // 5. The base folder; quality.dat is read once and removed.
-    text_copy(base_folder, current_folder());
+    text_copy(file_state.base_folder, current_folder());
     quality_read_and_delete();
     // 6. The window and the display.
     if (window_create()) {

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "core/automation.h"
+
 namespace {
 MessageBoxHook g_box = nullptr;
 StatusNoticeHook g_notice = nullptr;
@@ -12,7 +14,11 @@ void set_message_box_hook(MessageBoxHook hook) { g_box = hook; }
 void set_status_notice_hook(StatusNoticeHook hook) { g_notice = hook; }
 
 int user_message(const TextValue& text, const TextValue& buttons) {
-  if (g_box) return g_box(text, buttons);
+  if (g_box) {
+    const int answer = g_box(text, buttons);
+    input_record_answer(answer);
+    return answer;
+  }
   std::fprintf(stderr, "[message] %.*s [%.*s]\n", int(text_view(text).size()), text_view(text).data(),
                int(text_view(buttons).size()), text_view(buttons).data());
   return 1;

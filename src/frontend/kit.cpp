@@ -118,6 +118,8 @@ const char kUsage[] =
     "  --watch (run only)         start the test run again whenever the project, its\n"
     "                              collision file, a brain or a resource it names\n"
     "                              changes; the window keeps its place; Ctrl+C ends\n"
+    "  --record FILE (run only)   write what the run's brains saw to FILE as an input\n"
+    "                              script; --headless --input FILE replays the run\n"
     "options of run (written to netmode.ini in the kit folder for this run only):\n"
     "  --host [PORT]              create a network session (default port 47624)\n"
     "  --join ADDRESS[:PORT]      join the network session at ADDRESS\n"

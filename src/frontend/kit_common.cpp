@@ -1,6 +1,7 @@
 // What every kit command shares: files, host options, host.ini keeping,
 // the engine's launch with signals passed on, and the message log.
-// Depends on POSIX (Linux) only.
+// Depends on POSIX (Linux) and, for placing brain errors at their lines,
+// the project linter.
 #include "frontend/kit_common.h"
 
 #include <fcntl.h>
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "frontend/kit_lint.h"
 
 namespace kit {
 
@@ -171,6 +174,7 @@ std::string host_ini_text(const HostOptions& o) {
   if (!o.messages.empty()) t += "messages = " + o.messages + "\r\n";
   if (!o.answer.empty()) t += "answer = " + o.answer + "\r\n";
   if (!o.keys.empty()) t += "keys = " + o.keys + "\r\n";
+  if (!o.record.empty()) t += "record = " + o.record + "\r\n";
   if (o.virtual_clock) t += "clock = virtual\r\n";
   return t;
 }
@@ -283,6 +287,7 @@ bool launch_prepare(const std::string& project, Launch& out) {
     return false;
   }
   out.project = project;
+  out.given = project;
   if (!is_file(out.kit + project)) {
     if (!is_file(project)) {
       std::fprintf(stderr, "kit: the project %s does not exist (looked in %s and in the current folder)\n",
@@ -497,32 +502,16 @@ void read_engine_errors(const std::string& errors, BoxFindings& out) {
   }
 }
 
-// The line's text may itself hold "|", so the context ends at the first
-// " (N)|"; without one, each "|" starts a line of its own.
-std::string brain_error_report(const std::string& box) {
-  const size_t mark = box.find(kBrainError, 1);
-  std::string out = box.substr(0, mark + 1) + " brain:\n";
-  std::string rest = box.substr(mark + std::strlen(kBrainError));
-  for (size_t open = rest.find(" ("); open != std::string::npos; open = rest.find(" (", open + 1)) {
-    const size_t close = rest.find_first_not_of("0123456789", open + 2);
-    if (close == open + 2 || close == std::string::npos || rest.compare(close, 2, ")|") != 0) continue;
-    out += "  line " + rest.substr(open + 2, close - open - 2) + ": " + rest.substr(0, open) + "\n";
-    rest.erase(0, close + 2);
-    break;
-  }
-  for (size_t i = 0;;) {
-    const size_t bar = rest.find('|', i);
-    out += "  " + rest.substr(i, bar == std::string::npos ? std::string::npos : bar - i) + "\n";
-    if (bar == std::string::npos) break;
-    i = bar + 1;
-  }
-  return out;
-}
-
-int brain_errors_report(const BoxFindings& found) {
-  for (const std::string& box : found.errors) std::fputs(brain_error_report(box).c_str(), stdout);
+int brain_errors_report(const BoxFindings& found, const Launch& launch) {
   const size_t n = found.errors.size();
   if (n == 0) return 0;
+  // The project is read as kit check reads it, for the line each brain
+  // starts at.
+  const std::string path = !launch.project.empty() && launch.project[0] == '/' ? launch.project
+                                                                               : launch.kit + launch.project;
+  const ProjectLint lint = lint_project(launch.given, path, launch.kit, false);
+  for (const std::string& box : found.errors)
+    std::printf("%s\n", finding_text(brain_error_finding(lint, launch.given, box)).c_str());
   std::printf("kit: %zu %s\n", n, n == 1 ? "brain has errors" : "brains have errors");
   return 1;
 }

@@ -36,6 +36,7 @@ struct HostOptions {
   bool any = false;
   std::string display_mode, scale, input, capture, capture_tics, max_tics, messages, answer, keys;
   std::string place;  // the window's place file, relative to the kit folder ("" = none)
+  std::string record;  // the run's input is recorded here as an input script (kit run --record)
   bool integer_scaling = false;
   bool virtual_clock = false;
 };
@@ -56,6 +57,7 @@ struct Launch {
   std::string kit;      // the kit folder
   std::string engine;   // kit + "glimmer"
   std::string project;  // as written to runmode.ini
+  std::string given;    // as the user named it
 };
 // Finds both; prints why and returns false when one is missing.
 bool launch_prepare(const std::string& project, Launch& out);
@@ -142,8 +144,8 @@ void engine_ask_to_end(const EngineProcess& p);
 // What one run of a task gave: its brain errors printed (from its error
 // output, or what it appended to the message log from log_start on), a
 // missing task, an incomplete test run. Returns kit's exit status.
-int task_result_report(const EngineResult& r, const HostOptions& host, long log_start, long mode,
-                       const std::string& wasok);
+int task_result_report(const EngineResult& r, const Launch& launch, const HostOptions& host, long log_start,
+                       long mode, const std::string& wasok);
 // The size of a file, 0 when there is none.
 long file_size(const std::string& path);
 // Runs the task again and again, each time one of the project's files
@@ -167,11 +169,10 @@ struct BoxFindings {
 };
 BoxFindings read_message_log(const std::string& log);
 void read_engine_errors(const std::string& errors, BoxFindings& out);
-// A brain error box as lines: the element's name, the line that failed and
-// the message.
-std::string brain_error_report(const std::string& box);
-// The brain error report and the summary line; returns 0 when there are none.
-int brain_errors_report(const BoxFindings& found);
+// The brain errors of a launch's project, each as kit check prints it
+// ("FILE:LINE: 'NAME' brain line N: message"), and the summary line;
+// returns 0 when there are none.
+int brain_errors_report(const BoxFindings& found, const Launch& launch);
 
 // ELEMENT of a command that works on one element of a project: a number
 // from 0 to 255, or the name of one of the project's elements (the first of

@@ -23,15 +23,15 @@ long file_size(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
 }
 
-int task_result_report(const EngineResult& r, const HostOptions& host, long log_start, long mode,
-                       const std::string& wasok) {
+int task_result_report(const EngineResult& r, const Launch& launch, const HostOptions& host, long log_start,
+                       long mode, const std::string& wasok) {
   BoxFindings found;
   if (!host.messages.empty()) {
     std::string log;
     if (read_file(host.messages, log)) found = read_message_log(log.substr(size_t(log_start) <= log.size() ? size_t(log_start) : 0));
   }
   read_engine_errors(r.errors, found);
-  int code = brain_errors_report(found);
+  int code = brain_errors_report(found, launch);
   // Ended from outside: the task did not complete as asked.
   if (engine_end_report(r) != 0 || r.signal_received) return 1;
   if (found.task_missing) {
@@ -84,23 +84,37 @@ int engine_task(const std::string& project, long mode, long element, const HostO
   const EngineResult r = engine_run(launch);
   host_ini.restore();
   netmode.restore();
-  return task_result_report(r, host, log_start, mode, wasok);
+  return task_result_report(r, launch, host, log_start, mode, wasok);
 }
 
 int kit_run(const Args& args) {
   Args rest, pos;
   KitNetwork network;
   bool watch = false;
+  std::string record;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string error;
     const int taken = kit_network_option(args, i, network, error);
     if (taken < 0) return usage_error(error);
-    if (taken == 0 && args[i] == "--watch") watch = true;
-    else if (taken == 0) rest.push_back(args[i]);
+    if (taken > 0) continue;
+    if (args[i] == "--watch") {
+      watch = true;
+    } else if (args[i] == "--record") {
+      if (i + 1 >= args.size()) return usage_error("option --record needs a FILE");
+      record = absolute(args[++i]);
+    } else {
+      rest.push_back(args[i]);
+    }
   }
   HostOptions host;
   if (const int e = parse_host_options(rest, pos, host); e >= 0) return e;
   if (pos.size() != 1) return usage_error("run takes one PROJECT");
+  // Each run of --watch would write over the recording of the one before.
+  if (watch && !record.empty()) return usage_error("--record records one run: it does not go with --watch");
+  if (!record.empty()) {
+    host.record = record;
+    host.any = true;
+  }
   return engine_task(pos[0], 1, 0, host, "", &network, watch);
 }
 

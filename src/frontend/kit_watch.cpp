@@ -117,7 +117,7 @@ int run_watching(const Launch& launch, const HostOptions& host, long mode, const
       if (running && (fds[0].revents & (POLLIN | POLLHUP)) && !engine_read(engine)) {
         running = false;
         engine_finish(engine);
-        code = task_result_report(engine.result, host, log_start, mode, wasok);
+        code = task_result_report(engine.result, launch, host, log_start, mode, wasok);
         if (kit_signal_received()) break;
         if (!restart) {
           std::printf("kit: the run ended; waiting for a change (Ctrl+C ends)\n");

@@ -221,10 +221,10 @@ bool connection_dialog(const NetmodeSettings& settings) {
   for (;;) {
     take_key();
     const int32_t hit = control_at_pointer();
-    const uint32_t buttons = mouse_buttons;
+    const uint32_t buttons = input_state.mouse_buttons;
     const bool click = (buttons & 1) && !(previous_buttons & 1);
     previous_buttons = buttons;
-    const int32_t s = key_scancode;
+    const int32_t s = input_state.key_scancode;
     bool redraw = false;
     bool act_host = false, act_join = false;
 
@@ -237,9 +237,9 @@ bool connection_dialog(const NetmodeSettings& settings) {
       act_host = controls_enabled(d);
     } else if (click && hit >= 0 && hit == d.join_button) {
       act_join = controls_enabled(d) && d.selected >= 0;
-    } else if (click && mouse_x > kLeft + 16 && mouse_x < kRight - 20 && mouse_y >= kListTop &&
-               mouse_y < kListTop + kListRows * row_height()) {
-      const int row = (mouse_y - kListTop) / row_height();
+    } else if (click && input_state.mouse_x > kLeft + 16 && input_state.mouse_x < kRight - 20 && input_state.mouse_y >= kListTop &&
+               input_state.mouse_y < kListTop + kListRows * row_height()) {
+      const int row = (input_state.mouse_y - kListTop) / row_height();
       if (row < int(d.sessions.size())) d.selected = row;
       redraw = true;
     } else if (s == 28) {
@@ -250,7 +250,7 @@ bool connection_dialog(const NetmodeSettings& settings) {
         text_copy(state, d.name);
         TextValue bar = make_text("|");
         text_append(state, bar);
-        const TextValue& next = edit_field_step(state, key_character, d.name_field);
+        const TextValue& next = edit_field_step(state, input_state.key_character, d.name_field);
         text_copy(d.name, field_get(next, 1, '|'));
         TextValue right;
         text_copy(right, field_get(next, 2, '|'));

@@ -85,7 +85,7 @@ std::vector<uint8_t> network_packet_build() {
   NetworkState& s = g_state;
   std::vector<uint8_t> b;
   b.reserve(kPacketBufferSize);
-  put_u32(b, network_consistency);
+  put_u32(b, run_state.network_consistency);
   const int32_t own = s.machine_number;
   b.push_back(uint8_t(own));
   b.push_back(uint8_t(uint32_t(own) >> 8));
@@ -102,14 +102,14 @@ std::vector<uint8_t> network_packet_build() {
     if (entry_has_byte(flags)) b.push_back(uint8_t(out[words]));
     if (entry_has_frame(flags)) put_u32(b, uint32_t(out[words + 1]));
   }
-  if (network_list_count > 0 && b.size() + 8 <= kPacketBufferSize) {
+  if (run_state.network_list_count > 0 && b.size() + 8 <= kPacketBufferSize) {
     put_u32(b, uint32_t(kListMarker));
     const size_t count_at = b.size();
     put_u32(b, 0);
     uint32_t count = 0;
     const int32_t* globals = brain_runtime().globals;
-    for (int32_t k = 0; k < network_list_count && b.size() + 8 <= kPacketBufferSize; ++k) {
-      const NetworkListItem& item = network_list[k];
+    for (int32_t k = 0; k < run_state.network_list_count && b.size() + 8 <= kPacketBufferSize; ++k) {
+      const NetworkListItem& item = run_state.network_list[k];
       if (item.machine != own && item.machine != 0) continue;
       put_u32(b, uint32_t(k) * 8);
       put_u32(b, uint32_t(globals[item.global & int32_t(kGlobalMask)]));

@@ -178,7 +178,7 @@ bool netmode_parse(const std::string& text, NetmodeSettings& settings, std::stri
 
 bool network_open() {
   network_state_clear();
-  const std::string text = read_whole(text_string(base_folder) + "netmode.ini");
+  const std::string text = read_whole(text_string(file_state.base_folder) + "netmode.ini");
   NetmodeSettings settings;
   std::string error;
   bool open = false;

@@ -39,17 +39,17 @@ std::vector<std::string> g_messages;
 void network_apply_received() {
   NetworkState& s = network_state();
   // What the receiver reads the next packets against.
-  s.layout_consistency = network_consistency;
+  s.layout_consistency = run_state.network_consistency;
   const int32_t last = element_last < kElements ? element_last : kElements - 1;
   for (int32_t e = 0; e <= last; ++e) s.layout_flags[e] = element_state(e).network_flags;
   s.layout_last = last;
-  s.layout_list_count = network_list_count;
+  s.layout_list_count = run_state.network_list_count;
   s.layout_ready = 1;
   if (s.mode != -1) return;
   int32_t* globals = brain_runtime().globals;
-  for (int32_t k = 0; k < network_list_count; ++k) {
+  for (int32_t k = 0; k < run_state.network_list_count; ++k) {
     if (s.list_fresh[k] != 0) continue;
-    globals[network_list[k].global & int32_t(kGlobalMask)] = s.list_values[k];
+    globals[run_state.network_list[k].global & int32_t(kGlobalMask)] = s.list_values[k];
     s.list_fresh[k] = -1;
   }
 }
@@ -189,8 +189,8 @@ void network_global_set(int32_t n, int32_t) {
   NetworkState& s = network_state();
   if (s.mode != -1) return;
   const int32_t own = s.machine_number;
-  for (int32_t k = 0; k < network_list_count; ++k) {
-    const NetworkListItem& item = network_list[k];
+  for (int32_t k = 0; k < run_state.network_list_count; ++k) {
+    const NetworkListItem& item = run_state.network_list[k];
     if ((item.global & int32_t(kGlobalMask)) != n) continue;
     // The value set here is newer than one received before it.
     s.list_fresh[k] = -1;

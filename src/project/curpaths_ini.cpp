@@ -7,8 +7,7 @@
 #include "core/user_messages.h"
 #include "project/settings_files.h"
 
-TextValue curpaths_lines[kCurpathsLines];
-TextValue track_path{0, {}};
+SettingsFilesState settings_files{};
 
 namespace {
 
@@ -25,7 +24,7 @@ constexpr std::string_view kDefaults[kCurpathsLines] = {
 
 TextValue& curpaths_path() {
   TextValue* t = text_take();
-  text_copy(*t, base_folder);
+  text_copy(*t, file_state.base_folder);
   TextValue* name = text_take();
   text_assign(*name, "data/curpaths.ini");
   text_append(*t, *name);
@@ -59,7 +58,7 @@ void curpaths_load() {
       if (n == kCurpathsExternalEditor || n == kCurpathsGameTitle) {
         text_copy(line, *tail);
       } else {
-        text_copy(line, base_folder);
+        text_copy(line, file_state.base_folder);
         text_append(line, *tail);
       }
     }
@@ -67,8 +66,8 @@ void curpaths_load() {
   }
   TextValue* tail = text_take();
   text_assign(*tail, "tracks/default_.i3d");
-  text_copy(track_path, base_folder);
-  text_append(track_path, *tail);
+  text_copy(settings_files.track_path, file_state.base_folder);
+  text_append(settings_files.track_path, *tail);
   text_release(tail);
   text_release(path);
 }

@@ -6,13 +6,11 @@
 #include "project/settings_files.h"
 #include "ui/ui.h"
 
-KelpoIni kelpo_ini;
-
 namespace {
 
 TextValue& kelpo_ini_path() {
   TextValue* t = text_take();
-  text_copy(*t, data_folder);
+  text_copy(*t, file_state.data_folder);
   text_append(*t, make_text("kelpo.ini"));
   text_copy(*text_result, *t);
   text_release(t);
@@ -29,7 +27,7 @@ void kelpo_ini_load() {
   curpaths_load();
   TextValue* path = text_take();
   text_copy(*path, kelpo_ini_path());
-  KelpoIni& k = kelpo_ini;
+  KelpoIni& k = settings_files.kelpo_ini;
   if (!open_read(0, *path)) {
     text_assign(k.line1, "0");
     k.zoom_factor = 512;
@@ -61,7 +59,7 @@ int kelpo_ini_save() {
   const int paths_ok = curpaths_save();
   TextValue* path = text_take();
   text_copy(*path, kelpo_ini_path());
-  const KelpoIni& k = kelpo_ini;
+  const KelpoIni& k = settings_files.kelpo_ini;
   bool ok = open_write_safe(0, *path) == 1;
   if (ok) {
     select_output(0);

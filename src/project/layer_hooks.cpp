@@ -19,7 +19,7 @@ struct LayerHooks {
     scene_hooks.splines_create = splines_create;
     scene_hooks.splines_release = splines_release;
     brain_runtime_hooks.visual_picked_get = visual_picked_element;
-    exemode_setting = &kelpo_ini.exemode_value;
+    exemode_setting = &settings_files.kelpo_ini.exemode_value;
   }
 };
 const LayerHooks layer_hooks;

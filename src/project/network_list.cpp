@@ -7,10 +7,6 @@
 #include "core/element_state.h"
 #include "project/run_loop.h"
 
-NetworkListItem network_list[kNetworkListItems];
-int32_t network_list_count = 0;
-uint32_t network_consistency = 0;
-
 namespace {
 
 // A decimal number with an optional sign at text[i], blanks before it
@@ -28,10 +24,10 @@ int32_t number_at(const TextValue& t, int32_t& i) {
 }  // namespace
 
 void network_list_parse(const TextValue& list) {
-  network_list_count = 0;
+  run_state.network_list_count = 0;
   const int32_t n = text_len(list);
   int32_t i = 0;
-  while (i < n && network_list_count < kNetworkListItems) {
+  while (i < n && run_state.network_list_count < kNetworkListItems) {
     const int32_t item_start = i;
     NetworkListItem item{int32_t(uint32_t(number_at(list, i)) & 2047u), 0};
     while (i < n && list.bytes[i] == ' ') ++i;
@@ -45,7 +41,7 @@ void network_list_parse(const TextValue& list) {
     bool blank = true;
     for (int32_t k = item_start; k < i; ++k)
       if (list.bytes[k] != ' ') blank = false;
-    if (!blank) network_list[network_list_count++] = item;
+    if (!blank) run_state.network_list[run_state.network_list_count++] = item;
     if (i < n) ++i;
   }
 }
@@ -54,7 +50,7 @@ void network_consistency_compute() {
   uint32_t sum = 0;
   const int32_t last = element_last < kElements ? element_last : kElements - 1;
   for (int32_t e = 0; e <= last; ++e) sum += element_state(e).network_flags;
-  for (int32_t k = 0; k < network_list_count; ++k)
-    sum += uint32_t(network_list[k].global) + uint32_t(network_list[k].machine);
-  network_consistency = sum;
+  for (int32_t k = 0; k < run_state.network_list_count; ++k)
+    sum += uint32_t(run_state.network_list[k].global) + uint32_t(run_state.network_list[k].machine);
+  run_state.network_consistency = sum;
 }

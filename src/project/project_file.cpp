@@ -23,9 +23,10 @@ using project_detail::expand_stored_paths;
 using project_detail::field_put;
 using project_detail::shorten_stored_paths;
 
-uint32_t working_copy_counter = 1;
-
 namespace {
+
+// The number the next working copy's name takes.
+uint32_t g_working_copy_counter = 1;
 
 constexpr size_t kNone = size_t(-1);
 // Larger files than these are not projects or brains of this engine.
@@ -125,7 +126,7 @@ void apply_collision_settings(const uint8_t* s) {
   g.hood_bottom_line = int32_t(get_word(s + 20));
   if (g.hood_bottom_line <= g.hood_top_line) g.hood_bottom_line = 479;
   g.hood_kind = int32_t(get_word(s + 24));
-  if (const uint32_t flags = get_word(s + 28)) quality_word = flags;
+  if (const uint32_t flags = get_word(s + 28)) config_state.quality_word = flags;
   g.closeness_factor = int32_t(get_word(s + 32));
 }
 
@@ -138,7 +139,7 @@ void store_collision_settings(uint8_t* s) {
   put_word(s + 16, uint32_t(g.hood_top_line));
   put_word(s + 20, uint32_t(g.hood_bottom_line));
   put_word(s + 24, uint32_t(g.hood_kind));
-  put_word(s + 28, quality_word);
+  put_word(s + 28, config_state.quality_word);
   put_word(s + 32, uint32_t(g.closeness_factor));
 }
 
@@ -165,20 +166,20 @@ uint16_t colour_to_pixel(uint32_t colour) {
 // Working copies live in the base folder's brains/ folder: make it when a
 // kit folder lacks it, so that brains are never lost to a missing folder.
 void make_brains_folder() {
-  if (standalone_player) return;
-  const std::string folder = resolve_path(std::string(text_view(base_folder)) + "brains");
+  if (dispatcher_state.standalone_player) return;
+  const std::string folder = resolve_path(std::string(text_view(file_state.base_folder)) + "brains");
   ::mkdir(folder.c_str(), 0755);
 }
 
 TextValue& working_copy_name() {
   TextValue* t = text_take();
-  text_copy(*t, base_folder);
+  text_copy(*t, file_state.base_folder);
   TextValue* part = text_take();
-  if (!standalone_player) {
+  if (!dispatcher_state.standalone_player) {
     text_assign(*part, "brains/");
     text_append(*t, *part);
   }
-  text_append(*t, int_to_hex(int32_t(working_copy_counter++)));
+  text_append(*t, int_to_hex(int32_t(g_working_copy_counter++)));
   text_assign(*part, ".bra");
   text_append(*t, *part);
   text_copy(*text_result, *t);
@@ -186,6 +187,8 @@ TextValue& working_copy_name() {
   text_release(t);
   return *text_result;
 }
+
+void working_copy_counter_set(uint32_t next) { g_working_copy_counter = next; }
 
 TextValue& collision_file_path(const TextValue& project_path) {
   TextValue* t = text_take();
@@ -229,18 +232,18 @@ int project_load(const TextValue& path_in) {
     return 0;
   }
 
-  if (!standalone_player) status_notice("Loading data, please wait...");
+  if (!dispatcher_state.standalone_player) status_notice("Loading data, please wait...");
   WholeFile file;
   read_whole(*path, file);
   LineCursor c{file.data, file.size, 0};
 
   // Comment lines; the last one is the description. The first other line
   // (the element count) is not needed.
-  kelpo_ini.description.len = 0;
+  settings_files.kelpo_ini.description.len = 0;
   for (;;) {
     const bool eof = next_line(c, *line);
     if (line->len > 0 && line->bytes[0] == ';') {
-      text_copy(kelpo_ini.description, text_drop_left(*line, 1));
+      text_copy(settings_files.kelpo_ini.description, text_drop_left(*line, 1));
       if (!eof) continue;
     }
     break;
@@ -320,7 +323,7 @@ int project_load(const TextValue& path_in) {
   // The collision file: the channel table and the nine scene settings.
   collision_file_load(collision_file_path(*path));
 
-  if (!standalone_player) status_notice_close();
+  if (!dispatcher_state.standalone_player) status_notice_close();
   text_release(brain);
   text_release(name);
   text_release(line);
@@ -369,7 +372,7 @@ int project_save(const TextValue& path_in) {
   if (project_ok) {
     select_output(0);
     text_assign(*line, ";");
-    text_append(*line, kelpo_ini.description);
+    text_append(*line, settings_files.kelpo_ini.description);
     print_line(*line);
     print_line(int_to_text(last + 1));
     for (int32_t k = 0; k <= last; ++k) {

@@ -26,8 +26,9 @@ uint16_t colour_to_pixel(uint32_t colour);
 // Working copies: base folder + "brains/" (omitted in the player) + 8
 // upper-case hex digits of this counter + ".bra". The counter starts at 1
 // with each launch and grows by one per name.
-extern uint32_t working_copy_counter;
 TextValue& working_copy_name();  // the next name (R)
+// The counter the next name takes.
+void working_copy_counter_set(uint32_t next);
 
 // The project path with its last three characters replaced by "col" (R).
 TextValue& collision_file_path(const TextValue& project_path);

@@ -31,8 +31,6 @@
 #include "simulation/races.h"
 #include "ui/ui.h"
 
-bool run_active = false;
-
 namespace {
 
 RunStatistics g_stats;
@@ -116,7 +114,7 @@ void frame_pictures_refresh() {
 // line, from global 0 to the last; missing lines read as 0.
 void globals_load_for_run() {
   TextValue* path = text_take();
-  text_copy(*path, base_folder);
+  text_copy(*path, file_state.base_folder);
   TextValue name = make_text("temp\\globvars.dat");
   text_append(*path, name);
   if (file_exists(*path)) {
@@ -154,12 +152,12 @@ void debug_line_when_shown() {
 void prepare() {
   flush_input();
   wait_mouse_release();
-  run_active = true;
+  run_state.run_active = true;
 
-  g_saved.kelpo = kelpo_ini;
+  g_saved.kelpo = settings_files.kelpo_ini;
   g_saved.scene = scene_settings;
-  kelpo_ini.overlay_flag = 1;
-  text_assign(kelpo_ini.line1, "0");
+  settings_files.kelpo_ini.overlay_flag = 1;
+  text_assign(settings_files.kelpo_ini.line1, "0");
 
   brain_runtime_reset();
   if (g_player) {
@@ -184,7 +182,7 @@ void prepare() {
   canvas_present();
   // The 2D overlay takes the screen size from the display mode; while a
   // project runs, sprites clip to their own rectangles.
-  overlay_project_running = true;
+  ui_state.overlay_project_running = true;
   sound_run_start();
   std::memcpy(g_saved_collisions, area_base(Area::collision_table), sizeof g_saved_collisions);
   font_select(true);
@@ -199,6 +197,7 @@ void prepare() {
   // The warm-up passes see the joysticks as they are, as the steps do.
   joystick_poll(1);
   joystick_poll(2);
+  automation_brains_start(true);
   for (int k = 0; k < 4; ++k) brain_pass();
   draw_picture();
 
@@ -225,11 +224,12 @@ void run_steps() {
     note_step();
     pump_messages();
     take_key();
-    const int32_t typed = key_scancode;
+    const int32_t typed = input_state.key_scancode;
     race_update();
     collision_pass();
     joystick_poll(1);
     joystick_poll(2);
+    automation_brains_start(false);
     brain_pass();
     if (brain_stop_report().stopped) {
       stopped_brain_message();
@@ -245,7 +245,7 @@ void run_steps() {
     }
     // A late step is followed at once by the next one, without a picture,
     // until the schedule is met again: game time never falls behind.
-    if (int32_t(ticks() - g_next_step) > 0) {
+    if (automation_step_late(int32_t(ticks() - g_next_step) > 0)) {
       g_next_step += kStepTicks;
       continue;
     }
@@ -261,7 +261,7 @@ void finish() {
   automation_capture_now();
   canvas_present();
   font_select(false);
-  overlay_project_running = false;
+  ui_state.overlay_project_running = false;
   brain_runtime_hooks.render_frame = g_saved.render_frame;
   brain_runtime_hooks.next_tic_reset = g_saved.next_tic_reset;
   render_debug_line = g_saved.debug_line;
@@ -269,8 +269,8 @@ void finish() {
   std::memcpy(area_base(Area::collision_table), g_saved_collisions, sizeof g_saved_collisions);
   start_of_run_variation = false;
   scene_settings = g_saved.scene;
-  kelpo_ini = g_saved.kelpo;
-  run_active = false;
+  settings_files.kelpo_ini = g_saved.kelpo;
+  run_state.run_active = false;
 
   scene_teardown();
   wait_mouse_release();
@@ -315,7 +315,7 @@ void debug_line_draw() {
   if (glyph_rows > 0 && kCanvasHeight - 1 - glyph_rows < top) top = kCanvasHeight - 1 - glyph_rows;
   if (top < 0) top = 0;
   fill_rect(0, top, kCanvasWidth - 1, kCanvasHeight - 1, kColourBlack);
-  const int32_t colour = text_colour;
+  const int32_t colour = ui_state.text_colour;
   text_colour_set(kColourWhite);
   write_text_at(make_text(text), 0, top);
   text_colour_set(colour);

@@ -15,11 +15,6 @@ struct DispatcherTasks;
 
 // ---- Scene initialisation ---------------------------------------------------
 
-// Set while the virtual editor builds its scene: only the first animation
-// frame of flat shapes, sprites and visuals is loaded (the frame count of
-// flat shapes and sprites becomes 0) and only the first mesh of a sequence.
-extern bool editor_scene;
-
 // The resource phase, for elements 0 .. element_last in project order: input
 // flushed, the per-slot tables and the loaders' buffers reset, the data area,
 // the resource count, every runtime record and the resource table cleared;
@@ -40,13 +35,10 @@ void scene_load_resources();
 // record above it, the video window defaults and the races initialised.
 void scene_init_objects();
 
-// The box table: per element index the unscaled bounding box (maximum x, y,
-// z, minimum x, y, z, millimetres), the radius and the largest radius, as the
-// object phase left them before scaling. scale_set rescales boxes from it.
+// The box table's words per element (run_state.box_table).
 constexpr int kBoxTableWords = 8;
 constexpr int kBoxRadius = 6;
 constexpr int kBoxRadiusMax = 7;
-extern int32_t box_table[kElements][kBoxTableWords];
 
 // The network synchronisation list of the settings line, parsed by the
 // object phase: items «n(m)» separated by «,», global n (n AND 2047) owned by
@@ -58,12 +50,8 @@ struct NetworkListItem {
   int32_t machine;
 };
 static_assert(sizeof(NetworkListItem) == 8);
-extern NetworkListItem network_list[kNetworkListItems];
-extern int32_t network_list_count;
-// What machines compare to know they run the same project: the sum of the
-// network words (offset 148) of elements 0 .. element_last and of the list's
-// words, set by the object phase.
-extern uint32_t network_consistency;
+// The parse fills run_state.network_list and its count; the computation
+// run_state.network_consistency.
 void network_list_parse(const TextValue& list);
 void network_consistency_compute();
 
@@ -76,9 +64,6 @@ int32_t display_scaled(int32_t value, int32_t mode_code);
 
 // One step is 150 ticks of the 4,500 Hz clock: 30 steps a second.
 constexpr uint32_t kStepTicks = 150;
-
-// Set from the preparation of a run to its ending.
-extern bool run_active;
 
 // Runs the loaded project until a brain sets an exit code or Escape is typed,
 // then restores what the run may have changed (collision table, fog,
@@ -132,3 +117,27 @@ void run_picture_routine_set(PictureRoutine routine);
 
 // Fills the dispatcher's test run (run mode 1) and its run-result message.
 void run_loop_tasks_fill(DispatcherTasks& tasks);
+
+// ---- State ----------------------------------------------------------------------
+
+// What scene initialisation and the test run leave for the others to read.
+struct RunState {
+  // Set while the virtual editor builds its scene: only the first animation
+  // frame of flat shapes, sprites and visuals is loaded (the frame count of
+  // flat shapes and sprites becomes 0) and only the first mesh of a sequence.
+  bool editor_scene = false;
+  // Set from the preparation of a run to its ending.
+  bool run_active = false;
+  // The box table: per element index the unscaled bounding box (maximum x, y,
+  // z, minimum x, y, z, millimetres), the radius and the largest radius, as the
+  // object phase left them before scaling. scale_set rescales boxes from it.
+  int32_t box_table[kElements][kBoxTableWords] = {};
+  // The network synchronisation list and its length.
+  NetworkListItem network_list[kNetworkListItems] = {};
+  int32_t network_list_count = 0;
+  // What machines compare to know they run the same project: the sum of the
+  // network words (offset 148) of elements 0 .. element_last and of the list's
+  // words, set by the object phase.
+  uint32_t network_consistency = 0;
+};
+extern RunState run_state;

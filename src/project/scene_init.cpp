@@ -24,8 +24,7 @@
 #include "simulation/collisions.h"
 #include "simulation/races.h"
 
-bool editor_scene = false;
-int32_t box_table[kElements][kBoxTableWords] = {};
+RunState run_state{};
 
 using project_detail::field_integer;
 
@@ -79,13 +78,13 @@ int32_t load_element(int32_t i, int32_t first_slot, int32_t& frame_count) {
       return 1;
     case kTypeFlatShape: {
       const int32_t mode = (field_integer(element_table[i], kFieldFlags, '|') >> 2) & 1;
-      const int32_t n = load_flat_shape_frames(aspect, first_slot, mode, editor_scene);
-      frame_count = editor_scene ? 0 : n;
+      const int32_t n = load_flat_shape_frames(aspect, first_slot, mode, run_state.editor_scene);
+      frame_count = run_state.editor_scene ? 0 : n;
       return n;
     }
     case kTypeSprite: {
-      const int32_t n = load_sprite_frames(aspect, first_slot, editor_scene);
-      frame_count = editor_scene ? 0 : n;
+      const int32_t n = load_sprite_frames(aspect, first_slot, run_state.editor_scene);
+      frame_count = run_state.editor_scene ? 0 : n;
       return n;
     }
     case kTypeFrame:
@@ -108,7 +107,7 @@ int32_t load_element(int32_t i, int32_t first_slot, int32_t& frame_count) {
       return 1;
     case kTypeVisual: {
       int32_t frames = 0;
-      const int32_t n = load_visual_resources(aspect, first_slot, i, editor_scene, &frames);
+      const int32_t n = load_visual_resources(aspect, first_slot, i, run_state.editor_scene, &frames);
       frame_count = frames;
       return n;
     }
@@ -116,7 +115,7 @@ int32_t load_element(int32_t i, int32_t first_slot, int32_t& frame_count) {
       load_ground_map(file, first_slot);
       return 1;
     case kTypeMeshSequence: {
-      const int32_t n = load_model_resources(aspect, first_slot, i, editor_scene);
+      const int32_t n = load_model_resources(aspect, first_slot, i, run_state.editor_scene);
       frame_count = n;
       return n;
     }
@@ -209,7 +208,7 @@ void read_area(int32_t i, int32_t type, ElementState& s) {
     return;
   }
   if (type == kTypeSprite || type == kTypeBackground)
-    for (int32_t& v : corner) v = display_scaled(v, display_mode_code);
+    for (int32_t& v : corner) v = display_scaled(v, config_state.display_mode_code);
   text_copy(sub, field_get(area, 5, '/'));
   for (int k = 0; k < 4; ++k) s.dimension[k] = corner[k];
   s.dimension[4] = field_integer(sub, 1, 'x');
@@ -297,7 +296,7 @@ void scene_load_resources() {
   scene_teardown();
   // Boundaries whose ground map is missing or older than their model get a
   // new one (never in stand-alone runs); building uses the resource heap.
-  if (!standalone_player) ground_maps_prepare();
+  if (!dispatcher_state.standalone_player) ground_maps_prepare();
   resource_slots_reset();
   data_area_fill = 0;
   resource_count = 0;
@@ -334,8 +333,8 @@ void scene_init_objects() {
   // take their boxes from their meshes here; the scale instructions get the
   // box table, which is filled below.
   SceneSetupOptions options;
-  options.editor_scene = editor_scene;
-  options.unscaled_boxes = box_table;
+  options.editor_scene = run_state.editor_scene;
+  options.unscaled_boxes = run_state.box_table;
   scene_setup(options);
   ground_init();
 
@@ -344,9 +343,9 @@ void scene_init_objects() {
 
   for (int32_t i = 0; i <= last; ++i) {
     ElementState& s = element_state(i);
-    std::memcpy(box_table[i], s.dimension, sizeof s.dimension);
-    box_table[i][kBoxRadius] = s.radius;
-    box_table[i][kBoxRadiusMax] = s.radius_max;
+    std::memcpy(run_state.box_table[i], s.dimension, sizeof s.dimension);
+    run_state.box_table[i][kBoxRadius] = s.radius;
+    run_state.box_table[i][kBoxRadiusMax] = s.radius_max;
     if (current_is(s, "d3h.")) continue;
     const int32_t scale[3] = {s.scale_x, s.scale_y, s.scale_z};
     for (int k = 0; k < 6; ++k) s.dimension[k] = scaled(s.dimension[k], scale[k % 3]);
@@ -358,7 +357,7 @@ void scene_init_objects() {
   if (last >= 0) {
     for (int32_t i = last + 1; i < kElements; ++i) {
       element_state(i) = element_state(last);
-      std::memcpy(box_table[i], box_table[last], sizeof box_table[i]);
+      std::memcpy(run_state.box_table[i], run_state.box_table[last], sizeof run_state.box_table[i]);
     }
   }
 

@@ -10,10 +10,9 @@
 
 struct DispatcherTasks;
 
-// curpaths.ini: 23 lines, line n at curpaths_lines[n - 1].
+// curpaths.ini: 23 lines, line n at settings_files.curpaths_lines[n - 1]
+// (curpaths_line(n)).
 constexpr int kCurpathsLines = 23;
-extern TextValue curpaths_lines[kCurpathsLines];
-inline TextValue& curpaths_line(int n) { return curpaths_lines[n - 1]; }
 // The lines the engine uses; the others are kept for the front-end.
 enum CurpathsLine : int {
   kCurpathsBrain = 3,           // brain editor: the remembered brain path
@@ -24,9 +23,6 @@ enum CurpathsLine : int {
   kCurpathsGameTitle = 17,      // self-executable builder: the game's title
   kCurpathsMarkerImage = 22,    // virtual editor and scene set-up
 };
-// Set to base folder + "tracks/default_.i3d" each time curpaths.ini is read.
-extern TextValue track_path;
-
 // kelpo.ini: 20 lines. Kept lines hold their text as read, so they are
 // written back byte for byte.
 struct KelpoIni {
@@ -46,7 +42,16 @@ struct KelpoIni {
   TextValue description{0, {}};   // line 19: description of the project last loaded
   TextValue line20{1, {'0'}};
 };
-extern KelpoIni kelpo_ini;
+
+// The two files as the engine holds them between loading and saving.
+struct SettingsFilesState {
+  TextValue curpaths_lines[kCurpathsLines] = {};
+  // Set to base folder + "tracks/default_.i3d" each time curpaths.ini is read.
+  TextValue track_path{0, {}};
+  KelpoIni kelpo_ini{};
+};
+extern SettingsFilesState settings_files;
+inline TextValue& curpaths_line(int n) { return settings_files.curpaths_lines[n - 1]; }
 
 // Reads curpaths.ini; a missing file gives the defaults (base folder + the
 // kit's default resource of each line).

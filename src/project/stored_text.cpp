@@ -11,7 +11,7 @@ namespace project_detail {
 void expand_stored_paths(TextValue& t) {
   for (int32_t i = 0; i < t.len; ++i)
     if (t.bytes[i] == '\\') t.bytes[i] = '/';
-  const std::string_view base = text_view(base_folder);
+  const std::string_view base = text_view(file_state.base_folder);
   const std::string_view src = text_view(t);
   if (base.empty()) return;
   uint8_t out[kTextCapacity];
@@ -34,8 +34,8 @@ void expand_stored_paths(TextValue& t) {
 
 void shorten_stored_paths(TextValue& t) {
   // A base folder of "/" alone would turn every slash into "./".
-  if (base_folder.len <= 1) return;
-  const std::string_view base = text_view(base_folder);
+  if (file_state.base_folder.len <= 1) return;
+  const std::string_view base = text_view(file_state.base_folder);
   const std::string_view src = text_view(t);
   uint8_t out[kTextCapacity];
   int32_t n = 0;

@@ -59,8 +59,8 @@ void load_picture(const TextValue& path, BackgroundEntry& e) {
   uint8_t* buffer = slot_buffer_take(uint32_t(bytes));
   if (!buffer) return;
   const int32_t n = pcx_load(path, buffer, kPcxCube, uint32_t(bytes));
-  e.width = pcx_width;
-  e.height = pcx_height;
+  e.width = ui_state.pcx_width;
+  e.height = ui_state.pcx_height;
   e.colour_index = n > 0 ? buffer[0] : 0;
   // Only the colour is kept: the decoded picture goes back to the heap.
   slot_buffer_return(buffer);
@@ -81,7 +81,7 @@ void load_background(const TextValue& file, int32_t slot) {
   if (file_exists(file)) {
     text_copy(*path, file);
   } else {
-    text_copy(*path, base_folder);
+    text_copy(*path, file_state.base_folder);
     TextValue name = make_text("bckgrnds/default_.pcx");
     text_append(*path, name);
   }

@@ -25,7 +25,7 @@ void set_tag(ResourceEntry& e, const char* tag) { std::memcpy(e.tag, tag, 4); }
 // base folder + name, in a scratch text the caller releases.
 TextValue* kit_default(const char* name) {
   TextValue* t = text_take();
-  text_copy(*t, base_folder);
+  text_copy(*t, file_state.base_folder);
   TextValue n = make_text(name);
   text_append(*t, n);
   return t;
@@ -66,7 +66,7 @@ uint8_t* flat_shape_pixels(const TextValue& file, int32_t w, int32_t h, int32_t 
   uint8_t* buffer = slot_buffer_take(uint32_t(bytes));
   if (!buffer) return nullptr;
   const int32_t n = pcx_load(file, buffer, kPcxPalette, uint32_t(bytes));
-  if (pcx_width != w || pcx_height != h || int64_t(n) != int64_t(w) * h) {
+  if (ui_state.pcx_width != w || ui_state.pcx_height != h || int64_t(n) != int64_t(w) * h) {
     slot_buffer_return(buffer);
     return nullptr;
   }
@@ -184,7 +184,7 @@ void load_sprite(const TextValue& file, int32_t slot) {
   if (copy_owner(file, slot, "d3e.")) return;
   uint8_t* picture = picture_buffer();
   pcx_load(file, picture, kPcxPixelTable, picture_capacity());
-  const int32_t w = pcx_width, h = pcx_height;
+  const int32_t w = ui_state.pcx_width, h = ui_state.pcx_height;
   const uint8_t* table = picture + uint32_t(w) * uint32_t(h);
   const int32_t pitch = display_pitch();
 
@@ -246,7 +246,7 @@ void load_frame(const TextValue& file, int32_t slot) {
   if (!valid_slot(slot)) return;
   uint8_t* picture = picture_buffer();
   pcx_load(file, picture, kPcxPixelTable, picture_capacity());
-  const int32_t w = pcx_width, h = pcx_height;
+  const int32_t w = ui_state.pcx_width, h = ui_state.pcx_height;
   uint8_t table[512];
   std::memcpy(table, picture + uint32_t(w) * uint32_t(h), sizeof table);
 
@@ -290,8 +290,8 @@ void load_counter(const TextValue& file, int32_t slot) {
   bool ok = false;
   for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
     pcx_load(attempt == 0 ? file : *fallback, picture, kPcxCube, picture_capacity());
-    w = pcx_width;
-    h = pcx_height;
+    w = ui_state.pcx_width;
+    h = ui_state.pcx_height;
     ok = scan_counter(picture, w, starts, widths);
   }
   text_release(fallback);

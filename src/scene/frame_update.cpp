@@ -131,7 +131,7 @@ void draw_frame_pictures() {
     s.pitch = pitch * 2;
     s.width = display_width();
     s.height = display_height();
-    draw_frame_picture(slot, s, display_mode_code);
+    draw_frame_picture(slot, s, config_state.display_mode_code);
     display_unlock(DisplayBuffer::back);
     --e.dimension[0];
   }

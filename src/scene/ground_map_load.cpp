@@ -117,7 +117,7 @@ void load_ground_map(const TextValue& file, int32_t slot) {
   }
   if (load_file(file, slot)) return;
   TextValue* fallback = text_take();
-  text_copy(*fallback, base_folder);
+  text_copy(*fallback, file_state.base_folder);
   TextValue name = make_text("grndmaps/default_.m3d");
   text_append(*fallback, name);
   const bool ok = load_file(*fallback, slot);

@@ -18,7 +18,7 @@ namespace {
 
 std::string path_of(const TextValue& t) { return std::string(text_view(t)); }
 
-std::string under_base(const char* name) { return std::string(text_view(base_folder)) + name; }
+std::string under_base(const char* name) { return std::string(text_view(file_state.base_folder)) + name; }
 
 RmTexture* hood_texture(const RmContext* rm, const TextValue& image) {
   RmTexture* t = rm_texture_load(rm, path_of(image));
@@ -42,7 +42,7 @@ bool hood_image_is_placeholder() { return file_size(hood_image_file()) == kHoodP
 
 TextValue& hood_mesh_file(int32_t kind, int32_t half) {
   TextValue* t = text_take();
-  text_copy(*t, data_folder);
+  text_copy(*t, file_state.data_folder);
   TextValue part = make_text("hood");
   text_append(*t, part);
   text_append(*t, int_to_text(kind));

@@ -173,7 +173,7 @@ int32_t model_3ds_read(const TextValue& file, ModelForm form, void* destination,
         break;
       }
     }
-    text_copy(*name, base_folder);
+    text_copy(*name, file_state.base_folder);
     TextValue d = make_text("3dsfiles/default_.3ds");
     text_append(*name, d);
   }

@@ -135,7 +135,7 @@ TextValue& model_element_file(int32_t element) {
   if (valid_element(element)) text_copy(*file, field_get(element_table[element], 2, '|'));
   if (file->len == 0 || !file_exists(*file)) {
     const TextValue fallback = make_text(kModelDefaultFile);
-    text_copy(*file, base_folder);
+    text_copy(*file, file_state.base_folder);
     text_append(*file, fallback);
   }
   text_copy(*text_result, *file);
@@ -161,7 +161,7 @@ int32_t load_model_resources(const TextValue& aspect, int32_t first_slot, int32_
     text_copy(*file, aspect);
   } else {
     const TextValue fallback = make_text(kModelDefaultFile);
-    text_copy(*file, base_folder);
+    text_copy(*file, file_state.base_folder);
     text_append(*file, fallback);
   }
   // Not even the kit's model may be there: the entry still stands for frame 1.
@@ -212,7 +212,7 @@ bool model_load_slot(const ModelScene& scene, int32_t slot) {
     // The stored file is scrambled: it is read from its plain copy.
     TextValue* extracted = text_take();
     const TextValue name = make_text(kModelExtractedFile);
-    text_copy(*extracted, path_folder(extraction_file));
+    text_copy(*extracted, path_folder(file_state.extraction_file));
     text_append(*extracted, name);
     unscrambled_copy(*file, *extracted);
     text_copy(*file, *extracted);

@@ -71,8 +71,8 @@ RmTexture* model_texture(RmContext* rm, const std::string& name) {
   if (path.empty()) return nullptr;
   if (resources_packed) {
     // The stored texture is scrambled: it is read from its plain copy.
-    unscrambled_copy(make_text(path), extraction_file);
-    path = resolve_path(text_view(extraction_file));
+    unscrambled_copy(make_text(path), file_state.extraction_file);
+    path = resolve_path(text_view(file_state.extraction_file));
   }
   RmTexture* texture = rm_texture_load(rm, path);
   if (!texture) return nullptr;
@@ -115,7 +115,7 @@ RmTexture* texture_alpha_apply(RmContext* rm, RmTexture* texture, const std::str
   uint8_t* alpha = slot_buffer_take(decode_size);
   if (!alpha) return texture;
   pcx_load(alpha_file, alpha, kPcxPalette, decode_size);
-  if (pcx_width != w || pcx_height != h) {
+  if (ui_state.pcx_width != w || ui_state.pcx_height != h) {
     slot_buffer_return(alpha);
     return texture;
   }

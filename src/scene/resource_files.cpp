@@ -55,17 +55,17 @@ TextValue& map_resource_name(const TextValue& name) {
   }
   // The extraction file never keeps the previous resource: a missing packed
   // file leaves it missing, so the loader falls back on its default.
-  file_delete(extraction_file);
-  if (!transformed_copy(name, extraction_file, unscramble_word) && file_exists(name)) {
+  file_delete(file_state.extraction_file);
+  if (!transformed_copy(name, file_state.extraction_file, unscramble_word) && file_exists(name)) {
     TextValue* t = text_take();
     text_assign(*t, "The file ");
     text_append(*t, name);
     text_append(*t, make_text(" of this game cannot be read, error!"));
     user_message(*t, make_text(" OK "));
     text_release(t);
-    file_delete(extraction_file);
+    file_delete(file_state.extraction_file);
   }
-  text_copy(*text_result, extraction_file);
+  text_copy(*text_result, file_state.extraction_file);
   return *text_result;
 }
 

@@ -29,7 +29,7 @@ int32_t last_element() {
 }
 
 int32_t display_scale_percent() {
-  switch (display_mode_code) {
+  switch (config_state.display_mode_code) {
     case 4:
     case 8:
       return 125;
@@ -133,7 +133,7 @@ void build_flat_shape(int32_t slot) {
   image.alpha_mask = 0xFF000000u;
   RmTexture* texture = rm_texture_create(image);
   if (!texture) return;
-  if (quality_word & kQualityHighTextures) rm_texture_set_cache_options(texture, 0, 32);
+  if (config_state.quality_word & kQualityHighTextures) rm_texture_set_cache_options(texture, 0, 32);
   rm_texture_set_decal_scale(texture, true);
   rm_texture_set_decal_size(texture, 3.2f, 3.2f);
   rm_texture_set_decal_origin(texture, w / 2, w / 2);
@@ -215,7 +215,7 @@ void scene_background_apply() {
 }
 
 bool scene_hood_shown() {
-  return (quality_word & kHoodQualityBits) == kHoodQualityBits && g.hood_frames[0] && g.hood_frames[1];
+  return (config_state.quality_word & kHoodQualityBits) == kHoodQualityBits && g.hood_frames[0] && g.hood_frames[1];
 }
 
 RmTexture* scene_texture_lookup(const TextValue& name) {
@@ -225,7 +225,7 @@ RmTexture* scene_texture_lookup(const TextValue& name) {
   TextureCacheEntry& entry = g.texture_cache[g.texture_cache_count++];
   text_copy(entry.name, name);
   entry.texture = rm_texture_load(g.rm, text_string(map_resource_name(name)));
-  if (!entry.texture) entry.texture = rm_texture_load(g.rm, text_string(base_folder) + kFallbackTexture);
+  if (!entry.texture) entry.texture = rm_texture_load(g.rm, text_string(file_state.base_folder) + kFallbackTexture);
   return entry.texture;
 }
 
@@ -244,7 +244,7 @@ int32_t scene_animation_set_add(RmAnimationSet* set) {
 void scene_setup(const SceneSetupOptions& options) {
   if (g.built) scene_teardown();
   device_open();
-  const uint32_t quality = quality_word;
+  const uint32_t quality = config_state.quality_word;
   const int32_t slots = slot_count();
 
   texture_cache_empty();

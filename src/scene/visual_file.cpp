@@ -26,7 +26,7 @@ int32_t read_into_list(const TextValue& file) {
     TextValue& line = line_input();
     if (line.len == 0) break;
     text_copy(list_array[n++], line);
-    if (end_of_file) break;
+    if (file_state.end_of_file) break;
   }
   deselect_input();
   file_close(kVisualReadFile);
@@ -56,7 +56,7 @@ int32_t find_in_list(int32_t n, int32_t frame, int32_t part) {
 
 void kit_file(TextValue& dst, const char* relative) {
   TextValue r = make_text(relative);
-  text_copy(dst, base_folder);
+  text_copy(dst, file_state.base_folder);
   text_append(dst, r);
 }
 
@@ -71,7 +71,7 @@ void visual_or_default(const TextValue& file, TextValue& dst) {
 void expand_visual_paths(TextValue& line) {
   const TextValue backslash = make_text("\\"), slash = make_text("/"), dot = make_text("./");
   text_copy(line, text_replace(line, backslash, slash));
-  text_copy(line, text_replace(line, dot, base_folder));
+  text_copy(line, text_replace(line, dot, file_state.base_folder));
 }
 
 int32_t line_frame_number(const TextValue& line) { return text_to_int(field_get(line, kVisualFrame, '|')); }
@@ -88,7 +88,7 @@ VisualScan visual_scan(const TextValue& file, int32_t frame, int32_t part, TextV
   for (int32_t lines = 0; lines < kVisualMaxLines; ++lines) {
     text_copy(text, line_input());
     if (text.len == 0) break;
-    const bool last = end_of_file;
+    const bool last = file_state.end_of_file;
     const int32_t number = line_frame_number(text);
     if (number > 0 && number != previous) {
       ++scan.frame_count;
@@ -142,7 +142,7 @@ TextValue& visual_part_source(const TextValue& file, int32_t frame, int32_t part
 int32_t visual_replace_part(const TextValue& file, int32_t frame, int32_t part, const TextValue& new_line) {
   TextValue* stored = text_take();
   const TextValue dot = make_text("./");
-  text_copy(*stored, text_replace(new_line, base_folder, dot));
+  text_copy(*stored, text_replace(new_line, file_state.base_folder, dot));
   int32_t result = 0;
   const int32_t n = read_into_list(file);
   const int32_t i = find_in_list(n, frame, part);
@@ -181,7 +181,7 @@ int32_t visual_rearrange_frames(const TextValue& file) {
   if (n < 0) return 0;
   TextValue* list_file = text_take();
   TextValue* text = text_take();
-  text_copy(*list_file, data_folder);
+  text_copy(*list_file, file_state.data_folder);
   const TextValue temp_name = make_text("temp2.tmp");
   text_append(*list_file, temp_name);
 
@@ -214,7 +214,7 @@ int32_t visual_rearrange_frames(const TextValue& file) {
     select_input(kVisualReadFile);
     while (entries < kVisualMaxLines) {
       TextValue& line = line_input();
-      const bool last = end_of_file;
+      const bool last = file_state.end_of_file;
       const int32_t number = text_to_int(line);
       if (number > 0) order[entries++] = number;
       if (last) break;

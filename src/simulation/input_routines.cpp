@@ -52,14 +52,14 @@ int32_t map_axis(int32_t a, int32_t lo, int32_t hi) {
 // A hat's point-of-view value (hundredths of a degree) in angle units; -1
 // when centred (the low 16 bits all ones).
 int32_t hat_angle(int joystick, int hat) {
-  const uint32_t p = joysticks[joystick].pov[hat];
+  const uint32_t p = input_state.joysticks[joystick].pov[hat];
   if ((p & 0xFFFF) == 0xFFFF) return -1;
   return int32_t(uint32_t(uint64_t(p) * 512 / 100));
 }
 
 // Button n becomes bit n + 4 (buttons 28 to 31 become bits 0 to 3).
 int32_t buttons_rotated(int joystick, int32_t m) {
-  const uint32_t b = joysticks[joystick].buttons;
+  const uint32_t b = input_state.joysticks[joystick].buttons;
   return int32_t(((b << 4) | (b >> 28)) & uint32_t(m));
 }
 
@@ -70,13 +70,13 @@ namespace routines {
 int32_t keyboard(int32_t sc, int32_t, int32_t, int32_t, int32_t) { return scancode_held(sc) ? -1 : 0; }
 
 int32_t any_input(int32_t, int32_t, int32_t, int32_t, int32_t) {
-  const bool held = held_key() != 0 || ::mouse_buttons != 0 || joysticks[0].buttons != 0 || joysticks[1].buttons != 0;
+  const bool held = held_key() != 0 || input_state.mouse_buttons != 0 || input_state.joysticks[0].buttons != 0 || input_state.joysticks[1].buttons != 0;
   return held ? -1 : 0;
 }
 
-int32_t mouse_x(int32_t, int32_t, int32_t, int32_t, int32_t) { return ::mouse_x; }
-int32_t mouse_y(int32_t, int32_t, int32_t, int32_t, int32_t) { return ::mouse_y; }
-int32_t mouse_click(int32_t, int32_t, int32_t, int32_t, int32_t) { return int32_t(::mouse_buttons); }
+int32_t mouse_x(int32_t, int32_t, int32_t, int32_t, int32_t) { return input_state.mouse_x; }
+int32_t mouse_y(int32_t, int32_t, int32_t, int32_t, int32_t) { return input_state.mouse_y; }
+int32_t mouse_click(int32_t, int32_t, int32_t, int32_t, int32_t) { return int32_t(input_state.mouse_buttons); }
 int32_t mouse_on(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t mouse_off(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 
@@ -88,19 +88,19 @@ int32_t mouse_set(int32_t x, int32_t y, int32_t, int32_t, int32_t) {
 int32_t joy_b(int32_t m, int32_t, int32_t, int32_t, int32_t) { return buttons_rotated(0, m); }
 int32_t joy2_b(int32_t m, int32_t, int32_t, int32_t, int32_t) { return buttons_rotated(1, m); }
 
-int32_t joy1_x(int32_t lo, int32_t hi, int32_t, int32_t, int32_t) { return map_axis(joysticks[0].x, lo, hi); }
-int32_t joy1_y(int32_t lo, int32_t hi, int32_t, int32_t, int32_t) { return map_axis(joysticks[0].y, lo, hi); }
-int32_t joy1_z(int32_t lo, int32_t hi, int32_t, int32_t, int32_t) { return map_axis(joysticks[0].z, lo, hi); }
-int32_t joy2_x(int32_t lo, int32_t hi, int32_t, int32_t, int32_t) { return map_axis(joysticks[1].x, lo, hi); }
-int32_t joy2_y(int32_t lo, int32_t hi, int32_t, int32_t, int32_t) { return map_axis(joysticks[1].y, lo, hi); }
-int32_t joy2_z(int32_t lo, int32_t hi, int32_t, int32_t, int32_t) { return map_axis(joysticks[1].z, lo, hi); }
+int32_t joy1_x(int32_t lo, int32_t hi, int32_t, int32_t, int32_t) { return map_axis(input_state.joysticks[0].x, lo, hi); }
+int32_t joy1_y(int32_t lo, int32_t hi, int32_t, int32_t, int32_t) { return map_axis(input_state.joysticks[0].y, lo, hi); }
+int32_t joy1_z(int32_t lo, int32_t hi, int32_t, int32_t, int32_t) { return map_axis(input_state.joysticks[0].z, lo, hi); }
+int32_t joy2_x(int32_t lo, int32_t hi, int32_t, int32_t, int32_t) { return map_axis(input_state.joysticks[1].x, lo, hi); }
+int32_t joy2_y(int32_t lo, int32_t hi, int32_t, int32_t, int32_t) { return map_axis(input_state.joysticks[1].y, lo, hi); }
+int32_t joy2_z(int32_t lo, int32_t hi, int32_t, int32_t, int32_t) { return map_axis(input_state.joysticks[1].z, lo, hi); }
 
-int32_t joy1_xr(int32_t, int32_t, int32_t, int32_t, int32_t) { return joysticks[0].rx; }
-int32_t joy1_yr(int32_t, int32_t, int32_t, int32_t, int32_t) { return joysticks[0].ry; }
-int32_t joy1_zr(int32_t, int32_t, int32_t, int32_t, int32_t) { return joysticks[0].rz; }
-int32_t joy2_xr(int32_t, int32_t, int32_t, int32_t, int32_t) { return joysticks[1].rx; }
-int32_t joy2_yr(int32_t, int32_t, int32_t, int32_t, int32_t) { return joysticks[1].ry; }
-int32_t joy2_zr(int32_t, int32_t, int32_t, int32_t, int32_t) { return joysticks[1].rz; }
+int32_t joy1_xr(int32_t, int32_t, int32_t, int32_t, int32_t) { return input_state.joysticks[0].rx; }
+int32_t joy1_yr(int32_t, int32_t, int32_t, int32_t, int32_t) { return input_state.joysticks[0].ry; }
+int32_t joy1_zr(int32_t, int32_t, int32_t, int32_t, int32_t) { return input_state.joysticks[0].rz; }
+int32_t joy2_xr(int32_t, int32_t, int32_t, int32_t, int32_t) { return input_state.joysticks[1].rx; }
+int32_t joy2_yr(int32_t, int32_t, int32_t, int32_t, int32_t) { return input_state.joysticks[1].ry; }
+int32_t joy2_zr(int32_t, int32_t, int32_t, int32_t, int32_t) { return input_state.joysticks[1].rz; }
 
 int32_t joy1_dir1(int32_t, int32_t, int32_t, int32_t, int32_t) { return hat_angle(0, 0); }
 int32_t joy1_dir2(int32_t, int32_t, int32_t, int32_t, int32_t) { return hat_angle(0, 1); }

@@ -29,8 +29,11 @@ int32_t pitch_to_point(const ElementState& e, int32_t x, int32_t y, int32_t z);
 int32_t direction_xz(const ElementState& e1, const ElementState& e2);
 int32_t pitch_angle(const ElementState& e1, const ElementState& e2);
 
-// Distances in units of 512 position units, from the floating-point square
-// root of the differences / 512, rounded to the nearest integer.
+// The length of a difference of two 32-bit coordinate triples in units of
+// 512 position units, rounded to the nearest integer (halves up), computed
+// in integers with the result the double-precision formula gives.
+int32_t length_512(int64_t dx, int64_t dy, int64_t dz);
+// Distances in units of 512 position units: length_512 of the differences.
 int32_t distance_512(const ElementState& e1, const ElementState& e2);
 int32_t distance_xz_512(const ElementState& e1, const ElementState& e2);
 // Lengths of the velocity in units of 512 from its components shifted right

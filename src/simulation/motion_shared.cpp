@@ -41,15 +41,55 @@ int32_t pitch_angle(const ElementState& e1, const ElementState& e2) {
   return pitch_to_point(e1, e2.position[0], e2.position[1], e2.position[2]);
 }
 
+namespace {
+
+using Wide = unsigned __int128;
+
+// The floor of the square root of s < 2^66: the hardware square root's guess,
+// corrected in integers.
+uint64_t floor_sqrt(Wide s) {
+  uint64_t q = uint64_t(std::sqrt(double(s)));
+  while (Wide(q) * q > s) --q;
+  while (Wide(q + 1) * (q + 1) <= s) ++q;
+  return q;
+}
+
+}  // namespace
+
+// The length is n = floor(sqrt(s) / 512 + 1/2) with s the exact sum of the
+// squares, which is (floor(sqrt(s)) + 256) >> 9. Lengths have always been
+// the double-precision sqrt(x'^2 + y'^2 + z'^2) of x' = x / 512, rounded
+// half away from zero, and that gives the same n unless the roundings of its
+// five steps (together less than 2^-50 of s) carry s across a boundary
+// (512 n +- 256)^2, which only sums of 2^52 and more can come near:
+//  - every difference below 2^25: s < 2^52, so the double steps are exact
+//    but the square root, whose floor is then exact too and never reaches
+//    a boundary it is not on;
+//  - larger ones: n from the exact sum, unless s lies within 2^-50 s of a
+//    boundary, where the double steps decide as they always have.
+int32_t length_512(int64_t dx, int64_t dy, int64_t dz) {
+  const uint64_t ax = uint64_t(dx < 0 ? -dx : dx), ay = uint64_t(dy < 0 ? -dy : dy),
+                 az = uint64_t(dz < 0 ? -dz : dz);
+  constexpr uint64_t kExactBelow = uint64_t(1) << 25;
+  if ((ax | ay | az) < kExactBelow) {
+    const uint64_t s = ax * ax + ay * ay + az * az;
+    return int32_t((uint64_t(std::sqrt(double(s))) + 256) >> 9);
+  }
+  const Wide s = Wide(ax) * ax + Wide(ay) * ay + Wide(az) * az;
+  const uint64_t n = (floor_sqrt(s) + 256) >> 9;
+  const Wide low = 512 * n - 256, high = 512 * n + 256;
+  const Wide margin = s >> 50;
+  if (s - low * low > margin && high * high - s > margin) return int32_t(n);
+  return rounded_length(double(dx) / 512.0, double(dy) / 512.0, double(dz) / 512.0);
+}
+
 int32_t distance_512(const ElementState& e1, const ElementState& e2) {
-  return rounded_length(difference(e1.position[0], e2.position[0]) / 512.0,
-                        difference(e1.position[1], e2.position[1]) / 512.0,
-                        difference(e1.position[2], e2.position[2]) / 512.0);
+  return length_512(difference(e1.position[0], e2.position[0]), difference(e1.position[1], e2.position[1]),
+                    difference(e1.position[2], e2.position[2]));
 }
 
 int32_t distance_xz_512(const ElementState& e1, const ElementState& e2) {
-  return rounded_length(difference(e1.position[0], e2.position[0]) / 512.0, 0.0,
-                        difference(e1.position[2], e2.position[2]) / 512.0);
+  return length_512(difference(e1.position[0], e2.position[0]), 0, difference(e1.position[2], e2.position[2]));
 }
 
 int32_t velocity_512(const ElementState& e) {

@@ -88,7 +88,7 @@ int32_t counter_under_pointer() {
   for (int32_t i = last_index(); i >= 0; --i) {
     const ElementState& s = element_state(i);
     CounterState c;
-    if (active(s) && counter_state_of(s, c) && counter_pixel_at(c, ::mouse_x, ::mouse_y)) return i;
+    if (active(s) && counter_state_of(s, c) && counter_pixel_at(c, input_state.mouse_x, input_state.mouse_y)) return i;
   }
   return -1;
 }
@@ -114,8 +114,8 @@ int32_t camera_pick(const ElementState& camera) {
   if (!vp) return 0;
   int x = 0, y = 0, w = 0, h = 0;
   rm_viewport_rect(vp, &x, &y, &w, &h);
-  if (::mouse_x < x || ::mouse_x >= int64_t(x) + w || ::mouse_y < y || ::mouse_y >= int64_t(y) + h) return 0;
-  const float px = float(::mouse_x) + 0.5f, py = float(::mouse_y) + 0.5f;
+  if (input_state.mouse_x < x || input_state.mouse_x >= int64_t(x) + w || input_state.mouse_y < y || input_state.mouse_y >= int64_t(y) + h) return 0;
+  const float px = float(input_state.mouse_x) + 0.5f, py = float(input_state.mouse_y) + 0.5f;
   RmVector near_point, far_point;
   if (!rm_viewport_inverse_transform(vp, {px, py, 0, 1}, &near_point) ||
       !rm_viewport_inverse_transform(vp, {px, py, 1, 1}, &far_point))
@@ -132,7 +132,7 @@ namespace routines {
 int32_t sprite_picked(int32_t e, int32_t, int32_t, int32_t, int32_t) {
   const ElementState* s = record_of(e);
   if (!s || !active(*s) || !shows(*s, "d3e.")) return 0;
-  return sprite_pixel_at(*s, ::mouse_x, ::mouse_y) ? -1 : 0;
+  return sprite_pixel_at(*s, input_state.mouse_x, input_state.mouse_y) ? -1 : 0;
 }
 
 int32_t counter_picked(int32_t e, int32_t, int32_t, int32_t, int32_t) {

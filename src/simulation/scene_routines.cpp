@@ -53,7 +53,7 @@ int32_t fog_color_set(int32_t r, int32_t g, int32_t b, int32_t, int32_t) {
   return 0;
 }
 
-int32_t display_mode(int32_t, int32_t, int32_t, int32_t, int32_t) { return display_mode_code; }
+int32_t display_mode(int32_t, int32_t, int32_t, int32_t, int32_t) { return config_state.display_mode_code; }
 
 int32_t h_animation_speed(int32_t e, int32_t, int32_t, int32_t, int32_t) {
   const ModelEntry* m = model_of(e);

@@ -49,7 +49,7 @@ void save_as(const TextValue& path) {
   text_copy(brain_save_as_name, name);
   if (name.len == 0) return;
   TextValue target;
-  text_assign(target, text_string(base_folder) + "brains/" + text_string(name) + ".brn");
+  text_assign(target, text_string(file_state.base_folder) + "brains/" + text_string(name) + ".brn");
   if (file_exists(target) &&
       message_box("Using the name '" + text_string(name) + "' you will overwrite an existing brain", " CONTINUE ",
                   " ABORT ") != 1)
@@ -140,7 +140,7 @@ void brain_editor(int32_t e) {
     text_copy(path, brain_path_of(e));
     if (!file_exists(path)) {
       TextValue null_brain;
-      text_assign(null_brain, text_string(base_folder) + "brains/null_.brn");
+      text_assign(null_brain, text_string(file_state.base_folder) + "brains/null_.brn");
       file_copy(null_brain, path);
     }
     const TextValue& editor = curpaths_line(kCurpathsExternalEditor);
@@ -170,7 +170,7 @@ void brain_editor(int32_t e) {
 }
 
 void brain_editor_task() {
-  const int32_t e = std::clamp<int32_t>(dispatcher_current_element, 0, kMaxElements - 1);
+  const int32_t e = std::clamp<int32_t>(dispatcher_state.current_element, 0, kMaxElements - 1);
   element_current = e;
   brain_editor(e);
   canvas_clear();

@@ -145,9 +145,9 @@ void collision_editor() {
   int32_t trace_x = -1, trace_y = -1;
 
   for (;;) {
-    const uint32_t buttons = mouse_buttons;
+    const uint32_t buttons = input_state.mouse_buttons;
     take_key();
-    const int32_t mx = mouse_x, my = mouse_y;
+    const int32_t mx = input_state.mouse_x, my = input_state.mouse_y;
     const int32_t c = floor_div(mx - g.left, g.width);
     const int32_t r = floor_div(my - g.top, g.height);
     const bool in_grid = r >= 0 && r < e && c >= 0 && c < e;
@@ -190,7 +190,7 @@ void collision_editor() {
       trace_x = mx;
       trace_y = my;
     }
-    if (key_scancode == kScancodeSpace) collision_trace_mirror(g, trace_x, trace_y);
+    if (input_state.key_scancode == kScancodeSpace) collision_trace_mirror(g, trace_x, trace_y);
 
     if (buttons != 0 && r >= 0 && r < c && c < e && supported_type(element_type_of(r)) &&
         supported_type(element_type_of(c))) {
@@ -214,7 +214,7 @@ void collision_editor() {
     canvas_present();
     trace_lines(trace_x, trace_y);
     pump_messages();
-    if (key_scancode == kScancodeEscape) break;
+    if (input_state.key_scancode == kScancodeEscape) break;
     if (!tools_detail::tool_wait()) break;
   }
   text_release(pair);

@@ -67,20 +67,20 @@ void display_area_tool(int32_t area[4]) {
     bool escape = false;
     for (;;) {
       take_key();
-      if (key_scancode == 1) {
+      if (input_state.key_scancode == 1) {
         escape = true;
         break;
       }
       canvas_present();
       pump_messages();
-      if (mouse_buttons != 0) break;
+      if (input_state.mouse_buttons != 0) break;
       if (!tools_detail::tool_wait()) {
         escape = true;
         break;
       }
     }
     if (escape) break;
-    display_area_drag(area, mouse_x + 1, mouse_y + 1);
+    display_area_drag(area, input_state.mouse_x + 1, input_state.mouse_y + 1);
     display_area_frame(false);
   }
   screen_clear();

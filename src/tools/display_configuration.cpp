@@ -26,7 +26,7 @@ std::string mode_label(int32_t code) {
 
 bool write_file_safely(const std::string& name, const void* bytes, uint32_t count) {
   TextValue path;
-  text_copy(path, base_folder);
+  text_copy(path, file_state.base_folder);
   text_append(path, make_text(name));
   bool ok = open_write_safe(0, path) == 1;
   if (ok) {
@@ -58,23 +58,23 @@ int32_t display_configuration_next_mode(int32_t code, uint32_t mask) {
 
 void display_configuration_task() {
   TextValue path;
-  text_copy(path, base_folder);
+  text_copy(path, file_state.base_folder);
   text_append(path, make_text("dsplmode.dat"));
   uint32_t wanted = 1;
   if (file_size(path) >= 4) read_block(path, 0, 4, &wanted);
   int32_t code = int32_t(wanted);
-  const uint32_t mask = display_mode_mask | 1u;
+  const uint32_t mask = config_state.display_mode_mask | 1u;
   while (code > 0 && !(uint32_t(code) & mask)) code /= 2;
   if (code <= 0) code = 1;
-  bool fullscreen = runmode.parameter[0] == 1;
+  bool fullscreen = config_state.runmode.parameter[0] == 1;
   for (;;) {
     const std::string menu = mode_label(code) + (fullscreen ? "|SHOWN: FULL SCREEN|" : "|SHOWN: IN A WINDOW|") +
-                             quality_menu_text(quality_word);
+                             quality_menu_text(config_state.quality_word);
     const int32_t choice = option_menu(menu);
     if (choice < 1 || choice > 12) break;
     if (choice == 1) code = display_configuration_next_mode(code, mask);
     else if (choice == 2) fullscreen = !fullscreen;
-    else quality_word = quality_menu_step(quality_word, choice - 2);
+    else config_state.quality_word = quality_menu_step(config_state.quality_word, choice - 2);
   }
   const uint32_t words[2] = {uint32_t(code), mask};
   write_file_safely("dsplmode.dat", words, 8);

@@ -193,7 +193,7 @@ void move_triangle(uint8_t* v, Particle& p) {
 
 TextValue& script_file() {
   TextValue& r = *text_result;
-  text_copy(r, data_folder);
+  text_copy(r, file_state.data_folder);
   text_append(r, make_text("current.exp"));
   return r;
 }
@@ -214,7 +214,7 @@ ExplosionScript read_explosion_script(const TextValue& path) {
     select_input(1);
     for (int32_t number = 1;; ++number) {
       text_copy(line, line_input());
-      if (end_of_file && line.len == 0) break;
+      if (file_state.end_of_file && line.len == 0) break;
       const int32_t at = text_find(line, equals, 1);
       if (at > 0) {
         text_copy(name, text_lower(text_left(line, at - 1)));
@@ -231,7 +231,7 @@ ExplosionScript read_explosion_script(const TextValue& path) {
           s.line[p] = number;
         }
       }
-      if (end_of_file) break;
+      if (file_state.end_of_file) break;
     }
     deselect_input();
     file_close(1);
@@ -361,7 +361,7 @@ void explosion_generator() {
     if (result == 1) {
       text_copy(save_name, name_to_id(input_box(500, save_name, make_text("Save current script as..."))));
       if (save_name.len > 0) {
-        text_copy(target, base_folder);
+        text_copy(target, file_state.base_folder);
         text_append(target, make_text("brains/"));
         text_append(target, save_name);
         text_append(target, make_text(".exp"));
@@ -375,7 +375,7 @@ void explosion_generator() {
       }
     } else if (result == 2) {
       if (message_box("Load script. Current script modifications will be lost!", " CONTINUE ", " ABORT ") == 1) {
-        text_copy(target, base_folder);
+        text_copy(target, file_state.base_folder);
         text_append(target, make_text("brains/"));
         text_copy(target, list_browser(target, make_text("*.exp")));
         if (target.len > 0 && !tools_detail::copy_file_safe(target, script))
@@ -401,7 +401,7 @@ void explosion_generator() {
     TextValue& stored = save_name;  // field 3 as stored
     text_copy(stored, field_get(line, kVisualSource, '|'));
     text_copy(target, text_replace(stored, make_text("\\"), make_text("/")));
-    text_copy(target, text_replace(target, make_text("./"), base_folder));
+    text_copy(target, text_replace(target, make_text("./"), file_state.base_folder));
     if (explode_model(target, s) == -2) {
       message_box("The frame files of|" + text_string(target) + "|could not be saved. The visual was left as it was.",
                   " OK ", " OK ");

@@ -83,7 +83,7 @@ void no_parameters_screen(int32_t e, const TextValue& brain) {
   brain_description(brain, 40, 166, 600, 350, 0, 5000);
   for (;;) {
     take_key();
-    if (mouse_buttons != 0 || key_scancode == kScanEscape) break;
+    if (input_state.mouse_buttons != 0 || input_state.key_scancode == kScanEscape) break;
     if (!pass_end()) break;
   }
   wait_mouse_release();
@@ -114,13 +114,13 @@ int32_t element_chooser() {
   draw_chooser_page(page);
   for (;;) {
     take_key();
-    const uint32_t buttons = mouse_buttons;
+    const uint32_t buttons = input_state.mouse_buttons;
     if (buttons & 2) {
       page = (page + 1) * kChooserPage > last ? 0 : page + 1;
       wait_mouse_release();
       draw_chooser_page(page);
     } else if (buttons & 1) {
-      const int32_t index = page * kChooserPage + (mouse_y - 24) / 24 + (mouse_x / 212) * kChooserRows;
+      const int32_t index = page * kChooserPage + (input_state.mouse_y - 24) / 24 + (input_state.mouse_x / 212) * kChooserRows;
       wait_mouse_release();
       if (index >= 0 && index <= last) {
         chosen = index;
@@ -212,9 +212,9 @@ void parameter_editor(int32_t e) {
     int32_t scancode = 0;
     for (;;) {
       take_key();
-      scancode = key_scancode;
+      scancode = input_state.key_scancode;
       if (scancode == kScanEscape || scancode == kScanPageUp || scancode == kScanPageDown) break;
-      if (mouse_buttons != 0) {
+      if (input_state.mouse_buttons != 0) {
         const int32_t c = control_at_pointer();
         if (kind == 1 || (c >= 0 && c != value_control)) {
           pressed = true;
@@ -222,8 +222,8 @@ void parameter_editor(int32_t e) {
           break;
         }
       }
-      if (kind != 1 && (scancode != 0 || (mouse_buttons & 1)))
-        text_copy(state, edit_field_step(state, key_character, value_control));
+      if (kind != 1 && (scancode != 0 || (input_state.mouse_buttons & 1)))
+        text_copy(state, edit_field_step(state, input_state.key_character, value_control));
       if (!pass_end()) {
         scancode = kScanEscape;
         break;
@@ -285,7 +285,7 @@ void parameter_editor(int32_t e) {
 }
 
 void parameter_editor_task() {
-  const int32_t e = std::clamp<int32_t>(dispatcher_current_element, 0, std::max<int32_t>(element_last, 0));
+  const int32_t e = std::clamp<int32_t>(dispatcher_state.current_element, 0, std::max<int32_t>(element_last, 0));
   element_current = e;
   parameter_editor(e);
 }

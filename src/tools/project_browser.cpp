@@ -38,7 +38,7 @@ enum Scancode : int32_t {
   kDown = 80,
 };
 
-std::string projects_folder() { return text_string(base_folder) + "projects/"; }
+std::string projects_folder() { return text_string(file_state.base_folder) + "projects/"; }
 
 // One page of the browser: the kit shown and its sorted entries
 // ("description|file name|short name").
@@ -57,7 +57,7 @@ KitListing kit_listing(int32_t step) {
   const int32_t kits = resource_kits_list();
   std::vector<std::string> names;
   for (int32_t i = 1; i <= kits; ++i) names.push_back(text_string(list_array[i]));
-  KelpoIni& k = kelpo_ini;
+  KelpoIni& k = settings_files.kelpo_ini;
   k.kit_index = wrap(k.kit_index, 0, kits - 1);
   if (kits == 0) return out;
   const int32_t first = k.kit_index;
@@ -168,7 +168,7 @@ TextValue& project_description(const TextValue& path) {
       const std::string after = text_string(text_trim(make_text(line.substr(semicolon + 1))));
       if (after.empty()) break;
       d += after + " ";
-      if (end_of_file || d.size() >= size_t(kTextCapacity)) break;
+      if (file_state.end_of_file || d.size() >= size_t(kTextCapacity)) break;
     }
     deselect_input();
     file_close(0);
@@ -196,7 +196,7 @@ TextValue& resource_kit_description(const TextValue& folder) {
 
 TextValue& project_browser() {
   std::string chosen;
-  KelpoIni& k = kelpo_ini;
+  KelpoIni& k = settings_files.kelpo_ini;
   bool listing = true;
   int32_t step = 1;  // the direction of the last kit change
   KitListing l;
@@ -217,8 +217,8 @@ TextValue& project_browser() {
     for (;;) {
       hit = control_at_pointer();
       take_key();
-      key = key_scancode;
-      buttons = mouse_buttons;
+      key = input_state.key_scancode;
+      buttons = input_state.mouse_buttons;
       if (buttons != 0 || key == kEscape || (key >= kUp && key <= kDown) || key == kBackspace) break;
       canvas_present();
       pump_messages();
@@ -227,7 +227,7 @@ TextValue& project_browser() {
         break;
       }
     }
-    const int32_t mx = mouse_x, my = mouse_y;
+    const int32_t mx = input_state.mouse_x, my = input_state.mouse_y;
     canvas_clear();
     screen_clear();
 
@@ -315,7 +315,7 @@ int32_t new_project(const TextValue& name, const TextValue& source) {
   // collision files (the new kit holds only the new project), sub-folders
   // included.
   std::string from = text_string(path_folder(source));
-  if (from.empty() || from[0] != '/') from = text_string(base_folder) + from;
+  if (from.empty() || from[0] != '/') from = text_string(file_state.base_folder) + from;
   const std::filesystem::path from_on_disk = resolve_path(from);
   bool copied = true;
   // Only a resource kit's folder is copied: a project kept elsewhere (the
@@ -343,7 +343,7 @@ int32_t new_project(const TextValue& name, const TextValue& source) {
   for (int32_t e = 0; e <= element_last && e < kMaxElements; ++e)
     text_copy(element_table[e], text_replace(element_table[e], *texts[0], *texts[1]));
   text_copy(scene_settings.background_image, text_replace(scene_settings.background_image, *texts[0], *texts[1]));
-  text_assign(kelpo_ini.description, n);
+  text_assign(settings_files.kelpo_ini.description, n);
   text_assign(*texts[2], kit + n + ".prj");
   const int saved = project_save(*texts[2]);
   text_assign(*texts[0], kit + "descrptn.txt");
@@ -360,12 +360,12 @@ int32_t new_project(const TextValue& name, const TextValue& source) {
 }
 
 void new_project_task() {
-  if (new_project(runmode.name, runmode.project) != 1) return;
+  if (new_project(config_state.runmode.name, config_state.runmode.project) != 1) return;
   // The browser opens at the new kit.
   const int32_t kits = resource_kits_list();
   for (int32_t i = 1; i <= kits; ++i)
-    if (text_equal(list_array[i], text_lower(runmode.name))) kelpo_ini.kit_index = i - 1;
-  kelpo_ini.kit_page = 0;
+    if (text_equal(list_array[i], text_lower(config_state.runmode.name))) settings_files.kelpo_ini.kit_index = i - 1;
+  settings_files.kelpo_ini.kit_page = 0;
   kelpo_ini_save();
 }
 
@@ -374,7 +374,7 @@ void project_browser_task() {
   text_take_array(texts, 1);
   text_copy(*texts[0], project_browser());
   kelpo_ini_save();
-  text_copy(*texts[1], base_folder);
+  text_copy(*texts[1], file_state.base_folder);
   text_append(*texts[1], make_text("temp"));
   ::mkdir(resolve_path(text_view(*texts[1])).c_str(), 0755);
   text_append(*texts[1], make_text("/project.txt"));

@@ -62,8 +62,8 @@ uint32_t quality_menu_step(uint32_t word, int32_t choice) {
 
 void quality_settings_tool() {
   for (;;) {
-    const int32_t choice = option_menu(quality_menu_text(quality_word));
+    const int32_t choice = option_menu(quality_menu_text(config_state.quality_word));
     if (choice < 1 || choice > 10) break;
-    quality_word = quality_menu_step(quality_word, choice);
+    config_state.quality_word = quality_menu_step(config_state.quality_word, choice);
   }
 }

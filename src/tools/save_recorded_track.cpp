@@ -27,13 +27,13 @@ void save_recorded_track() {
   TextValue& name = *texts[2];
   TextValue& target = *texts[3];
 
-  text_copy(recording, base_folder);
+  text_copy(recording, file_state.base_folder);
   text_append(recording, make_text("data/currtrck.i3d"));
   if (!file_exists(recording)) {
     message_box("There is no recorded track to save.|Record one in a test run first.", " OK ", " OK ");
   } else {
-    text_copy(folder, path_folder(track_path));
-    text_copy(name, path_name(track_path));
+    text_copy(folder, path_folder(settings_files.track_path));
+    text_copy(name, path_name(settings_files.track_path));
     text_copy(name, text_drop_right(name, 4));
     bool named = false;
     for (int k = 0; k < kNameTries && !named; ++k) {
@@ -52,7 +52,7 @@ void save_recorded_track() {
       }
     }
     if (go) {
-      text_copy(track_path, target);
+      text_copy(settings_files.track_path, target);
       file_copy(recording, target);
       if (file_size(target) != file_size(recording))
         message_box("The track could not be saved as|" + text_string(target), " OK ", " OK ");

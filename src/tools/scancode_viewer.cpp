@@ -13,7 +13,7 @@ void scancode_viewer() {
   message_box("Press any key to show the scancode||", "", "");
   for (;;) {
     take_key();
-    const int32_t code = key_scancode;
+    const int32_t code = input_state.key_scancode;
     if (code > 0) {
       // Escape is shown too before the viewer ends.
       fill_rect(300, 250, 340, 270, kColourBlack);

@@ -108,7 +108,7 @@ PickerField picker_field_load() {
     f.palette = ui_palette();
   } else {
     n = pcx_load(scene_settings.background_image, buffer, kPcxPalette, capacity);
-    w = pcx_width, h = pcx_height;
+    w = ui_state.pcx_width, h = ui_state.pcx_height;
     f.palette = buffer + n;
   }
   if (n <= 1 || w <= 0 || h <= 0) return PickerField{};
@@ -176,13 +176,13 @@ void draw_picker_field(const PickerField& f) {
 bool hood_wait(bool& pressed) {
   for (;;) {
     take_key();
-    if (key_scancode > 0) {
+    if (input_state.key_scancode > 0) {
       pressed = false;
       return true;
     }
     canvas_present();
     pump_messages();
-    if (mouse_buttons != 0) {
+    if (input_state.mouse_buttons != 0) {
       pressed = true;
       return true;
     }
@@ -199,9 +199,9 @@ uint32_t fog_colour_picker(uint32_t colour) {
   for (;;) {
     pump_messages();
     take_key();
-    const int32_t key = key_scancode;
+    const int32_t key = input_state.key_scancode;
     draw_picker_field(field);
-    if (mouse_buttons == 1) pixel = surface_read(mouse_x, mouse_y);
+    if (input_state.mouse_buttons == 1) pixel = surface_read(input_state.mouse_x, input_state.mouse_y);
     surface_fill(100, 300, 539, 470, pixel);
     surface_pointer();
     host_wait_vertical_blank();
@@ -256,14 +256,14 @@ void hood_editor() {
   bool pressed = false;
   while (hood_wait(pressed)) {
     if (pressed) {
-      hood_lines_drag(top, bottom, mouse_y + 1);
+      hood_lines_drag(top, bottom, input_state.mouse_y + 1);
       display_area_frame(false);
       display_area_frame(true, 0, top, 639, bottom);
       continue;
     }
-    if (key_scancode == 1) break;
-    if (key_scancode == 59 || key_scancode == 60) {
-      kind = wrap(kind + (key_scancode == 59 ? -1 : 1), 0, 4);
+    if (input_state.key_scancode == 1) break;
+    if (input_state.key_scancode == 59 || input_state.key_scancode == 60) {
+      kind = wrap(kind + (input_state.key_scancode == 59 ? -1 : 1), 0, 4);
       display_area_frame(false);
       draw_hood_sketch(kind);
       display_area_frame(true, 0, top, 639, bottom);

@@ -194,7 +194,7 @@ void axis_rotation(int axis, int32_t want_axis, int32_t want_sign, int32_t out[3
 
 // The view's distance from the scene's origin in the axis views, in
 // position units: kelpo.ini's zoom (512 by default = 16 m).
-int64_t zoom_distance() { return int64_t(std::clamp(kelpo_ini.zoom_factor, kZoomMin, kZoomMax)) * 16000; }
+int64_t zoom_distance() { return int64_t(std::clamp(settings_files.kelpo_ini.zoom_factor, kZoomMin, kZoomMax)) * 16000; }
 
 // Puts the camera element where the view looks from; returns its state as it
 // was so the project's camera itself is left unchanged.
@@ -312,7 +312,7 @@ const char* view_name(View v) {
 
 // The help line for the current element, view and mouse mode.
 static const char* help_line(const Editor& ed, int32_t type, bool ctrl) {
-  if (type == kTypeSprite) return sprite_clipping ? kHelpSpriteClipped : kHelpSpriteUnclipped;
+  if (type == kTypeSprite) return ui_state.sprite_clipping ? kHelpSpriteClipped : kHelpSpriteUnclipped;
   if (ed.mode == MouseMode::velocity) return kHelpVelocity;
   const bool camera_view = ed.view == View::camera;
   if (ctrl) return camera_view ? kHelpVirtualCtrl : kHelpAxisCtrl;
@@ -387,7 +387,7 @@ static void editor_canvas_draw(Editor& ed) {
   } else {
     fill_rect(ed.bar_x, ed.bar_y, ed.bar_x + kBarWidth - 1, ed.bar_y + kBarHeight - 1, kColourBlack);
   }
-  const int32_t bx = mouse_x - ed.bar_x - kBarGrip, by = mouse_y - ed.bar_y;
+  const int32_t bx = input_state.mouse_x - ed.bar_x - kBarGrip, by = input_state.mouse_y - ed.bar_y;
   if (by >= 0 && by < kBarHeight && bx >= 0 && bx < 18 * kButtonWidth) {
     const int32_t ty = ed.bar_y + kBarHeight + 18 > 479 ? ed.bar_y - 14 : ed.bar_y + kBarHeight + 18;
     write_line(kCommands[bx / kButtonWidth], std::max(0, ed.bar_x + kBarGrip + bx - 60), ty, kColourWhite);
@@ -454,15 +454,15 @@ void select_element(Editor& ed, int32_t e) {
   if (!valid(e)) return;
   element_current = e;
   ed.sprite_shown = true;
-  sprite_flash_element = record_type(e) == kTypeSprite ? e : -1;
+  ui_state.sprite_flash_element = record_type(e) == kTypeSprite ? e : -1;
 }
 
 void command(Editor& ed, int32_t c, bool& done) {
   ElementState& s = element_state(element_current);
   switch (c) {
     case kSprites:
-      sprite_clipping = !sprite_clipping;
-      kelpo_ini.overlay_flag = sprite_clipping ? 1 : 0;
+      ui_state.sprite_clipping = !ui_state.sprite_clipping;
+      settings_files.kelpo_ini.overlay_flag = ui_state.sprite_clipping ? 1 : 0;
       break;
     case kPrevious: select_element(ed, element_current > 0 ? element_current - 1 : element_last); break;
     case kNext: select_element(ed, element_current < element_last ? element_current + 1 : 0); break;
@@ -517,7 +517,7 @@ void key_typed(Editor& ed, int32_t code, bool& done) {
     case 0x23:  // H: shows or hides the current sprite
       if (type == kTypeSprite) {
         ed.sprite_shown = !ed.sprite_shown;
-        sprite_flash_element = ed.sprite_shown ? element_current : -1;
+        ui_state.sprite_flash_element = ed.sprite_shown ? element_current : -1;
       }
       return;
     default: break;
@@ -533,9 +533,9 @@ void key_typed(Editor& ed, int32_t code, bool& done) {
     if (code == kScanUp) ed.camera_offset[1] += kCameraStep;
     if (code == kScanDown) ed.camera_offset[1] -= kCameraStep;
   } else if (a || z) {
-    int32_t zoom = std::clamp(kelpo_ini.zoom_factor, kZoomMin, kZoomMax);
+    int32_t zoom = std::clamp(settings_files.kelpo_ini.zoom_factor, kZoomMin, kZoomMax);
     zoom = a ? std::max(kZoomMin, zoom * 4 / 5) : std::min(kZoomMax, zoom * 5 / 4 + 1);
-    kelpo_ini.zoom_factor = zoom;
+    settings_files.kelpo_ini.zoom_factor = zoom;
   }
 }
 
@@ -568,8 +568,8 @@ int32_t element_at(const Editor& ed, int32_t px, int32_t py) {
 // current element, Ctrl with the button places it under the pointer, and a
 // right drag scales a visual.
 void mouse_handle(Editor& ed, bool& done) {
-  const int32_t x = mouse_x, y = mouse_y;
-  const uint32_t b = mouse_buttons;
+  const int32_t x = input_state.mouse_x, y = input_state.mouse_y;
+  const uint32_t b = input_state.mouse_buttons;
   const bool pressed_left = (b & 1) && !(ed.last_buttons & 1);
   const bool pressed_right = (b & 2) && !(ed.last_buttons & 2);
   const int32_t dx = x - ed.last_x, dy = y - ed.last_y;
@@ -660,7 +660,7 @@ void mouse_handle(Editor& ed, bool& done) {
 
 bool start_up(Editor& ed) {
   key_ring_clear();
-  editor_scene = true;
+  run_state.editor_scene = true;
   status_notice("Loading data, please wait...");
   scene_load_resources();
   status_notice("Initializing objects, please wait...");
@@ -669,10 +669,10 @@ bool start_up(Editor& ed) {
   brain_compile.editor_mode_flag = true;
   compile_all_brains(element_last + 1);
   brain_compile.editor_mode_flag = false;
-  editor_scene = false;
+  run_state.editor_scene = false;
 
   TextValue* path = text_take();
-  text_copy(*path, base_folder);
+  text_copy(*path, file_state.base_folder);
   TextValue name = make_text("data/mini02.pcx");
   text_append(*path, name);
   ed.bar_loaded = pcx_load(*path, ed.bar, kPcxCube, kBarBytes) > 0;
@@ -689,7 +689,7 @@ bool start_up(Editor& ed) {
 
 void virtual_editor() {
   // The stand-alone player plays; it never edits its projects.
-  if (standalone_player) return;
+  if (dispatcher_state.standalone_player) return;
   if (first_camera() < 0) {
     user_message("To virtual edit the project enable|at least one camera element first!", "OK");
     return;
@@ -698,18 +698,18 @@ void virtual_editor() {
   g_editor = &ed;
   start_up(ed);
   ed.camera = first_camera();
-  sprite_clipping = kelpo_ini.overlay_flag != 0;
+  ui_state.sprite_clipping = settings_files.kelpo_ini.overlay_flag != 0;
   select_element(ed, element_current);
   font_select(false);
-  ed.last_x = mouse_x;
-  ed.last_y = mouse_y;
-  ed.last_buttons = mouse_buttons;
+  ed.last_x = input_state.mouse_x;
+  ed.last_y = input_state.mouse_y;
+  ed.last_buttons = input_state.mouse_buttons;
 
   bool done = false;
   while (!done) {
     pump_messages();
     take_key();
-    if (key_scancode) key_typed(ed, key_scancode, done);
+    if (input_state.key_scancode) key_typed(ed, input_state.key_scancode, done);
     if (done) break;
     mouse_handle(ed, done);
     if (done) break;
@@ -722,7 +722,7 @@ void virtual_editor() {
   }
   automation_capture_now();
   write_back_elements();
-  sprite_flash_element = -1;
+  ui_state.sprite_flash_element = -1;
   scene_teardown();
   wait_mouse_release();
   flush_input();

@@ -119,7 +119,7 @@ void load_texture() {
   text_copy(name, field_get(e.record, kVisualTexture, '|'));
   e.texture_ok = image_file_read(resolve_path(text_view(name)), e.texture);
   if (!e.texture_ok) {
-    text_copy(name, data_folder);
+    text_copy(name, file_state.data_folder);
     text_append(name, make_text("error.bmp"));
     e.texture_ok = image_file_read(resolve_path(text_view(name)), e.texture);
   }
@@ -475,9 +475,9 @@ Next interaction_cycle() {
   pump_messages();
   const int32_t held = held_key();
   take_key();
-  const int32_t typed = key_scancode;
-  const uint32_t buttons = mouse_buttons & 3;
-  const int32_t px = mouse_x, py = mouse_y;
+  const int32_t typed = input_state.key_scancode;
+  const uint32_t buttons = input_state.mouse_buttons & 3;
+  const int32_t px = input_state.mouse_x, py = input_state.mouse_y;
   const int32_t mode = texture_mode();
   if (buttons == 0) e.drag = false;
 
@@ -590,13 +590,13 @@ void save_dialog() {
   const int32_t dot = text_find(base_name, make_text("."), 1);
   if (dot > 0) text_copy(base_name, text_left(base_name, dot - 1));
   text_copy(base_name, name_to_id(base_name));
-  const std::string folder = std::string(text_view(base_folder)) + "visuals/myvisual/";
+  const std::string folder = std::string(text_view(file_state.base_folder)) + "visuals/myvisual/";
   for (;;) {
     TextValue answer;
     text_copy(answer, input_box(400, base_name,
                                 make_text("Save visual as (blank to exit without saving)|The visual (.v3d) file will be "
                                           "saved to the|" +
-                                          std::string(text_view(base_folder)) + "visuals/myvisual/ folder.")));
+                                          std::string(text_view(file_state.base_folder)) + "visuals/myvisual/ folder.")));
     // Only letters and digits make the name: it cannot lead out of the folder.
     text_copy(answer, name_to_id(answer));
     if (answer.len == 0) return;
@@ -645,7 +645,7 @@ void visual_editor() {
   text_copy(chosen, picture_browser(curpaths_line(kCurpathsVisual), 11, make_text("Select a visual to edit")));
   if (chosen.len == 0) return;
   text_copy(curpaths_line(kCurpathsVisual), chosen);
-  text_copy(e.edit, data_folder);
+  text_copy(e.edit, file_state.data_folder);
   text_append(e.edit, make_text("temp.tmp"));
   file_copy(chosen, e.edit);
   const std::string missing = missing_files(e.edit);

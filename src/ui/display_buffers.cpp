@@ -28,11 +28,11 @@ bool lock_surface(SurfaceKind which, Surface& out) {
 void unlock_surface(SurfaceKind which) { display_unlock(buffer_of(which)); }
 
 void mouse_position(int32_t& x, int32_t& y) {
-  x = mouse_x;
-  y = mouse_y;
+  x = input_state.mouse_x;
+  y = input_state.mouse_y;
 }
 
-int32_t display_mode() { return display_mode_code; }
+int32_t display_mode() { return config_state.display_mode_code; }
 
 }  // namespace
 

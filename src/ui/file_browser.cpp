@@ -96,7 +96,7 @@ void absolute_folder(TextValue& folder) {
 
 // The crash marker names the file whose preview is being drawn.
 void crash_marker_path(TextValue& out) {
-  text_copy(out, data_folder);
+  text_copy(out, file_state.data_folder);
   TextValue name = make_text("crashed.txt");
   text_append(out, name);
 }
@@ -140,7 +140,7 @@ void text_preview(const TextValue& file, int32_t x1, int32_t y1, int32_t x2, int
   char head[1024];
   std::memset(head, 0, sizeof head);
   if (read_block(file, 0, sizeof head - 1, head) != 0) return;
-  const int32_t saved = text_colour;
+  const int32_t saved = ui_state.text_colour;
   text_colour_set(kColourGreyLight);
   const int32_t lh = std::max(line_height(), 1);
   const std::string_view all(head, std::strlen(head));
@@ -174,8 +174,8 @@ void draw_preview(Preview preview, const TextValue& file, const TextValue& name,
       int32_t w = 1, h = 1;
       if (preview == Preview::picture) {
         pcx_to_rect(file, x1, y1, x2, y2);
-        w = pcx_width;
-        h = pcx_height;
+        w = ui_state.pcx_width;
+        h = ui_state.pcx_height;
       } else {
         if (!hooks.bmp) break;
         uint8_t* buffer = area_base(Area::picture_buffer);
@@ -224,7 +224,7 @@ void cell_wait(int32_t k) {
 }
 
 void all_cells_wait() {
-  const int32_t saved = text_colour;
+  const int32_t saved = ui_state.text_colour;
   text_colour_set(kColourWhite);
   for (int32_t k = 0; k < kCells; ++k) cell_wait(k);
   text_colour_set(saved);
@@ -242,7 +242,7 @@ int32_t cell_at(int32_t px, int32_t py) {
 void take_all_keys() {
   for (int i = 0; i < 1000; ++i) {
     take_key();
-    if (key_scancode == 0) break;
+    if (input_state.key_scancode == 0) break;
   }
 }
 
@@ -292,7 +292,7 @@ void page_heading(const TextValue& title, int32_t page, int32_t last_page) {
 }
 
 void label_outlined(const TextValue& label, int32_t x, int32_t y) {
-  const int32_t saved = text_colour;
+  const int32_t saved = ui_state.text_colour;
   text_colour_set(kColourBlack);
   write_text_centred(label, x + 81, y + 102);
   write_text_centred(label, x + 81, y + 100);
@@ -347,7 +347,7 @@ TextValue& picture_browser(const TextValue& path, int32_t kind, const TextValue&
         canvas_present();
         pump_messages();
         crash_marker_delete();
-        if (mouse_buttons != 0) {
+        if (input_state.mouse_buttons != 0) {
           pressed = true;
           break;
         }
@@ -357,19 +357,19 @@ TextValue& picture_browser(const TextValue& path, int32_t kind, const TextValue&
       uint32_t buttons = 0;
       if (pressed) {
         take_key();
-        key = key_scancode;
-        px = mouse_x;
-        py = mouse_y;
+        key = input_state.key_scancode;
+        px = input_state.mouse_x;
+        py = input_state.mouse_y;
         hit = control_at_pointer();
-        buttons = mouse_buttons;
+        buttons = input_state.mouse_buttons;
       } else {
         for (;;) {
           take_key();
-          key = key_scancode;
-          px = mouse_x;
-          py = mouse_y;
+          key = input_state.key_scancode;
+          px = input_state.mouse_x;
+          py = input_state.mouse_y;
           hit = control_at_pointer();
-          buttons = mouse_buttons;
+          buttons = input_state.mouse_buttons;
           canvas_present();
           pump_messages();
           if (buttons != 0 || key == kScanPageUp || key == kScanPageDown || key == kScanEscape || key == kScanDelete)
@@ -473,7 +473,7 @@ TextValue& drive_folder(uint8_t letter) {
       break;
     }
     case 'e':
-      text_copy(r, base_folder);
+      text_copy(r, file_state.base_folder);
       break;
     default:
       break;
@@ -509,7 +509,7 @@ struct ListBrowser {
   }
 
   void rows_draw() {
-    const int32_t saved = text_colour;
+    const int32_t saved = ui_state.text_colour;
     text_colour_set(b);
     const int32_t size_end = (x - 2) + (first_display ? 40 : 36) * avg;
     for (int32_t r = 0; r < rows; ++r) {
@@ -527,7 +527,7 @@ struct ListBrowser {
 
   void redisplay() {
     fill_rect(x - 18, y + 18, x + width + 16, p - 7, panel_colour(16, 0));
-    const int32_t saved = text_colour;
+    const int32_t saved = ui_state.text_colour;
     text_colour_set(b);
     write_text_centred(folder, 320, y + 3 * v + 2);
     text_colour_set(saved);
@@ -543,7 +543,7 @@ struct ListBrowser {
     placeholder();
     first = 1;
     fill_rect(x + 12, p, s - 12, q, a);
-    const int32_t saved = text_colour;
+    const int32_t saved = ui_state.text_colour;
     text_colour_set(b);
     write_text_centred(make_text("Device not ready!"), 320, 240);
     text_colour_set(saved);
@@ -638,11 +638,11 @@ TextValue& list_browser(const TextValue& path, const TextValue& filter) {
   TextValue result{0, {}};
   while (!done) {
     take_key();
-    const int32_t key = key_scancode;
-    const int32_t character = key_character.len == 1 ? key_character.bytes[0] : 0;
-    const int32_t px = mouse_x, py = mouse_y;
+    const int32_t key = input_state.key_scancode;
+    const int32_t character = input_state.key_character.len == 1 ? input_state.key_character.bytes[0] : 0;
+    const int32_t px = input_state.mouse_x, py = input_state.mouse_y;
     int32_t hit = control_at_pointer();
-    uint32_t buttons = mouse_buttons;
+    uint32_t buttons = input_state.mouse_buttons;
     canvas_present();
     pump_messages();
 
@@ -679,8 +679,8 @@ TextValue& list_browser(const TextValue& path, const TextValue& filter) {
           // Dragging the thumb: it follows the pointer until the button is
           // let go, then the list jumps to the matching entry.
           int32_t ty = std::clamp(py, p + 3, q - 3);
-          while (mouse_buttons != 0) {
-            ty = std::clamp(mouse_y, p + 3, q - 3);
+          while (input_state.mouse_buttons != 0) {
+            ty = std::clamp(input_state.mouse_y, p + 3, q - 3);
             fill_rect(s - 2, p, s + 8, q, lb.a);
             fill_rect(s - 2, ty - 3, s + 8, ty + 3, lb.b);
             canvas_present();

@@ -57,7 +57,7 @@ void draw_glyph(uint8_t c, int32_t x, int32_t y, int32_t w) {
   const FontHeader& h = g_current.header;
   const uint32_t row_bits = uint32_t(h.bytes_per_row) * 8;
   const uint32_t offset = h.bit_offset[c];
-  const uint8_t colour = uint8_t(text_colour);
+  const uint8_t colour = uint8_t(ui_state.text_colour);
   for (int32_t r = 0; r < h.height; ++r) {
     uint8_t* out = canvas_row(y + r) + x;
     const uint8_t* bits = g_current.bitmap + uint32_t(r) * h.bytes_per_row;
@@ -152,7 +152,7 @@ void font_select(bool small) {
   const int k = small ? 1 : 0;
   if (!g_cached_ready[k]) {
     TextValue path;
-    text_copy(path, data_folder);
+    text_copy(path, file_state.data_folder);
     TextValue name = make_text(small ? "font8.fnt" : "font.fnt");
     text_append(path, name);
     // A font that could not be read is tried again at the next selection
@@ -202,7 +202,7 @@ void write_char_clipped(uint8_t c, int32_t x, int32_t y) {
   const uint32_t row_bits = uint32_t(h.bytes_per_row) * 8;
   const uint32_t offset = h.bit_offset[c];
   const int32_t w = glyph_draw_width(h, c);
-  const uint8_t colour = uint8_t(text_colour);
+  const uint8_t colour = uint8_t(ui_state.text_colour);
   for (int32_t r = 0; r < h.height; ++r) {
     uint8_t* out = canvas_row(y + r);
     if (!out) continue;

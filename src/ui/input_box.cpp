@@ -86,9 +86,9 @@ TextValue& input_box(int32_t width, const TextValue& text, const TextValue& prom
 
   for (;;) {
     take_key();
-    const int32_t px = mouse_x;
+    const int32_t px = input_state.mouse_x;
     const int32_t hit = control_at_pointer();
-    const uint32_t buttons = mouse_buttons;
+    const uint32_t buttons = input_state.mouse_buttons;
 
     if ((buttons & 1) && px > f.x + 16 && px < f.x2 - 16) {
       TextValue whole;
@@ -100,9 +100,9 @@ TextValue& input_box(int32_t width, const TextValue& text, const TextValue& prom
       caret_draw(f, false);
     }
 
-    const int32_t s = key_scancode;
+    const int32_t s = input_state.key_scancode;
     // The keypad point arrives with Delete's scancode: it is typed.
-    const bool keypad_point = s == kScanDelete && key_character.len == 1 && key_character.bytes[0] == '.';
+    const bool keypad_point = s == kScanDelete && input_state.key_character.len == 1 && input_state.key_character.bytes[0] == '.';
     bool redraw = false;
     if (s == 0 || s == kScanEnter) {
       // nothing: no key, or Enter, which ends the box below
@@ -141,7 +141,7 @@ TextValue& input_box(int32_t width, const TextValue& text, const TextValue& prom
       // text never grows past the field.
       TextValue whole;
       text_join(whole, f.left, f.right);
-      if (text_width(whole) < width - 32 - avg) text_join(f.left, f.left, key_character);
+      if (text_width(whole) < width - 32 - avg) text_join(f.left, f.left, input_state.key_character);
       redraw = true;
     }
     if (redraw) field_redraw(f);

@@ -96,22 +96,22 @@ int32_t question(const TextValue& text, const TextValue& wrapped, const TextValu
   for (;;) {
     take_key();
     const int32_t hit = control_at_pointer();
-    if (mouse_buttons != 0 && (hit == 0 || hit == 1)) {
+    if (input_state.mouse_buttons != 0 && (hit == 0 || hit == 1)) {
       answer = hit + 1;
       break;
     }
-    if (key_character.len == 1 && key_character.bytes[0] == '\r') {
+    if (input_state.key_character.len == 1 && input_state.key_character.bytes[0] == '\r') {
       answer = 1;
       break;
     }
-    if (key_scancode == kScanDelete) {
+    if (input_state.key_scancode == kScanDelete) {
       answer = 2;
       break;
     }
     canvas_present();
     pump_messages();
     // Asked to end: the last button, as Escape would answer.
-    if (end_requested) {
+    if (input_state.end_requested) {
       answer = c2.len == 0 ? 1 : 2;
       break;
     }
@@ -123,7 +123,7 @@ int32_t question(const TextValue& text, const TextValue& wrapped, const TextValu
 }
 
 void notice(const TextValue& text, const TextValue& wrapped) {
-  pointer_hidden = true;
+  ui_state.pointer_hidden = true;
   if (line_count(wrapped) > 1) {
     const int32_t n = line_count(wrapped);
     int32_t maxw = 0;
@@ -156,7 +156,7 @@ void notice(const TextValue& text, const TextValue& wrapped) {
 }
 
 void notice_close() {
-  pointer_hidden = false;
+  ui_state.pointer_hidden = false;
   canvas_clear();
   screen_clear();
   if (answer_through_log && !g_handing_on) {

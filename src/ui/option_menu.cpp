@@ -34,8 +34,8 @@ int32_t option_menu(const TextValue& choices) {
   for (;;) {
     take_key();
     const int32_t hit = control_at_pointer();
-    const int32_t s = key_scancode;
-    if (mouse_buttons == 1 && hit >= 0) {
+    const int32_t s = input_state.key_scancode;
+    if (input_state.mouse_buttons == 1 && hit >= 0) {
       index = hit;
       break;
     }

@@ -12,11 +12,6 @@
 #include "ui/ui.h"
 #include "ui_local.h"
 
-bool overlay_project_running = false;
-bool sprite_clipping = true;
-int32_t sprite_flash_element = -1;
-int32_t camera_angles[3] = {0, 0, 0};
-
 using namespace ui_detail;
 
 namespace {
@@ -157,7 +152,7 @@ void draw_span_sprite(int32_t element, const Surface& s) {
   // the display mode; never beyond the surface.
   const int32_t mode = ui_display_mode();
   int32_t cx1, cy1, cx2, cy2;
-  if (overlay_project_running || sprite_clipping) {
+  if (ui_state.overlay_project_running || ui_state.sprite_clipping) {
     cx1 = e.dimension[0];
     cy1 = e.dimension[1];
     cx2 = e.dimension[2];
@@ -171,7 +166,7 @@ void draw_span_sprite(int32_t element, const Surface& s) {
   const int64_t clip_x2 = std::min<int64_t>(cx2, s.width - 1), clip_y2 = std::min<int64_t>(cy2, s.height - 1);
 
   const bool translucent = (e.flags & kTranslucentFlag) != 0;
-  const bool flashing = element == sprite_flash_element;
+  const bool flashing = element == ui_state.sprite_flash_element;
   if (flashing) g_flash_index ^= 255;
   const int64_t ox = e.position[0], oy = e.position[1];
 
@@ -190,7 +185,7 @@ void draw_span_sprite(int32_t element, const Surface& s) {
     }
   }
   // In the editors the sprite's own rectangle is outlined on the canvas.
-  if (!overlay_project_running) frame_rect(e.dimension[0], e.dimension[1], e.dimension[2], e.dimension[3], 255);
+  if (!ui_state.overlay_project_running) frame_rect(e.dimension[0], e.dimension[1], e.dimension[2], e.dimension[3], 255);
 }
 
 void draw_frame_picture(int32_t slot, const Surface& s, int32_t mode) {
@@ -218,7 +213,7 @@ void store_camera_angles(int32_t last) {
     if ((e.flags & kActiveFlags) != kActiveFlags) continue;
     const ResourceEntry* entry = current_entry(e);
     if (entry && resource_has_tag(*entry, "d30."))
-      for (int k = 0; k < 3; ++k) camera_angles[k] = angle_normalise(int32_t(0u - uint32_t(e.rotation[k])));
+      for (int k = 0; k < 3; ++k) ui_state.camera_angles[k] = angle_normalise(int32_t(0u - uint32_t(e.rotation[k])));
   }
 }
 

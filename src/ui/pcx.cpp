@@ -9,9 +9,6 @@
 #include "ui/ui.h"
 #include "ui_local.h"
 
-int32_t pcx_width = 1;
-int32_t pcx_height = 1;
-
 namespace {
 
 // The whole file is read here before decoding (files up to 1 MiB).
@@ -26,8 +23,8 @@ int32_t fail(uint8_t* destination, int32_t mode, uint32_t capacity) {
   uint32_t n = 4 > 1 + appended ? 4 : 1 + appended;
   if (n > capacity) n = capacity;
   if (destination && n) std::memset(destination, 0, n);
-  pcx_width = 1;
-  pcx_height = 1;
+  ui_state.pcx_width = 1;
+  ui_state.pcx_height = 1;
   return 1;
 }
 
@@ -92,8 +89,8 @@ int32_t pcx_decode(const uint8_t* file, uint32_t size, uint8_t* destination, int
       remap[i] = uint8_t(nearest_cube_colour(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]));
     for (uint64_t i = 0; i < pixels; ++i) destination[i] = remap[destination[i]];
   }
-  pcx_width = w;
-  pcx_height = h;
+  ui_state.pcx_width = w;
+  ui_state.pcx_height = h;
   return int32_t(pixels > uint64_t(INT32_MAX) ? INT32_MAX : pixels);
 }
 
@@ -118,12 +115,12 @@ bool pcx_dimensions(const TextValue& file, int32_t& width, int32_t& height) {
 int32_t pcx_size(const TextValue& file) {
   int32_t w = 1, h = 1;
   if (!pcx_dimensions(file, w, h)) {
-    pcx_width = 1;
-    pcx_height = 1;
+    ui_state.pcx_width = 1;
+    ui_state.pcx_height = 1;
     return 1;
   }
-  pcx_width = w;
-  pcx_height = h;
+  ui_state.pcx_width = w;
+  ui_state.pcx_height = h;
   const int64_t n = int64_t(w) * h;
   return int32_t(n > INT32_MAX ? INT32_MAX : n);
 }
@@ -152,14 +149,14 @@ void pcx_scale_blit(const uint8_t* picture, int32_t w, int32_t h, int32_t x1, in
 void pcx_to_rect(const TextValue& file, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   uint8_t* buffer = area_base(Area::picture_buffer);
   pcx_load(file, buffer, kPcxCube, area_size(Area::picture_buffer));
-  pcx_scale_blit(buffer, pcx_width, pcx_height, x1, y1, x2, y2);
+  pcx_scale_blit(buffer, ui_state.pcx_width, ui_state.pcx_height, x1, y1, x2, y2);
 }
 
 void pcx_show_to(const TextValue& file, const Surface& s, int32_t mode) {
   uint8_t* buffer = area_base(Area::picture_buffer);
   const int32_t n = pcx_load(file, buffer, kPcxPixelTable, area_size(Area::picture_buffer));
   if (!ui_detail::surface_usable(s)) return;
-  const int32_t w = pcx_width, h = pcx_height;
+  const int32_t w = ui_state.pcx_width, h = ui_state.pcx_height;
   uint16_t table[256];
   std::memcpy(table, buffer + n, sizeof table);
   int32_t ox = 0, oy = 0;
@@ -187,14 +184,14 @@ void panels_load() {
   uint8_t* panels = panel_pixels();
   const uint32_t capacity = area_size(Area::panels);
   TextValue path;
-  text_copy(path, data_folder);
+  text_copy(path, file_state.data_folder);
   TextValue name = make_text("panels.pcx");
   text_append(path, name);
   std::memset(panels, 0, capacity);
   pcx_load(path, panels, kPcxCube, capacity);
   // The image is read 128 pixels wide; a picture of another width would put
   // every region in the wrong place, so it is not kept.
-  if (pcx_width != kPanelWidth) std::memset(panels, 0, capacity);
+  if (ui_state.pcx_width != kPanelWidth) std::memset(panels, 0, capacity);
 }
 
 uint8_t panel_colour(int32_t x, int32_t y) {

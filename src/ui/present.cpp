@@ -8,7 +8,7 @@
 #include "ui/ui.h"
 #include "ui_local.h"
 
-bool pointer_hidden = false;
+UiState ui_state{};
 
 namespace ui_detail {
 
@@ -166,15 +166,15 @@ void canvas_present() {
   if (!lock_surface(SurfaceKind::front, s)) return;
   int32_t mx, my;
   mouse_position(mx, my);
-  canvas_present_to(s, ui_display_mode(), !pointer_hidden, mx, my);
+  canvas_present_to(s, ui_display_mode(), !ui_state.pointer_hidden, mx, my);
   unlock_surface(SurfaceKind::front);
 }
 
 void canvas_present_plain() {
-  const bool was = pointer_hidden;
-  pointer_hidden = true;
+  const bool was = ui_state.pointer_hidden;
+  ui_state.pointer_hidden = true;
   canvas_present();
-  pointer_hidden = was;
+  ui_state.pointer_hidden = was;
 }
 
 void canvas_overlay() {
@@ -182,7 +182,7 @@ void canvas_overlay() {
   if (!lock_surface(SurfaceKind::back, s)) return;
   int32_t mx, my;
   mouse_position(mx, my);
-  canvas_overlay_to(s, ui_display_mode(), !pointer_hidden, mx, my);
+  canvas_overlay_to(s, ui_display_mode(), !ui_state.pointer_hidden, mx, my);
   unlock_surface(SurfaceKind::back);
 }
 
@@ -225,7 +225,7 @@ void surface_fill_to(const Surface& s, int32_t x1, int32_t y1, int32_t x2, int32
 }
 
 void surface_pointer() {
-  if (pointer_hidden) return;
+  if (ui_state.pointer_hidden) return;
   Surface s;
   if (!lock_surface(SurfaceKind::back, s)) return;
   int32_t mx, my;
@@ -259,7 +259,7 @@ void canvas_invert_over(const uint16_t* picture) {
     int32_t mx, my;
     mouse_position(mx, my);
     PointerBlock block;
-    if (!pointer_hidden) block = pointer_draw(mx, my);
+    if (!ui_state.pointer_hidden) block = pointer_draw(mx, my);
     for (int32_t y = 0; y < rows; ++y) {
       const uint8_t* src = canvas_row(y);
       const uint16_t* in = picture + size_t(y) * kCanvasWidth;

@@ -4,8 +4,6 @@
 #include "core/files.h"
 #include "ui/ui.h"
 
-int32_t text_colour = 31;
-
 namespace {
 
 int32_t g_cursor_x = 0, g_cursor_y = 0;
@@ -20,7 +18,7 @@ void print_on_canvas(const TextValue& t) {
 
 }  // namespace
 
-void text_colour_set(int32_t colour) { text_colour = colour; }
+void text_colour_set(int32_t colour) { ui_state.text_colour = colour; }
 
 void text_cursor_set(int32_t x, int32_t y) {
   g_cursor_x = x;
@@ -31,7 +29,7 @@ int32_t text_cursor_x() { return g_cursor_x; }
 int32_t text_cursor_y() { return g_cursor_y; }
 
 void text_state_reset() {
-  text_colour = 31;
+  ui_state.text_colour = 31;
   g_cursor_x = g_cursor_y = 0;
   font_select(false);
   set_print_text_hook(print_on_canvas);

@@ -392,9 +392,9 @@ void copy_selection() {
   if (!selection_exists()) return;
   const int32_t from = cursor_address_plain();
   const uint32_t n = uint32_t(std::min<int32_t>(end_address() - from + 1, kClipboardCapacity - 8));
-  std::memcpy(clipboard_buffer.text, e.text + from, n);
-  clipboard_buffer.length = n;
-  clipboard_buffer.marker = kClipboardMarker;
+  std::memcpy(input_state.clipboard_buffer.text, e.text + from, n);
+  input_state.clipboard_buffer.length = n;
+  input_state.clipboard_buffer.marker = kClipboardMarker;
   clipboard_copy();
 }
 
@@ -405,11 +405,11 @@ void paste() {
   std::string text = host_clipboard_get();
   for (size_t i = 0; i < text.size(); ++i)
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) text[i] = '\r';
-  clipboard_paste_text(text, clipboard_buffer);
-  if (clipboard_buffer.marker != kClipboardMarker) return;
+  clipboard_paste_text(text, input_state.clipboard_buffer);
+  if (input_state.clipboard_buffer.marker != kClipboardMarker) return;
   delete_selection();
   const int32_t at = cursor_address();
-  if (at >= 0) insert_bytes(at, clipboard_buffer.text, int32_t(std::min(clipboard_buffer.length, kClipboardCapacity)));
+  if (at >= 0) insert_bytes(at, input_state.clipboard_buffer.text, int32_t(std::min(input_state.clipboard_buffer.length, kClipboardCapacity)));
 }
 
 // ---------------------------------------------------------------------------
@@ -789,11 +789,11 @@ int32_t text_editor(const TextValue& file_name, int32_t mode) {
     for (;;) {
       if (!e.view && pass % kStatusPasses == 0) draw_status();
       ++pass;
-      const uint32_t buttons = mouse_buttons;
-      const int32_t mx = mouse_x, my = mouse_y;
+      const uint32_t buttons = input_state.mouse_buttons;
+      const int32_t mx = input_state.mouse_x, my = input_state.mouse_y;
       take_key();
-      const int32_t scancode = key_scancode;
-      const uint8_t character = key_character.len > 0 ? key_character.bytes[0] : 0;
+      const int32_t scancode = input_state.key_scancode;
+      const uint8_t character = input_state.key_character.len > 0 ? input_state.key_character.bytes[0] : 0;
       const int32_t mods = modifiers();
       canvas_present();
       pump_messages();
@@ -830,5 +830,5 @@ int32_t text_editor(const TextValue& file_name, int32_t mode) {
 }
 
 void text_editor_task() {
-  text_editor(runmode.project, runmode.parameter[1] == 1 ? kTextEditorView : kTextEditorEdit);
+  text_editor(config_state.runmode.project, config_state.runmode.parameter[1] == 1 ? kTextEditorView : kTextEditorEdit);
 }

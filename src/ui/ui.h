@@ -124,9 +124,6 @@ int32_t display_pitch();
 // in mode 4, (192, 144) in mode 16, else (0, 0).
 void mode_offset(int32_t mode, int32_t& x, int32_t& y);
 
-// While set, presenting draws no pointer.
-extern bool pointer_hidden;
-
 // Canvas to the front surface with the pointer (waits for the vertical blank).
 void canvas_present();
 // The same with the pointer suppressed for that call.
@@ -180,9 +177,8 @@ enum : int32_t {
 };
 constexpr uint32_t kPcxFileLimit = 1048576;  // files up to 1 MiB are read
 
-// Width and height of the last picture loaded or sized.
-extern int32_t pcx_width;
-extern int32_t pcx_height;
+// Each load or size leaves the picture's width and height in
+// ui_state.pcx_width and pcx_height.
 
 // Decodes a PCX file into destination (capacity bytes). Returns width x
 // height. A file that cannot be read, a header whose first byte is not 10, a
@@ -254,16 +250,6 @@ bool counter_pixel_at(const CounterState& c, int32_t px, int32_t py);
 // false when it is not.
 bool counter_state_of(const ElementState& e, CounterState& out);
 
-// Overlay options. While a project runs, sprites always clip to their own
-// rectangle and no outline is drawn on the canvas; in the editors clipping
-// follows sprite_clipping (the overlay flag of kelpo.ini).
-extern bool overlay_project_running;
-extern bool sprite_clipping;
-// Element index of the sprite that flashes (the virtual editor's selection), or -1.
-extern int32_t sprite_flash_element;
-// The engine's current camera angles, set by the overlay pass.
-extern int32_t camera_angles[3];
-
 // Draws the sprite of element index (its current resource must be a sprite).
 void draw_span_sprite(int32_t element, const Surface& s);
 // Draws a frame picture entry (tag "d3f.") at the mode offset of the surface.
@@ -277,8 +263,6 @@ void overlay_pass_to(const Surface& s, int32_t last_element);
 // Text state (the fonts are in fonts.h)
 // ---------------------------------------------------------------------------
 
-// The text colour, a canvas index (initially 31).
-extern int32_t text_colour;
 void text_colour_set(int32_t colour);
 // The text cursor used by print_text when no output file is selected.
 void text_cursor_set(int32_t x, int32_t y);
@@ -287,6 +271,30 @@ int32_t text_cursor_y();
 // Text colour 31, cursor (0, 0), the UI font selected, and print_text with no
 // output drawing on the canvas at the text cursor.
 void text_state_reset();
+
+// ---------------------------------------------------------------------------
+// The 2D layer's state
+// ---------------------------------------------------------------------------
+
+struct UiState {
+  // While set, presenting draws no pointer.
+  bool pointer_hidden = false;
+  // Width and height of the last picture loaded or sized.
+  int32_t pcx_width = 1;
+  int32_t pcx_height = 1;
+  // Overlay options. While a project runs, sprites always clip to their own
+  // rectangle and no outline is drawn on the canvas; in the editors clipping
+  // follows sprite_clipping (the overlay flag of kelpo.ini).
+  bool overlay_project_running = false;
+  bool sprite_clipping = true;
+  // Element index of the sprite that flashes (the virtual editor's selection), or -1.
+  int32_t sprite_flash_element = -1;
+  // The engine's current camera angles, set by the overlay pass.
+  int32_t camera_angles[3] = {0, 0, 0};
+  // The text colour, a canvas index (initially 31).
+  int32_t text_colour = 31;
+};
+extern UiState ui_state;
 
 // The bitmap fonts: selection, widths, writing.
 #include "ui/fonts.h"

@@ -297,10 +297,10 @@ TextValue& edit_field_step(const TextValue& state, const TextValue& key, int32_t
   const int32_t usable = (a2 - 2) - u + 1;
   const int32_t t = b1 + (b2 - b1 - line_height()) / 2 + 1;
 
-  if ((mouse_buttons & 1) && mouse_x > u && mouse_x < a2 - 2 && mouse_y > b1 && mouse_y < b2) {
+  if ((input_state.mouse_buttons & 1) && input_state.mouse_x > u && input_state.mouse_x < a2 - 2 && input_state.mouse_y > b1 && input_state.mouse_y < b2) {
     TextValue whole;
     text_join(whole, left, right);
-    const int32_t n = caret_from_click(whole.bytes, whole.len, mouse_x - u);
+    const int32_t n = caret_from_click(whole.bytes, whole.len, input_state.mouse_x - u);
     text_set(left, whole.bytes, n);
     text_set(right, whole.bytes + n, whole.len - n);
   }
@@ -309,8 +309,8 @@ TextValue& edit_field_step(const TextValue& state, const TextValue& key, int32_t
   // The keypad point arrives with Delete's scancode: it types a point and
   // deletes nothing.
   const bool keypad_point = key.len == 1 && key.bytes[0] == '.';
-  if (key_scancode != 0 && !bar_key) {
-    switch (key_scancode) {
+  if (input_state.key_scancode != 0 && !bar_key) {
+    switch (input_state.key_scancode) {
       case kScanBackspace:
         if (left.len > 0) --left.len;
         break;
@@ -344,7 +344,7 @@ TextValue& edit_field_step(const TextValue& state, const TextValue& key, int32_t
       default:
         break;
     }
-    const int32_t s = key_scancode;
+    const int32_t s = input_state.key_scancode;
     const bool editing_key = s == kScanEscape || s == kScanBackspace || s == kScanEnter || s == kScanHome ||
                              s == kScanUp || s == kScanPageUp || s == kScanLeft || s == kScanRight || s == kScanEnd ||
                              s == kScanDown || s == kScanPageDown || s == kScanDelete ||
@@ -376,7 +376,7 @@ void minimise_application() {
   // The window goes down to the task bar; the engine polls until the user
   // brings it back (or an input script restores it), then restores the
   // display, polling between tries.
-  reactivated = false;
+  input_state.reactivated = false;
   host_window_minimise();
   pump_messages();
   while (host_minimised()) {
@@ -391,10 +391,10 @@ void minimise_application() {
 
 int32_t control_at_pointer() {
   if (!surfaces_ready()) return -1;
-  const int32_t px = mouse_x, py = mouse_y;
+  const int32_t px = input_state.mouse_x, py = input_state.mouse_y;
   if (controls.closable && inside(px, py, controls.close_x1, controls.close_y1, controls.close_x2, controls.close_y2))
     return kCloseCode;
-  if (mouse_buttons == 1 && inside(px, py, controls.close_x1 - kMinimiseShift, controls.close_y1,
+  if (input_state.mouse_buttons == 1 && inside(px, py, controls.close_x1 - kMinimiseShift, controls.close_y1,
                                    controls.close_x2 - kMinimiseShift, controls.close_y2)) {
     wait_mouse_release();
     minimise_application();

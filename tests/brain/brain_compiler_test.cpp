@@ -297,7 +297,7 @@ TEST(BrainCompiler, StringStatementsHandTheirLiteralsToTheirRoutines) {
   table[kInstructionCount + int(StringRoutine::load_globals)] = capture_string_only;
   g_string_calls.clear();
   p.run(0);
-  const std::string base = text_string(base_folder);
+  const std::string base = text_string(file_state.base_folder);
   ASSERT_EQ(g_string_calls.size(), 6u);
   const StringCall want[] = {{"editor.exe notes", 0, true},      {"tool", 1, true},
                              {base + "clip.avi", 0, true},       {base + "clip.avi", 1, true},

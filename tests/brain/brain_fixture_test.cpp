@@ -191,8 +191,8 @@ TEST_P(RuntimeFixture, MatchesItsExpectation) {
   const Expectation e = read_expectation(base + ".expect");
   brain_test::prepare_engine();
   const std::string folder = test_support::temp_folder();
-  const TextValue engine_base = base_folder;
-  text_assign(base_folder, folder);
+  const TextValue engine_base = file_state.base_folder;
+  text_assign(file_state.base_folder, folder);
   for (const auto& [file, parts] : e.given_files) test_support::write_file(folder + file, crlf_lines(parts));
   brain_runtime_reset();
   brain_test::Project p;
@@ -201,7 +201,7 @@ TEST_P(RuntimeFixture, MatchesItsExpectation) {
   p.compile();
   EXPECT_EQ(p.messages, e.errors);
   for (int k = 0; k < e.passes; ++k) brain_pass();
-  text_copy(base_folder, engine_base);
+  text_copy(file_state.base_folder, engine_base);
   check_values(e, p, GetParam());
   for (const auto& [file, parts] : e.expected_files) {
     const bool present = test_support::file_present(folder + file);

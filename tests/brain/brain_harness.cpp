@@ -99,8 +99,8 @@ void prepare_engine() {
   static bool done = false;
   if (done) return;
   done = true;
-  text_assign(data_folder, test_support::kit_folder() + "data/");
-  text_assign(base_folder, test_support::fixtures_folder() + "brain/");
+  text_assign(file_state.data_folder, test_support::kit_folder() + "data/");
+  text_assign(file_state.base_folder, test_support::fixtures_folder() + "brain/");
   math_tables_load();
 }
 

@@ -312,8 +312,8 @@ class DocsExample : public ::testing::TestWithParam<std::string> {};
 
 // Gives the engine's base folder back when a test ends, however it ends.
 struct BaseFolderKept {
-  TextValue saved = base_folder;
-  ~BaseFolderKept() { text_copy(base_folder, saved); }
+  TextValue saved = file_state.base_folder;
+  ~BaseFolderKept() { text_copy(file_state.base_folder, saved); }
 };
 
 int32_t value_of(const Expectation::Value& v, const brain_test::Project& p) {
@@ -349,7 +349,7 @@ TEST_P(DocsExample, DoesWhatTheGuideSays) {
     ASSERT_TRUE(session->started) << session->error;
   }
   const std::string folder = test_support::temp_folder();
-  text_assign(base_folder, folder);
+  text_assign(file_state.base_folder, folder);
   for (const auto& [file, parts] : e.given_files) test_support::write_file(folder + file, crlf_lines(parts));
   const std::string brains = test_support::temp_folder();
   auto brain_file = [&](const Example& ex) {

@@ -165,10 +165,10 @@ TEST(RuntimeReset, StartsARunWithCleanState) {
   rt.debug_value = 3;
   rt.debug_shown = 1;
   rt.video = VideoWindow{1, 2, 3, 4, 5};
-  const uint32_t saved_quality = quality_word;
-  quality_word = 0x00A5F00Du;
+  const uint32_t saved_quality = config_state.quality_word;
+  config_state.quality_word = 0x00A5F00Du;
   brain_runtime_reset();
-  quality_word = saved_quality;
+  config_state.quality_word = saved_quality;
   EXPECT_EQ(rt.globals[5], 0);
   EXPECT_EQ(rt.io_first, 0);
   EXPECT_EQ(rt.io_last, 0);
@@ -191,15 +191,15 @@ TEST(RuntimeRoutines, ExemodeReportsThePlayerAndTheConfigurationFlag) {
       {false, 0, -1, 0}, {true, 0, -1, 1}, {false, 1, -1, 2}, {true, 1, -1, 3},
       {true, 1, 2, 2},   {true, 1, 1, 1},  {false, 2, -1, 0}, {true, 1, 0, 0},
   };
-  const bool saved_player = standalone_player;
-  const int32_t saved_flag = kelpo_ini.exemode_value;
+  const bool saved_player = dispatcher_state.standalone_player;
+  const int32_t saved_flag = settings_files.kelpo_ini.exemode_value;
   for (const Case& c : cases) {
-    standalone_player = c.player;
-    kelpo_ini.exemode_value = c.flag;
+    dispatcher_state.standalone_player = c.player;
+    settings_files.kelpo_ini.exemode_value = c.flag;
     EXPECT_EQ(routines::exemode(c.mask, 0, 0, 0, 0), c.expected) << c.player << " " << c.flag << " " << c.mask;
   }
-  standalone_player = saved_player;
-  kelpo_ini.exemode_value = saved_flag;
+  dispatcher_state.standalone_player = saved_player;
+  settings_files.kelpo_ini.exemode_value = saved_flag;
 }
 
 TEST(RuntimeRoutines, PauseShowsTheFrameSilencesWaitsAndMovesTheDeadline) {
@@ -216,19 +216,19 @@ TEST(RuntimeRoutines, SaveAndResumeWorkOnlyInThePlayer) {
   install_run_hooks();
   const std::string folder = test_support::temp_folder();
   test_support::write_file(folder + "curr3.dat", "saved");
-  const TextValue saved_base = base_folder;
-  text_assign(base_folder, folder);
-  const bool saved_player = standalone_player;
+  const TextValue saved_base = file_state.base_folder;
+  text_assign(file_state.base_folder, folder);
+  const bool saved_player = dispatcher_state.standalone_player;
   brain_runtime_reset();
 
-  standalone_player = false;
+  dispatcher_state.standalone_player = false;
   routines::save_x(3, 0, 0, 0, 0);
   routines::save(0, 0, 0, 0, 0);
   routines::resume_x(3, 0, 0, 0, 0);
   EXPECT_EQ(g_calls, "");
   EXPECT_EQ(brain_runtime().exit_code, -1);
 
-  standalone_player = true;
+  dispatcher_state.standalone_player = true;
   routines::resume_x(4, 0, 0, 0, 0);
   routines::resume(0, 0, 0, 0, 0);
   EXPECT_EQ(brain_runtime().exit_code, -1);
@@ -240,8 +240,8 @@ TEST(RuntimeRoutines, SaveAndResumeWorkOnlyInThePlayer) {
   routines::save(0, 0, 0, 0, 0);
   EXPECT_EQ(g_calls, "render silence save(0) unsilence(-1234) deadline ");
 
-  standalone_player = saved_player;
-  text_copy(base_folder, saved_base);
+  dispatcher_state.standalone_player = saved_player;
+  text_copy(file_state.base_folder, saved_base);
 }
 
 TEST(RuntimeRoutines, DebugAndEngineFlagsKeepTheirValues) {
@@ -441,8 +441,8 @@ TEST(RuntimeGlobals, DevicesFifosAndFoldersAreTreatedAsMissingFiles) {
 
 TEST(RuntimeGlobals, StringRoutinesTakeOnlyLiteralsOfTheStringPool) {
   const std::string folder = test_support::temp_folder();
-  const TextValue saved_base = base_folder;
-  text_assign(base_folder, folder);
+  const TextValue saved_base = file_state.base_folder;
+  text_assign(file_state.base_folder, folder);
   brain_runtime_reset();
   // Addresses that are no literal: a record, 0, the end of the pool, a number.
   const uint32_t pool_end = arena_addr(area_base(Area::string_pool)) + area_size(Area::string_pool);
@@ -452,7 +452,7 @@ TEST(RuntimeGlobals, StringRoutinesTakeOnlyLiteralsOfTheStringPool) {
     routines::run_program(int32_t(addr), 0, 0, 0, 0);
     routines::play_video(int32_t(addr), 0, 0, 0, 0);
   }
-  text_copy(base_folder, saved_base);
+  text_copy(file_state.base_folder, saved_base);
   EXPECT_EQ(brain_runtime().globals[0], 0);
 }
 

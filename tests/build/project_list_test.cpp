@@ -19,15 +19,15 @@ namespace {
 class BuildFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_base_ = base_folder;
-    saved_extraction_ = extraction_file;
+    saved_base_ = file_state.base_folder;
+    saved_extraction_ = file_state.extraction_file;
     dir_ = test_support::temp_folder();
     std::filesystem::create_directory(dir_ + "data");
-    text_assign(base_folder, dir_);
+    text_assign(file_state.base_folder, dir_);
   }
   void TearDown() override {
-    base_folder = saved_base_;
-    extraction_file = saved_extraction_;
+    file_state.base_folder = saved_base_;
+    file_state.extraction_file = saved_extraction_;
     resources_packed = false;
   }
   std::string dir_;
@@ -117,7 +117,7 @@ TEST_F(BuildFolder, PackedFilesAreScrambledInWholeWordsAndReadBackWhole) {
   EXPECT_NE(packed.substr(0, 4), plain.substr(0, 4));
   EXPECT_EQ(packed.substr(4), "EF");
 
-  text_assign(extraction_file, dir_ + "temp.tmp");
+  text_assign(file_state.extraction_file, dir_ + "temp.tmp");
   resources_packed = true;
   EXPECT_EQ(text_string(map_resource_name(make_text(dir_ + "six.dat"))), dir_ + "temp.tmp");
   EXPECT_EQ(read_file(dir_ + "temp.tmp"), plain);

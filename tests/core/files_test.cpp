@@ -24,7 +24,7 @@ std::vector<Line> read_lines(const std::string& path, int count) {
   select_input(0);
   for (int i = 0; i < count; ++i) {
     TextValue& l = line_input();
-    out.push_back({text_string(l), end_of_file});
+    out.push_back({text_string(l), file_state.end_of_file});
   }
   deselect_input();
   file_close(0);

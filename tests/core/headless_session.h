@@ -18,10 +18,10 @@ class HeadlessSession {
   // script: the input script's text ("" for none).
   explicit HeadlessSession(const std::string& script = "", HostIni ini = HostIni{}) {
     folder = test_support::temp_folder();
-    saved_base_ = base_folder;
-    saved_data_ = data_folder;
-    text_assign(base_folder, folder);
-    text_assign(data_folder, folder + "data/");
+    saved_base_ = file_state.base_folder;
+    saved_data_ = file_state.data_folder;
+    text_assign(file_state.base_folder, folder);
+    text_assign(file_state.data_folder, folder + "data/");
     ini.host.mode = HostMode::headless;
     if (!script.empty()) {
       test_support::write_file(folder + "input.txt", script);
@@ -33,10 +33,10 @@ class HeadlessSession {
     display_restore();  // a loss left by an earlier test ends with its window
     automation_start(ini);
     key_ring_clear();
-    mouse_x = mouse_y = 0;
-    mouse_buttons = 0;
-    joysticks[0] = joysticks[1] = JoystickState{};
-    display_mode_code = 1;
+    input_state.mouse_x = input_state.mouse_y = 0;
+    input_state.mouse_buttons = 0;
+    input_state.joysticks[0] = input_state.joysticks[1] = JoystickState{};
+    config_state.display_mode_code = 1;
   }
   ~HeadlessSession() {
     automation_finish();
@@ -47,8 +47,8 @@ class HeadlessSession {
     none.mode = HostMode::headless;
     std::string message;
     host_open(none, message);
-    base_folder = saved_base_;
-    data_folder = saved_data_;
+    file_state.base_folder = saved_base_;
+    file_state.data_folder = saved_data_;
   }
   HeadlessSession(const HeadlessSession&) = delete;
   HeadlessSession& operator=(const HeadlessSession&) = delete;

@@ -25,8 +25,8 @@ std::vector<Key> take_all() {
   std::vector<Key> keys;
   for (;;) {
     take_key();
-    if (key_scancode == 0) return keys;
-    keys.push_back({text_string(key_character), key_scancode});
+    if (input_state.key_scancode == 0) return keys;
+    keys.push_back({text_string(input_state.key_character), input_state.key_scancode});
   }
 }
 }  // namespace
@@ -43,7 +43,7 @@ TEST(TypedKeys, KeysFromTheScriptEnterTheRingAsTheWindowMessagesSay) {
   pump_messages();
   EXPECT_EQ(take_all(), (std::vector<Key>{{"7", 0x08}, {"", 0x3B}, {"a", 0x1E}, {"0", 0x0B}, {"0", 0x0B},
                                           {"", 0x48}, {"Q", 0x1E}}));
-  EXPECT_EQ(key_character.len, 0);  // an empty ring gives the empty text and scancode 0
+  EXPECT_EQ(input_state.key_character.len, 0);  // an empty ring gives the empty text and scancode 0
 }
 
 TEST(TypedKeys, DigitCharactersAlwaysCarryTheMainRowScancode) {
@@ -52,7 +52,7 @@ TEST(TypedKeys, DigitCharactersAlwaysCarryTheMainRowScancode) {
   for (int d = 0; d < 10; ++d) window_message({HostEventKind::character, uint8_t('0' + d), 0x52}, false);
   for (int d = 0; d < 10; ++d) {
     take_key();
-    EXPECT_EQ(key_scancode, row[d]) << d;
+    EXPECT_EQ(input_state.key_scancode, row[d]) << d;
   }
   // A key down whose character follows leaves no entry of its own.
   window_message({HostEventKind::key_down, 0, 0x1E}, true);
@@ -65,7 +65,7 @@ TEST(TypedKeys, SixteenUnreadEntriesReadAsAnEmptyRing) {
   HeadlessSession s;
   for (int i = 0; i < 16; ++i) key_ring_put(uint8_t('a' + i), uint8_t(i + 1));
   take_key();
-  EXPECT_EQ(key_scancode, 0);
+  EXPECT_EQ(input_state.key_scancode, 0);
   key_ring_put('x', 0x2D);  // the 17th entry is the only one readable
   EXPECT_EQ(take_all(), (std::vector<Key>{{"x", 0x2D}}));
   for (int i = 0; i < 15; ++i) key_ring_put('k', 0x25);
@@ -74,16 +74,16 @@ TEST(TypedKeys, SixteenUnreadEntriesReadAsAnEmptyRing) {
 
 TEST(WindowMessages, CloseAsksTheTaskToEndWithEscapeAndActivationIsNoted) {
   HeadlessSession s;
-  reactivated = false;
+  input_state.reactivated = false;
   window_message({HostEventKind::close_request, 0, 0}, false);
   window_message({HostEventKind::close_request, 0, 0}, false);
-  EXPECT_TRUE(end_requested);
-  end_requested = false;
-  EXPECT_FALSE(reactivated);
+  EXPECT_TRUE(input_state.end_requested);
+  input_state.end_requested = false;
+  EXPECT_FALSE(input_state.reactivated);
   EXPECT_EQ(take_all().size(), 1u) << "one Escape for two requests";
   window_message({HostEventKind::activated, 0, 0}, false);
-  EXPECT_TRUE(reactivated);
-  reactivated = false;
+  EXPECT_TRUE(input_state.reactivated);
+  input_state.reactivated = false;
 }
 
 TEST(HeldKeys, FirstInVirtualKeyOrderModifiersApart) {
@@ -111,26 +111,26 @@ TEST(Mouse, ClampedToTheModeAndAbsentWhileTheDisplayIsLost) {
       "2 minimise\n"
       "3 restore\n"
       "3 mouse 10 20 2\n");
-  display_mode_code = 4;
+  config_state.display_mode_code = 4;
   pump_messages();
-  EXPECT_EQ(mouse_x, 799);
-  EXPECT_EQ(mouse_y, 599);
-  EXPECT_EQ(mouse_buttons, 1u);
+  EXPECT_EQ(input_state.mouse_x, 799);
+  EXPECT_EQ(input_state.mouse_y, 599);
+  EXPECT_EQ(input_state.mouse_buttons, 1u);
   pump_messages();
-  EXPECT_EQ(mouse_x, 0);
-  EXPECT_EQ(mouse_y, 0);
-  EXPECT_EQ(mouse_buttons, 0u);
+  EXPECT_EQ(input_state.mouse_x, 0);
+  EXPECT_EQ(input_state.mouse_y, 0);
+  EXPECT_EQ(input_state.mouse_buttons, 0u);
   pump_messages();  // the window is back, but the display stays lost until restored
-  EXPECT_EQ(mouse_buttons, 0u);
+  EXPECT_EQ(input_state.mouse_buttons, 0u);
   EXPECT_TRUE(display_restore());
   pump_messages();
-  EXPECT_EQ(mouse_x, 10);
-  EXPECT_EQ(mouse_y, 20);
-  EXPECT_EQ(mouse_buttons, 2u);
+  EXPECT_EQ(input_state.mouse_x, 10);
+  EXPECT_EQ(input_state.mouse_y, 20);
+  EXPECT_EQ(input_state.mouse_buttons, 2u);
   mouse_set(100, 50);
   pump_messages();
-  EXPECT_EQ(mouse_x, 100);
-  EXPECT_EQ(mouse_y, 50);
+  EXPECT_EQ(input_state.mouse_x, 100);
+  EXPECT_EQ(input_state.mouse_y, 50);
 }
 
 TEST(Mouse, HeldKeyWaitsForTheLostDisplayToComeBack) {
@@ -161,7 +161,7 @@ TEST(Waits, EndWhenTheScriptReleasesOrPressesAndNeverHang) {
         "9 buttons 2 0\n");
     wait_press();  // first everything is released (tic 3), then joystick 2's button at tic 8
     EXPECT_EQ(automation_tic(), 8);
-    EXPECT_EQ(joysticks[1].buttons, 0x10u);
+    EXPECT_EQ(input_state.joysticks[1].buttons, 0x10u);
   }
   {
     HeadlessSession s("1 hold a\n");
@@ -190,7 +190,7 @@ TEST(Joysticks, ScriptedValuesAndAbsentDevicesReadingZero) {
   pump_messages();
   joystick_poll(1);
   joystick_poll(2);
-  const JoystickState& j = joysticks[0];
+  const JoystickState& j = input_state.joysticks[0];
   EXPECT_EQ(j.x, -1000);
   EXPECT_EQ(j.y, 500);
   EXPECT_EQ(j.z, 1000);  // axes stay in -1000..1000
@@ -199,14 +199,14 @@ TEST(Joysticks, ScriptedValuesAndAbsentDevicesReadingZero) {
   EXPECT_EQ(j.pov[0], 9000u);
   EXPECT_EQ(j.pov[1] & 0xFFFF, 0xFFFFu);  // the other hats are centred
   EXPECT_EQ(j.buttons, 0x80000001u);
-  const JoystickState& absent = joysticks[1];
+  const JoystickState& absent = input_state.joysticks[1];
   EXPECT_EQ(absent.x | absent.y | absent.z | absent.rx | int32_t(absent.pov[0]) | int32_t(absent.buttons), 0);
   joystick_poll(3);  // no third joystick: nothing happens
 }
 
 TEST(Clipboard, CrGainsAnLfOnCopyLfAndBarAreDroppedOnPaste) {
   EXPECT_EQ(clipboard_copy_text(reinterpret_cast<const uint8_t*>("ab\rc\r"), 5), "ab\r\nc\r\n");
-  ClipboardBuffer& b = clipboard_buffer;
+  ClipboardBuffer& b = input_state.clipboard_buffer;
   clipboard_paste_text("a|b\r\nc", b);
   EXPECT_EQ(b.marker, kClipboardMarker);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.text), b.length), "ab\rc");
@@ -285,17 +285,17 @@ TEST(Automation, TicLimitTypesEscapeAtTheLastStep) {
     automation_step();
     pump_messages();
     take_key();
-    EXPECT_EQ(key_scancode, step == 3 ? 1 : 0) << "step " << step;
+    EXPECT_EQ(input_state.key_scancode, step == 3 ? 1 : 0) << "step " << step;
   }
-  EXPECT_EQ(text_string(key_character), "\x1b");
+  EXPECT_EQ(text_string(input_state.key_character), "\x1b");
   for (int step = 4; step < 33; ++step) {
     automation_step();
     take_key();
-    EXPECT_EQ(key_scancode, 0);
+    EXPECT_EQ(input_state.key_scancode, 0);
   }
   automation_step();  // a task that went on gets Escape again 30 tics later
   take_key();
-  EXPECT_EQ(key_scancode, 1);
+  EXPECT_EQ(input_state.key_scancode, 1);
 }
 
 TEST(Automation, FramesOfTheListedTicsAreCaptured) {

@@ -10,7 +10,7 @@
 
 namespace {
 void load_kit_tables() {
-  text_assign(data_folder, test_support::kit_folder() + "data/");
+  text_assign(file_state.data_folder, test_support::kit_folder() + "data/");
   math_tables_load();
 }
 }  // namespace
@@ -44,7 +44,7 @@ TEST(MathTableFiles, LayoutsAndSizes) {
 
 TEST(MathTables, MissingTableLeavesItsAreaZero) {
   area_clear(Area::atan);
-  text_assign(data_folder, test_support::temp_folder());
+  text_assign(file_state.data_folder, test_support::temp_folder());
   math_tables_load();
   for (int i = 0; i < 720; ++i) ASSERT_EQ(atan_table()[i], 0);
   load_kit_tables();

@@ -44,11 +44,11 @@ TEST(RunModeFile, LinesMissingFromTheEndReadAsEmptyOrZero) {
     HeadlessSession s;
     if (c.bytes) write_file(s.folder + "runmode.ini", c.bytes);
     EXPECT_EQ(runmode_read(), c.present);
-    EXPECT_EQ(text_string(runmode.project), c.project);
-    EXPECT_EQ(runmode.mode, c.mode);
-    EXPECT_EQ(runmode.parameter[0], c.p1);
-    EXPECT_EQ(runmode.parameter[1], c.p2);
-    EXPECT_EQ(runmode.parameter[2], c.p3);
+    EXPECT_EQ(text_string(config_state.runmode.project), c.project);
+    EXPECT_EQ(config_state.runmode.mode, c.mode);
+    EXPECT_EQ(config_state.runmode.parameter[0], c.p1);
+    EXPECT_EQ(config_state.runmode.parameter[1], c.p2);
+    EXPECT_EQ(config_state.runmode.parameter[2], c.p3);
   }
 }
 
@@ -83,9 +83,9 @@ TEST(DisplayModeChoice, WantedCodeFallsBackAndOnlyModesZeroAndOneWriteBack) {
     if (c.dsplmode >= 0) write_file(s.folder + "dsplmode.dat", before);
     SCOPED_TRACE(std::string(c.runmode ? c.runmode : "(none)") + " wanted " + std::to_string(c.dsplmode));
     EXPECT_EQ(display_mode_choose(c.offered), c.code);
-    EXPECT_EQ(display_mode_code, c.code);
+    EXPECT_EQ(config_state.display_mode_code, c.code);
     const uint32_t mask = 1 | (c.offered & 21);
-    EXPECT_EQ(display_mode_mask, mask);
+    EXPECT_EQ(config_state.display_mode_mask, mask);
     const std::string after = file_present(s.folder + "dsplmode.dat") ? read_file(s.folder + "dsplmode.dat") : "";
     if (c.written) EXPECT_EQ(after, words(uint32_t(c.code), mask));
     else EXPECT_EQ(after, before);
@@ -102,7 +102,7 @@ TEST(DisplayModeChoice, ModeSizesAndMouseClamp) {
     display_mode_size(c.code, w, h);
     EXPECT_EQ(w, c.w);
     EXPECT_EQ(h, c.h);
-    display_mode_code = c.code;
+    config_state.display_mode_code = c.code;
     int32_t x = 900, y = 5000;
     mouse_clamp(x, y);
     EXPECT_EQ(x, c.x) << c.code;
@@ -113,30 +113,30 @@ TEST(DisplayModeChoice, ModeSizesAndMouseClamp) {
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
   }
-  display_mode_code = 1;
+  config_state.display_mode_code = 1;
 }
 
 TEST(QualityFile, ReadOnceThenDeletedAndWrittenBack) {
   HeadlessSession s;
   const std::string path = s.folder + "quality.dat";
-  quality_word = 0;
+  config_state.quality_word = 0;
   quality_read_and_delete();  // no file: the word stays
-  EXPECT_EQ(quality_word, 0u);
+  EXPECT_EQ(config_state.quality_word, 0u);
   EXPECT_FALSE(file_present(path));
 
   write_file(path, word(0x1A35));
   quality_read_and_delete();
-  EXPECT_EQ(quality_word, 0x1A35u);
+  EXPECT_EQ(config_state.quality_word, 0x1A35u);
   EXPECT_FALSE(file_present(path));
 
-  quality_word = 0x0605;
+  config_state.quality_word = 0x0605;
   quality_write();
   EXPECT_EQ(read_file(path), word(0x0605));
   // A short file fills only the bytes it has.
   write_file(path, std::string("\x07", 1));
   quality_read_and_delete();
-  EXPECT_EQ(quality_word, 7u);
-  quality_word = 0;
+  EXPECT_EQ(config_state.quality_word, 7u);
+  config_state.quality_word = 0;
 }
 
 TEST(HostIni, KeysValuesPathsAndMistakes) {
@@ -238,9 +238,9 @@ TEST_F(Dispatcher, ModeFourLoadsAndExitsWithoutSaving) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"brain_runtime_reset", "configuration_load",
                                                "project_load projects\\p.prj", "current 9"}));
   EXPECT_TRUE(g_boxes.empty());
-  EXPECT_EQ(text_string(data_folder), session.folder + "data/");
-  EXPECT_EQ(text_string(error_picture_path), session.folder + "data/error.bmp");
-  EXPECT_FALSE(standalone_player);
+  EXPECT_EQ(text_string(file_state.data_folder), session.folder + "data/");
+  EXPECT_EQ(text_string(dispatcher_state.error_picture_path), session.folder + "data/error.bmp");
+  EXPECT_FALSE(dispatcher_state.standalone_player);
 }
 
 TEST_F(Dispatcher, EditorsRunTheirTaskThenSaveOnlyWhereTheTableSays) {
@@ -326,11 +326,11 @@ TEST_F(Dispatcher, WithoutRunmodeTheEngineIsThePlayer) {
   fill_loading();
   dispatcher();
   EXPECT_EQ(g_calls, std::vector<std::string>{"player"});  // nothing is loaded for the player
-  EXPECT_TRUE(standalone_player);
+  EXPECT_TRUE(dispatcher_state.standalone_player);
   EXPECT_TRUE(variation);
-  EXPECT_EQ(text_string(data_folder), session.folder);
-  EXPECT_EQ(text_string(extraction_file), session.folder + "temp.tmp");
-  standalone_player = false;
+  EXPECT_EQ(text_string(file_state.data_folder), session.folder);
+  EXPECT_EQ(text_string(file_state.extraction_file), session.folder + "temp.tmp");
+  dispatcher_state.standalone_player = false;
 }
 
 TEST_F(Dispatcher, KeysTypedBeforeTheTaskAreDropped) {
@@ -340,7 +340,7 @@ TEST_F(Dispatcher, KeysTypedBeforeTheTaskAreDropped) {
   static int32_t seen = -1;
   dispatcher_tasks.task[10] = [] {
     take_key();
-    seen = key_scancode;
+    seen = input_state.key_scancode;
   };
   write_file(typed.folder + "runmode.ini", "p.prj\r\n10\r\n");
   dispatcher();
@@ -360,7 +360,7 @@ TEST_F(Dispatcher, InATestRunTheScriptsTicsAreTheRunsSteps) {
       automation_step();
       pump_messages();
       take_key();
-      keys.push_back(key_scancode);
+      keys.push_back(input_state.key_scancode);
     }
   };
   write_file(scripted.folder + "runmode.ini", "p.prj\r\n1\r\n");
@@ -385,14 +385,14 @@ TEST_F(Dispatcher, ASignalEndsAnEditorAsEscapeWouldAndNothingIsSaved) {
     ::raise(SIGTERM);
     pump_messages();
     take_key();
-    seen.push_back("key " + std::to_string(key_scancode));
+    seen.push_back("key " + std::to_string(input_state.key_scancode));
     seen.push_back(input_wait() ? "waits" : "gives up");
     seen.push_back("answer " + std::to_string(user_message("Save the project?", "YES|NO")));
   };
   write_file(logged.folder + "runmode.ini", "p.prj\r\n2\r\n0\r\n");
   dispatcher();
-  EXPECT_TRUE(end_requested);
-  end_requested = false;
+  EXPECT_TRUE(input_state.end_requested);
+  input_state.end_requested = false;
   EXPECT_EQ(seen, (std::vector<std::string>{"key 1", "gives up", "answer 2"}));
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "configuration_save"), 0);
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "project_save p.prj"), 0);

@@ -136,14 +136,16 @@ TEST(KitRun, TheExitStatusSaysWhetherTheTaskCompletedAndBrainErrorsArePrinted) {
     std::vector<std::string> says;
   } cases[] = {
       {"run projects/sample/sample.prj --headless --max-tics 5", 0, {"kit: the test run completed"}},
-      // The errors come from the engine's own output, or from the message log when one is asked for.
+      // The errors come from the engine's own output, or from the message log when one is asked for;
+      // each is printed at its line of the project as kit check prints it, one line an error.
       {"run projects/sample/broken.prj --headless --max-tics 5",
        1,
-       {"'Visual' brain:\n  line 2: spin_y_set(element, nowhere)\n  Unknown parameter 'nowhere'!\n",
-        "kit: 1 brain has errors"}},
+       {"\nprojects/sample/broken.prj:16: 'Visual' brain line 2: Unknown parameter 'nowhere'! "
+        "(spin_y_set(element, nowhere))\nkit: 1 brain has errors\n"}},
       {"run projects/sample/broken.prj --headless --max-tics 5 --messages " + kit + "log.txt",
        1,
-       {"'Visual' brain:\n  line 2:", "kit: 1 brain has errors"}},
+       {"projects/sample/broken.prj:16: 'Visual' brain line 2: Unknown parameter 'nowhere'!",
+        "kit: 1 brain has errors"}},
       // The virtual editor ends with the input (as Esc ends it) and saves.
       {"mode 3 projects/sample/sample.prj --headless", 0, {}},
   };

@@ -38,19 +38,19 @@ int collect_box(const TextValue& text, const TextValue&) {
 class DemoProject : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_base_ = base_folder;
-    saved_data_ = data_folder;
+    saved_base_ = file_state.base_folder;
+    saved_data_ = file_state.data_folder;
     kit_ = kit_test::kit_copy();
-    text_assign(base_folder, kit_);
-    text_assign(data_folder, kit_ + "data/");
-    quality_word = 0;
+    text_assign(file_state.base_folder, kit_);
+    text_assign(file_state.data_folder, kit_ + "data/");
+    config_state.quality_word = 0;
     ASSERT_EQ(project_load(make_text(kit_ + "projects/demo/demo.prj")), 1);
     for (int i = 0; i <= element_last; ++i) records_.push_back(text_string(element_table[i]));
   }
   void TearDown() override {
     set_message_box_hook(nullptr);
-    base_folder = saved_base_;
-    data_folder = saved_data_;
+    file_state.base_folder = saved_base_;
+    file_state.data_folder = saved_data_;
   }
   int index_of(const std::string& name) const {
     for (size_t k = 0; k < records_.size(); ++k)
@@ -186,8 +186,8 @@ TEST_F(DemoProject, CollisionFilePairsAndSettings) {
   EXPECT_GT(trees, 20);
   EXPECT_EQ(tree_pairs, trees);
   // NORMAL DISPLAY, fog, 3D background and sound.
-  EXPECT_EQ(quality_word & 0x114u, 0x114u);
-  EXPECT_NE(quality_word & (3u << 9), 0u);
+  EXPECT_EQ(config_state.quality_word & 0x114u, 0x114u);
+  EXPECT_NE(config_state.quality_word & (3u << 9), 0u);
   EXPECT_LT(scene_settings.fog_start, scene_settings.fog_end);
   EXPECT_GT(scene_settings.clip_distance * 512, scene_settings.fog_end) << "fog hides the far clipping plane";
   EXPECT_FALSE(hood_image_is_placeholder());

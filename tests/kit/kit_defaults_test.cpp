@@ -123,11 +123,11 @@ int collect_box(const TextValue& text, const TextValue&) {
 class KitDefaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_base_ = base_folder;
-    saved_data_ = data_folder;
+    saved_base_ = file_state.base_folder;
+    saved_data_ = file_state.data_folder;
     empty_ = test_support::temp_folder();
-    text_assign(base_folder, empty_);
-    text_assign(data_folder, empty_ + "data/");
+    text_assign(file_state.base_folder, empty_);
+    text_assign(file_state.data_folder, empty_ + "data/");
     canvas_init();
     resource_slots_reset();
     area_clear(Area::resource_table);
@@ -135,8 +135,8 @@ class KitDefaults : public ::testing::Test {
   void TearDown() override {
     fonts_forget();
     resource_slots_reset();
-    base_folder = saved_base_;
-    data_folder = saved_data_;
+    file_state.base_folder = saved_base_;
+    file_state.data_folder = saved_data_;
   }
   std::string empty_;
 
@@ -313,10 +313,10 @@ void check(const DefaultFile& d, const std::string& empty) {
       const std::string data = empty + "tables/data/";
       for (const char* t : {"sinus.bin", "sinusbig.bin", "atan.bin", "random.bin"})
         write_file(data + t, read_file(kit(std::string("data/") + t)));
-      const TextValue saved = data_folder;
-      text_assign(data_folder, data);
+      const TextValue saved = file_state.data_folder;
+      text_assign(file_state.data_folder, data);
       math_tables_load();
-      data_folder = saved;
+      file_state.data_folder = saved;
       EXPECT_EQ(sin_cos_big(46080).sin, 32768);
       EXPECT_EQ(sin_cos_big(0).cos, 32768);
       EXPECT_EQ(atan2(1000, 1000), 23040);
@@ -338,14 +338,14 @@ void check(const DefaultFile& d, const std::string& empty) {
       // Loading makes working copies of brains beside the base folder.
       const std::string base = empty + "project/";
       std::filesystem::create_directories(base + "brains");
-      const TextValue saved = base_folder;
-      text_assign(base_folder, base);
+      const TextValue saved = file_state.base_folder;
+      text_assign(file_state.base_folder, base);
       EXPECT_EQ(project_load(file), 1);
       EXPECT_EQ(element_last, 0);
       EXPECT_EQ(text_string(field_get(element_table[0], 1, '|')), "Camera");
       EXPECT_EQ(text_string(field_get(element_table[0], 2, '|')), base + "cameras/default_.03d");
       EXPECT_EQ(text_string(field_get(element_table[0], 36, '|')), "0");
-      base_folder = saved;
+      file_state.base_folder = saved;
       break;
     }
     case Kind::element: {
@@ -361,12 +361,12 @@ void check(const DefaultFile& d, const std::string& empty) {
     case Kind::quality: {
       // The stand-alone builder copies it as the game's quality.dat.
       write_file(empty + "quality.dat", bytes);
-      quality_word = 0;
+      config_state.quality_word = 0;
       quality_read_and_delete();
-      EXPECT_EQ(quality_word & 0x104u, 0x104u) << "NORMAL DISPLAY and 3D BACKGROUND";
-      EXPECT_NE(quality_word & (3u << 9), 0u) << "sound on";
+      EXPECT_EQ(config_state.quality_word & 0x104u, 0x104u) << "NORMAL DISPLAY and 3D BACKGROUND";
+      EXPECT_NE(config_state.quality_word & (3u << 9), 0u) << "sound on";
       EXPECT_FALSE(test_support::file_present(empty + "quality.dat"));
-      quality_word = 0;
+      config_state.quality_word = 0;
       break;
     }
     case Kind::display_mode: {
@@ -374,7 +374,7 @@ void check(const DefaultFile& d, const std::string& empty) {
       write_file(empty + "dsplmode.dat", bytes);
       write_file(empty + "runmode.ini", "x.prj\r\n1\r\n0\r\n0\r\n0\r\n");
       EXPECT_EQ(display_mode_choose(1 | 4 | 16), 1);
-      display_mode_code = 1;
+      config_state.display_mode_code = 1;
       break;
     }
   }

@@ -28,7 +28,7 @@ class NetworkPacket : public ::testing::Test {
     network_state_clear();
     for (int e = 0; e < kElements; ++e) std::memset(&element_state(e), 0, sizeof(ElementState));
     element_last = 3;
-    network_list_count = 0;
+    run_state.network_list_count = 0;
     brain_runtime_reset();
     tic_counter = 1;
     g_sent.clear();
@@ -56,7 +56,7 @@ TEST_F(NetworkPacket, WithNothingSharedTheSixByteHeaderGoesOutEvery90Steps) {
   ASSERT_EQ(g_sent.size(), 3u) << "the first step, then every 90 steps";
   for (const auto& p : g_sent) {
     ASSERT_EQ(p.size(), 6u);
-    EXPECT_EQ(get32(p, 0), network_consistency);
+    EXPECT_EQ(get32(p, 0), run_state.network_consistency);
     EXPECT_EQ(p[4] | p[5] << 8, 7);
   }
 }
@@ -73,10 +73,10 @@ TEST_F(NetworkPacket, EntriesAndListPartFollowTheNetworkWordsInElementOrder) {
   element_state(3).network_flags = kNetPosition;
   element_state(3).machine = 5;
   network_state().machine_number = 4;
-  network_list[0] = {12, 4};
-  network_list[1] = {13, 5};
-  network_list[2] = {14, 0};
-  network_list_count = 3;
+  run_state.network_list[0] = {12, 4};
+  run_state.network_list[1] = {13, 5};
+  run_state.network_list[2] = {14, 0};
+  run_state.network_list_count = 3;
   brain_runtime().globals[12] = 1212;
   brain_runtime().globals[14] = -14;
   int32_t* out1 = network_state().outgoing[1];
@@ -86,7 +86,7 @@ TEST_F(NetworkPacket, EntriesAndListPartFollowTheNetworkWordsInElementOrder) {
   layout();
   const std::vector<uint8_t> p = network_packet_build();
   std::vector<uint8_t> want;
-  put32(want, network_consistency);
+  put32(want, run_state.network_consistency);
   want.push_back(4), want.push_back(0);
   put32(want, 1);
   for (int k = 0; k < 6; ++k) put32(want, uint32_t(100 + k));
@@ -100,7 +100,7 @@ TEST_F(NetworkPacket, EntriesAndListPartFollowTheNetworkWordsInElementOrder) {
   put32(want, 16), put32(want, uint32_t(-14));
   EXPECT_EQ(p, want);
   // The consistency value: the network words and the list's words.
-  EXPECT_EQ(network_consistency, 0x3u + (0x20u | 0x100 | 0x400 | 0xC0) + 0x2u + 12 + 4 + 13 + 5 + 14);
+  EXPECT_EQ(run_state.network_consistency, 0x3u + (0x20u | 0x100 | 0x400 | 0xC0) + 0x2u + 12 + 4 + 13 + 5 + 14);
 
   // Read back on another machine: the slots, then the list values.
   network_state().machine_number = 9;
@@ -132,8 +132,8 @@ TEST_F(NetworkPacket, HearingEveryActiveMachineSendsAtOnceAndCountersHalveEvery1
   steps(1);  // the first packet
   ASSERT_EQ(g_sent.size(), 1u);
   std::vector<uint8_t> from3, from5;
-  put32(from3, network_consistency), from3.push_back(3), from3.push_back(0);
-  put32(from5, network_consistency), from5.push_back(5), from5.push_back(0);
+  put32(from3, run_state.network_consistency), from3.push_back(3), from3.push_back(0);
+  put32(from5, run_state.network_consistency), from5.push_back(5), from5.push_back(0);
   // No machine is active yet: any packet asks for the send.
   network_packet_take(from3.data(), from3.size());
   steps(1);
@@ -155,12 +155,12 @@ TEST_F(NetworkPacket, HearingEveryActiveMachineSendsAtOnceAndCountersHalveEvery1
 
 TEST_F(NetworkPacket, MalformedPacketsAreDroppedWholeAndCounted) {
   element_state(1).network_flags = kNetPosition;
-  network_list[0] = {5, 0};
-  network_list_count = 1;
+  run_state.network_list[0] = {5, 0};
+  run_state.network_list_count = 1;
   layout();
   const auto header = [] {
     std::vector<uint8_t> b;
-    put32(b, network_consistency);
+    put32(b, run_state.network_consistency);
     b.push_back(2), b.push_back(0);
     return b;
   };
@@ -216,7 +216,7 @@ TEST_F(NetworkPacket, MalformedPacketsAreDroppedWholeAndCounted) {
 TEST_F(NetworkPacket, AnotherProjectsPacketRaisesTheMismatchFlagUntilAStepOf64ReadsIt) {
   layout();
   std::vector<uint8_t> b;
-  put32(b, network_consistency + 1), b.push_back(2), b.push_back(0);
+  put32(b, run_state.network_consistency + 1), b.push_back(2), b.push_back(0);
   EXPECT_TRUE(network_packet_take(b.data(), b.size()));
   EXPECT_EQ(network_state().activity[2], 0);
   tic_counter = 65;
@@ -231,7 +231,7 @@ TEST_F(NetworkPacket, MachineStatusTellsAboutTheOwnNumberAndCountsTheOthers) {
   layout();
   network_state().machine_number = 3;
   std::vector<uint8_t> b;
-  put32(b, network_consistency), b.push_back(3), b.push_back(0);
+  put32(b, run_state.network_consistency), b.push_back(3), b.push_back(0);
   EXPECT_EQ(network_machine_status(0), 0);
   EXPECT_EQ(network_machine_status(3), 1);
   network_packet_take(b.data(), b.size());

@@ -20,7 +20,7 @@ class NetworkSync : public ::testing::Test {
     network_state_clear();
     for (int e = 0; e < kElements; ++e) std::memset(&element_state(e), 0, sizeof(ElementState));
     element_last = 5;
-    network_list_count = 0;
+    run_state.network_list_count = 0;
     brain_runtime_reset();
     network_state().mode = -1;
     network_state().machine_number = 1;

@@ -61,7 +61,7 @@ class ProjectFile : public ProjectFixture {
 
 TEST_F(ProjectFile, LoadsRecordsSettingsAndBrains) {
   load_fixture("basic.prj");
-  EXPECT_EQ(text_string(kelpo_ini.description), "Two cars and a light");
+  EXPECT_EQ(text_string(settings_files.kelpo_ini.description), "Two cars and a light");
   ASSERT_EQ(element_last, 3);
   EXPECT_EQ(field(0, kFieldAspect), base + "cameras/default_.03d");
   EXPECT_EQ(field(0, kFieldSound), base + "sounds/null_.wav");
@@ -153,7 +153,7 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
   scene_settings.hood_bottom_line = 300;
   scene_settings.hood_kind = 3;
   scene_settings.closeness_factor = 40;
-  quality_word = 0x1F5;
+  config_state.quality_word = 0x1F5;
   uint8_t* table = area_base(Area::collision_table);
   table[256 * 1 + 2] = 3;
   table[256 * 200 + 201] = 9;  // both elements missing: cleared on save
@@ -174,7 +174,7 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
 
   for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
   scene_settings = SceneSettings{};
-  quality_word = 0;
+  config_state.quality_word = 0;
   area_clear(Area::collision_table);
   ASSERT_EQ(project_load(make_text(path)), 1);
 
@@ -186,7 +186,7 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
     expect_working_copy_name(field(e, kFieldBrain));
     EXPECT_NE(field(e, kFieldBrain), names[e]) << "a fresh working copy";
   }
-  EXPECT_EQ(text_string(kelpo_ini.description), "Two cars and a light");
+  EXPECT_EQ(text_string(settings_files.kelpo_ini.description), "Two cars and a light");
   EXPECT_EQ(text_string(scene_settings.background_image), base + "bckgrnds/sky.bmp");
   EXPECT_EQ(scene_settings.background_repetitions, 2);
   EXPECT_EQ(scene_settings.fog_start, 40 << 9);
@@ -198,7 +198,7 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
   EXPECT_EQ(scene_settings.hood_bottom_line, 300);
   EXPECT_EQ(scene_settings.hood_kind, 3);
   EXPECT_EQ(scene_settings.closeness_factor, 40);
-  EXPECT_EQ(quality_word, 0x1F5u);
+  EXPECT_EQ(config_state.quality_word, 0x1F5u);
   EXPECT_EQ(table[256 * 1 + 2], 3);
   EXPECT_EQ(table[256 * 200 + 201], 0);
   EXPECT_EQ(table[256 * 2 + 200], 4);
@@ -224,7 +224,7 @@ TEST_F(ProjectFile, CollisionFileSettingsAndTheHoodBottomRule) {
     std::string col = collision_file({20, 30, 0xFF102030u, 700, c.top, c.bottom, 2, 0, 55});
     col[256 * 3 + 1] = 6;
     write_file(base + "hood.col", col);
-    quality_word = 0x104;
+    config_state.quality_word = 0x104;
     const std::string path = base + "hood.prj";
     write_file(path, read_file(fixtures_folder() + "projects/basic.prj"));
     ASSERT_EQ(project_load(make_text(path)), 1);
@@ -237,12 +237,12 @@ TEST_F(ProjectFile, CollisionFileSettingsAndTheHoodBottomRule) {
     EXPECT_EQ(scene_settings.clip_distance, 700);
     EXPECT_EQ(scene_settings.hood_kind, 2);
     EXPECT_EQ(scene_settings.closeness_factor, 55);
-    EXPECT_EQ(quality_word, 0x104u) << "a zero quality word leaves the current one";
+    EXPECT_EQ(config_state.quality_word, 0x104u) << "a zero quality word leaves the current one";
     EXPECT_EQ(area_base(Area::collision_table)[256 * 3 + 1], 6);
   }
   write_file(base + "hood.col", collision_file({0, 0, 0, 0, 0, 0, 0, 0x1C, 0}));
   ASSERT_EQ(project_load(make_text(base + "hood.prj")), 1);
-  EXPECT_EQ(quality_word, 0x1Cu);
+  EXPECT_EQ(config_state.quality_word, 0x1Cu);
 }
 
 TEST_F(ProjectFile, MissingProjectGivesTheDefaultCamera) {
@@ -311,10 +311,10 @@ TEST_F(ProjectFile, AMissingBrainsFolderIsMadeSoTheBrainsAreKept) {
 }
 
 TEST_F(ProjectFile, WorkingCopyNamesCountUpAndThePlayerKeepsThemInTheBase) {
-  working_copy_counter = 0x2A;
+  working_copy_counter_set(0x2A);
   EXPECT_EQ(text_string(working_copy_name()), base + "brains/0000002A.bra");
   EXPECT_EQ(text_string(working_copy_name()), base + "brains/0000002B.bra");
-  standalone_player = true;
+  dispatcher_state.standalone_player = true;
   EXPECT_EQ(text_string(working_copy_name()), base + "0000002C.bra");
   load_fixture("nosettings.prj");
   EXPECT_EQ(field(0, kFieldBrain), base + "0000002D.bra");

@@ -48,10 +48,10 @@ class RunSession {
     folder = test_support::temp_folder();
     copy_kit_files(folder);
     std::filesystem::create_directories(folder + "brains");
-    saved_base_ = base_folder;
-    saved_data_ = data_folder;
-    text_assign(base_folder, folder);
-    text_assign(data_folder, folder + "data/");
+    saved_base_ = file_state.base_folder;
+    saved_data_ = file_state.data_folder;
+    text_assign(file_state.base_folder, folder);
+    text_assign(file_state.data_folder, folder + "data/");
     HostIni ini;
     ini.host.mode = HostMode::headless;
     if (!options.script.empty()) {
@@ -66,13 +66,13 @@ class RunSession {
     automation_start(ini);
     ini_ = ini;
     key_ring_clear();
-    mouse_x = mouse_y = 0;
-    mouse_buttons = 0;
-    joysticks[0] = joysticks[1] = JoystickState{};
+    input_state.mouse_x = input_state.mouse_y = 0;
+    input_state.mouse_buttons = 0;
+    input_state.joysticks[0] = input_state.joysticks[1] = JoystickState{};
     math_tables_load();
-    display_mode_code = options.display_mode;
+    config_state.display_mode_code = options.display_mode;
     int32_t w, h;
-    display_mode_size(display_mode_code, w, h);
+    display_mode_size(config_state.display_mode_code, w, h);
     display_create(w, h);
     display_restore();
     pixel_format_set(11, 5, 0);
@@ -80,9 +80,9 @@ class RunSession {
     fonts_forget();
     text_state_reset();
     ui_display_set(ui_display_of_buffers());
-    quality_word = 0;
+    config_state.quality_word = 0;
     scene_settings = SceneSettings{};
-    kelpo_ini = KelpoIni{};
+    settings_files.kelpo_ini = KelpoIni{};
     for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
     element_last = -1;
     saved_tasks_ = dispatcher_tasks;
@@ -101,13 +101,13 @@ class RunSession {
     set_tick_source(nullptr);
     ui_display_set(UiDisplay{});
     fonts_forget();
-    display_mode_code = 1;
+    config_state.display_mode_code = 1;
     HostConfig none;
     none.mode = HostMode::headless;
     std::string message;
     host_open(none, message);
-    base_folder = saved_base_;
-    data_folder = saved_data_;
+    file_state.base_folder = saved_base_;
+    file_state.data_folder = saved_data_;
   }
   RunSession(const RunSession&) = delete;
   RunSession& operator=(const RunSession&) = delete;

@@ -53,7 +53,7 @@ TEST(TestRunEnd, ExitCodesAndEscape) {
     if (c.message) EXPECT_NE(log.find(result_box(c.message)), std::string::npos) << log;
     else EXPECT_EQ(log.find("message:"), std::string::npos) << log;
     EXPECT_EQ(s.read("temp/wasok.dat"), "wasok\r\n");
-    EXPECT_FALSE(run_active);
+    EXPECT_FALSE(run_state.run_active);
   }
 }
 

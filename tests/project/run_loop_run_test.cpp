@@ -54,7 +54,7 @@ TEST(TestRunPictures, FourWarmUpPassesComeBeforeTheFirstPicture) {
     if (g_seen.pictures++ == 0) {
       g_seen.run_count_at_first = element_state(0).run_count;  // what timer(element) reads
       g_seen.steps_at_first = run_statistics().steps;
-      g_seen.running = run_active;
+      g_seen.running = run_state.run_active;
     }
   });
   s.run("exit_code.prj");
@@ -100,7 +100,7 @@ TEST(TestRunSettings, TheRunGivesBackTheCollisionTableFogAndOverlayFlag) {
     // What the last picture saw: the brain has changed them all by then.
     ++g_seen.pictures;
     g_seen.channel_during = channel_01();
-    g_seen.overlay_during = kelpo_ini.overlay_flag;
+    g_seen.overlay_during = settings_files.kelpo_ini.overlay_flag;
     g_seen.fog_during[0] = scene_settings.fog_start;
     g_seen.fog_during[1] = scene_settings.fog_end;
     g_seen.background_during = scene_settings.background_colour;
@@ -116,8 +116,8 @@ TEST(TestRunSettings, TheRunGivesBackTheCollisionTableFogAndOverlayFlag) {
   EXPECT_EQ(scene_settings.fog_end, 60 << 9);
   EXPECT_EQ(scene_settings.background_colour, 0xFF1020C0u);
   EXPECT_EQ(scene_settings.background_pixel, colour_to_pixel(0xFF1020C0u));
-  EXPECT_EQ(kelpo_ini.overlay_flag, 0);
-  EXPECT_EQ(text_string(kelpo_ini.line1), "0");
+  EXPECT_EQ(settings_files.kelpo_ini.overlay_flag, 0);
+  EXPECT_EQ(text_string(settings_files.kelpo_ini.line1), "0");
   EXPECT_FALSE(start_of_run_variation);
 }
 

@@ -31,8 +31,8 @@ std::string record(const std::vector<std::pair<int, std::string>>& fields, const
 
 class SceneInit : public ::testing::Test {
  protected:
-  void SetUp() override { editor_scene = false; }
-  void TearDown() override { editor_scene = false; }
+  void SetUp() override { run_state.editor_scene = false; }
+  void TearDown() override { run_state.editor_scene = false; }
 
   void set_records(const std::vector<std::vector<std::pair<int, std::string>>>& records) {
     for (size_t i = 0; i < records.size(); ++i) text_assign(element_table[i], record(records[i], s.folder));
@@ -67,7 +67,7 @@ TEST_F(SceneInit, AnimationFramesGetOneSlotEachAndTheirCountInFieldThirtyEight) 
   model_frames();
   for (bool editor : {false, true}) {
     SCOPED_TRACE(editor ? "editor scene" : "test run");
-    editor_scene = editor;
+    run_state.editor_scene = editor;
     set_records({{{kFieldAspect, "@sprites/ship.pcx"}, kSprite},
                  {{kFieldAspect, "@sprites/ship.pcx"}, {kFieldType, "2"}},  // a flat shape of the same frames
                  {},                                                        // the default camera
@@ -118,7 +118,7 @@ TEST_F(SceneInit, DisplayAreasAreScaledToTheDisplayMode) {
   const std::string area = "100/50/300/200/64x32";
   for (const auto& c : cases) {
     SCOPED_TRACE("display mode " + std::to_string(c.mode));
-    display_mode_code = c.mode;
+    config_state.display_mode_code = c.mode;
     set_records({{kSprite, {kFieldAspect, "@sprites/default_.pcx"}, {kFieldArea, area}},
                  {{kFieldType, "7"}, {kFieldAspect, "@bckgrnds/default_.pcx"}, {kFieldArea, area}},
                  {{kFieldType, "8"}, {kFieldAspect, "@counters/default_.pcx"}, {kFieldArea, area}}});
@@ -131,7 +131,7 @@ TEST_F(SceneInit, DisplayAreasAreScaledToTheDisplayMode) {
     const int32_t* d = element_state(2).dimension;
     EXPECT_EQ(std::vector<int32_t>(d, d + 6), (std::vector<int32_t>{100, 50, 300, 200, 64, 32}));
   }
-  display_mode_code = 1;
+  config_state.display_mode_code = 1;
 }
 
 TEST_F(SceneInit, FlagsAndScalesFromTheRecord) {
@@ -219,7 +219,7 @@ TEST_F(SceneInit, BoxesDefaultScaledAndKeptUnscaledInTheBoxTable) {
   load();
   auto box = [](int e) { return std::vector<int32_t>(element_state(e).dimension, element_state(e).dimension + 6); };
   EXPECT_EQ(box(0), (std::vector<int32_t>{2000, 500, 1, -2000, -500, -1}));
-  EXPECT_EQ(std::vector<int32_t>(box_table[0], box_table[0] + 8),
+  EXPECT_EQ(std::vector<int32_t>(run_state.box_table[0], run_state.box_table[0] + 8),
             (std::vector<int32_t>{1000, 1000, 1, -1000, -1000, -1, 3000, element_state(0).radius_max}));
   EXPECT_EQ(box(1), (std::vector<int32_t>{500, 250, 250, -500, -250, -250}));
   // A counter's words are not a box: the scale leaves them.

@@ -30,7 +30,7 @@ TEST_F(SettingsFiles, CurpathsDefaultsWhenTheFileIsMissing) {
   EXPECT_EQ(text_string(curpaths_line(kCurpathsGameTitle)), "Kelpo 3.3");
   EXPECT_EQ(text_string(curpaths_line(kCurpathsMarkerImage)), base + "images/jeep001_.pcx");
   EXPECT_EQ(text_string(curpaths_line(23)), base + "images/jeep003_.pcx");
-  EXPECT_EQ(text_string(track_path), base + "tracks/default_.i3d");
+  EXPECT_EQ(text_string(settings_files.track_path), base + "tracks/default_.i3d");
 }
 
 TEST_F(SettingsFiles, CurpathsTurnsBackslashesButNotInTheTitleAndWritesBack) {
@@ -41,7 +41,7 @@ TEST_F(SettingsFiles, CurpathsTurnsBackslashesButNotInTheTitleAndWritesBack) {
   curpaths_load();
   EXPECT_EQ(text_string(curpaths_line(3)), "C:/kit/line3.pcx");
   EXPECT_EQ(text_string(curpaths_line(17)), "My\\Game");
-  EXPECT_EQ(text_string(track_path), base + "tracks/default_.i3d");
+  EXPECT_EQ(text_string(settings_files.track_path), base + "tracks/default_.i3d");
   text_assign(curpaths_line(kCurpathsBrain), base + "brains/racer.brn");
   ASSERT_EQ(curpaths_save(), 1);
   std::string expected;
@@ -53,14 +53,14 @@ TEST_F(SettingsFiles, CurpathsTurnsBackslashesButNotInTheTitleAndWritesBack) {
 }
 
 TEST_F(SettingsFiles, KelpoIniMissingSetsOnlyTheFirstTwoLines) {
-  kelpo_ini.zoom_factor = 3;
-  kelpo_ini.exemode_value = 7;
-  text_assign(kelpo_ini.description, "kept");
+  settings_files.kelpo_ini.zoom_factor = 3;
+  settings_files.kelpo_ini.exemode_value = 7;
+  text_assign(settings_files.kelpo_ini.description, "kept");
   kelpo_ini_load();
-  EXPECT_EQ(text_string(kelpo_ini.line1), "0");
-  EXPECT_EQ(kelpo_ini.zoom_factor, 512);
-  EXPECT_EQ(kelpo_ini.exemode_value, 7);
-  EXPECT_EQ(text_string(kelpo_ini.description), "kept");
+  EXPECT_EQ(text_string(settings_files.kelpo_ini.line1), "0");
+  EXPECT_EQ(settings_files.kelpo_ini.zoom_factor, 512);
+  EXPECT_EQ(settings_files.kelpo_ini.exemode_value, 7);
+  EXPECT_EQ(text_string(settings_files.kelpo_ini.description), "kept");
   EXPECT_EQ(text_string(curpaths_line(kCurpathsGameTitle)), "Kelpo 3.3") << "curpaths.ini is read first";
 }
 
@@ -69,22 +69,22 @@ TEST_F(SettingsFiles, KelpoIniKeepsItsKeptLinesByteForByte) {
                                   "2", "-3", "C:\\any text", "My racing game", "twenty"});
   write_file(base + "data/kelpo.ini", file);
   kelpo_ini_load();
-  EXPECT_EQ(kelpo_ini.zoom_factor, 640);
+  EXPECT_EQ(settings_files.kelpo_ini.zoom_factor, 640);
   EXPECT_EQ(text_editor_position.top, 1);
   EXPECT_EQ(text_editor_position.kept, 4);
-  EXPECT_EQ(kelpo_ini.brain_editor[0], 5);
-  EXPECT_EQ(kelpo_ini.brain_editor[3], 8);
-  EXPECT_EQ(kelpo_ini.exemode_value, 9);
-  EXPECT_EQ(kelpo_ini.overlay_flag, 1);
-  EXPECT_EQ(kelpo_ini.kit_index, 2);
-  EXPECT_EQ(kelpo_ini.kit_page, -3);
-  EXPECT_EQ(text_string(kelpo_ini.description), "My racing game");
+  EXPECT_EQ(settings_files.kelpo_ini.brain_editor[0], 5);
+  EXPECT_EQ(settings_files.kelpo_ini.brain_editor[3], 8);
+  EXPECT_EQ(settings_files.kelpo_ini.exemode_value, 9);
+  EXPECT_EQ(settings_files.kelpo_ini.overlay_flag, 1);
+  EXPECT_EQ(settings_files.kelpo_ini.kit_index, 2);
+  EXPECT_EQ(settings_files.kelpo_ini.kit_page, -3);
+  EXPECT_EQ(text_string(settings_files.kelpo_ini.description), "My racing game");
   ASSERT_EQ(kelpo_ini_save(), 1);
   EXPECT_EQ(read_file(base + "data/kelpo.ini"), file);
   EXPECT_TRUE(file_present(base + "data/curpaths.ini")) << "saving kelpo.ini saves curpaths.ini too";
 
-  kelpo_ini.overlay_flag = 0;
-  text_assign(kelpo_ini.description, "Renamed");
+  settings_files.kelpo_ini.overlay_flag = 0;
+  text_assign(settings_files.kelpo_ini.description, "Renamed");
   ASSERT_EQ(kelpo_ini_save(), 1);
   EXPECT_EQ(read_file(base + "data/kelpo.ini"),
             lines({"007", "640", " x3", "1", "2", "3", "4", "5", "6", "7", "8", "00", "-0", "9", "0", "2", "-3",
@@ -109,8 +109,8 @@ TEST_F(SettingsFiles, TheDispatchersSlotsLoadAndSaveAroundATask) {
 
   tasks.configuration_load();
   tasks.project_load(make_text(path));
-  EXPECT_EQ(kelpo_ini.zoom_factor, 256);
-  EXPECT_EQ(text_string(kelpo_ini.description), "Two cars and a light");
+  EXPECT_EQ(settings_files.kelpo_ini.zoom_factor, 256);
+  EXPECT_EQ(text_string(settings_files.kelpo_ini.description), "Two cars and a light");
   EXPECT_EQ(tasks.last_element_index(), 3);
   for (auto [given, kept] : {std::pair{2, 2}, {900, 255}, {-4, 0}}) {
     tasks.current_element_set(given);
@@ -143,7 +143,7 @@ TEST_F(SettingsFiles, AFailedSaveKeepsEveryOldFileAndTellsTheUser) {
   } cases[] = {
       {.name = "kelpo.ini",
        .file = "data/kelpo.ini",
-       .prepare = [] { text_assign(kelpo_ini.description, std::string(900, 'd')); },
+       .prepare = [] { text_assign(settings_files.kelpo_ini.description, std::string(900, 'd')); },
        .save = [](const std::string&) { return kelpo_ini_save() == 1; },
        .message = "The editor settings could not be saved"},
       {.name = "curpaths.ini",
@@ -153,7 +153,7 @@ TEST_F(SettingsFiles, AFailedSaveKeepsEveryOldFileAndTellsTheUser) {
        .message = "could not be saved"},
       {.name = "quality.dat",
        .file = "quality.dat",
-       .prepare = [] { quality_word = 0x12345678; },
+       .prepare = [] { config_state.quality_word = 0x12345678; },
        .save = [](const std::string&) {
          quality_write();
          return false;

@@ -41,11 +41,11 @@ class LoaderTest : public ::testing::Test {
     canvas_init();
     resource_slots_reset();
     std::memset(resource_entries(), 0, kResourceEntries * kResourceEntrySize);
-    text_assign(base_folder, test_support::kit_folder());
+    text_assign(file_state.base_folder, test_support::kit_folder());
     resources_packed = false;
   }
   // A base folder without any of the kit's files.
-  void without_kit() { text_assign(base_folder, test_support::temp_folder()); }
+  void without_kit() { text_assign(file_state.base_folder, test_support::temp_folder()); }
 };
 
 TEST_F(LoaderTest, FlatShapeAlphaModes) {

@@ -160,7 +160,7 @@ TEST_F(FontTest, BoxWrapsGreedilyAndCentresTheBlock) {
 }
 
 TEST_F(FontTest, KitFontsHaveTheEditorsCharacters) {
-  text_assign(data_folder, test_support::kit_folder() + "data/");
+  text_assign(file_state.data_folder, test_support::kit_folder() + "data/");
   fonts_forget();
   font_select(false);
   const FontHeader& ui = font_current();

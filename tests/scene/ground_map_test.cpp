@@ -224,7 +224,7 @@ class GroundMapFiles : public ModelFixture {
   }
   void TearDown() override {
     set_status_notice_hook(nullptr);
-    standalone_player = false;
+    dispatcher_state.standalone_player = false;
     element_last = saved_last_;
     ModelFixture::TearDown();
   }
@@ -296,10 +296,10 @@ TEST_F(GroundMapFiles, PreparationSkipsWhatItCannotOrMustNotBuild) {
   boundary(1, "grndmaps/hill.m3d");
   text_assign(element_table[2], "camera|" + base_ + "grndmaps/hill.m3d|||0|0|0");  // not a boundary
   element_last = 2;
-  standalone_player = true;
+  dispatcher_state.standalone_player = true;
   EXPECT_EQ(ground_maps_prepare(), 0) << "stand-alone runs never build";
   EXPECT_FALSE(file_present_below("grndmaps/hill.m3d"));
-  standalone_player = false;
+  dispatcher_state.standalone_player = false;
   EXPECT_EQ(ground_maps_prepare(), 1);
   EXPECT_FALSE(file_present_below("grndmaps/nomodel.m3d"));
   EXPECT_TRUE(file_present_below("grndmaps/hill.m3d"));

@@ -22,14 +22,14 @@ class Hood : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_settings_ = scene_settings;
-    saved_base_ = base_folder;
-    saved_data_ = data_folder;
+    saved_base_ = file_state.base_folder;
+    saved_data_ = file_state.data_folder;
     base_ = test_support::temp_folder();
     const std::string kit = test_support::kit_folder();
     for (const char* f : {"bckgrnds/bkgr000_.bmp", "bckgrnds/bkgr001_.bmp"})
       test_support::write_file(base_ + f, test_support::read_file(kit + f));
-    text_assign(base_folder, base_);
-    text_assign(data_folder, kit + "data/");
+    text_assign(file_state.base_folder, base_);
+    text_assign(file_state.data_folder, kit + "data/");
     scene_settings = SceneSettings{};
     text_assign(scene_settings.background_image, base_ + "bckgrnds/bkgr001_.bmp");
     rm_ = rm_create();
@@ -40,8 +40,8 @@ class Hood : public ::testing::Test {
     rm_release(background_);
     rm_release(rm_);
     scene_settings = saved_settings_;
-    base_folder = saved_base_;
-    data_folder = saved_data_;
+    file_state.base_folder = saved_base_;
+    file_state.data_folder = saved_data_;
   }
   bool build(uint32_t quality = kHoodQualityBits) {
     release();

@@ -25,7 +25,7 @@ class KitFiles : public ::testing::Test {
     canvas_init();
     resource_slots_reset();
     // A base folder without the kit: nothing below may fall back to a default.
-    text_assign(base_folder, test_support::temp_folder());
+    text_assign(file_state.base_folder, test_support::temp_folder());
   }
 };
 

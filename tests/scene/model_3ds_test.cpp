@@ -231,7 +231,7 @@ TEST_F(ModelPreview, A749FaceModelIsDrawnAndA750FaceModelSkipped) {
   EXPECT_FALSE(model_preview_flag);
   count(kColourWhite, 0, 0, 639, 479, inside, outside);
   EXPECT_EQ(inside, 0);  // no wireframe
-  count(text_colour, 100, 100, 300, 200, inside, outside);
+  count(ui_state.text_colour, 100, 100, 300, 200, inside, outside);
   EXPECT_GT(inside, 20);  // "Rendering skipped"
   EXPECT_EQ(outside, 0);
 }
@@ -248,7 +248,7 @@ TEST_F(ModelPreview, AVisualPreviewsItsFirstFrameAndSkipsQuietlyInNarrowCells) {
   count(kColourBlack, 10, 10, 110, 90, inside, outside);
   EXPECT_EQ(inside, 101 * 81);
   EXPECT_EQ(model_preview(path("big.v3d"), true, 10, 10, 111, 90), 0);
-  count(text_colour, 10, 10, 111, 90, inside, outside);
+  count(ui_state.text_colour, 10, 10, 111, 90, inside, outside);
   EXPECT_GT(inside, 20);
   // Both parts of frame 1 are drawn; frame 2 is not read.
   canvas_clear();

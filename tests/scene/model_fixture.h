@@ -112,18 +112,18 @@ inline std::string strip(int n, float width = 1.0f) {
 class ModelFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_base_ = base_folder;
-    saved_data_ = data_folder;
+    saved_base_ = file_state.base_folder;
+    saved_data_ = file_state.data_folder;
     base_ = test_support::temp_folder();
     ASSERT_FALSE(base_.empty());
     const std::string kit = test_support::kit_folder();
     for (const char* f : {"3dsfiles/default_.3ds", "visuals/default_.3ds", "visuals/default_.v3d",
                           "images/default_.bmp"})
       test_support::write_file(base_ + f, test_support::read_file(kit + f));
-    text_assign(base_folder, base_);
+    text_assign(file_state.base_folder, base_);
     // What a test writes into its data folder (the frame list of a
     // re-arranged visual) stays out of the kit folder other tests copy.
-    text_assign(data_folder, test_support::kit_data_view());
+    text_assign(file_state.data_folder, test_support::kit_data_view());
     resource_slots_reset();
     area_clear(Area::resource_table);
     area_clear(Area::element_states);
@@ -132,8 +132,8 @@ class ModelFixture : public ::testing::Test {
   void TearDown() override {
     resource_slots_reset();
     model_preview_flag = false;
-    base_folder = saved_base_;
-    data_folder = saved_data_;
+    file_state.base_folder = saved_base_;
+    file_state.data_folder = saved_data_;
   }
   // Writes a file below the base folder.
   void put(const std::string& relative, const std::string& bytes) { test_support::write_file(base_ + relative, bytes); }

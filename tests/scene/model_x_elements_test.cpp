@@ -181,7 +181,7 @@ TEST_F(ModelElements, StandAloneRunsReadTheUnscrambledCopy) {
   std::filesystem::create_directories(base_ + "game/scratch");
   scrambled_copy(path("plain/box.x"), path("game/box.x"));
   scrambled_copy(path("plain/skin.bmp"), path("game/skin.bmp"));
-  text_assign(extraction_file, base_ + "game/scratch/temp.tmp");
+  text_assign(file_state.extraction_file, base_ + "game/scratch/temp.tmp");
   resources_packed = true;
 
   element(0, "game/box.x", 0);

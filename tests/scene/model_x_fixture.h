@@ -134,11 +134,11 @@ class ModelXFixture : public ModelFixture {
     model_scene_.slot_frame = model_x_test::slot_frame;
     model_scene_.animation_set_add = model_x_test::animation_set_add;
     saved_packed_ = resources_packed;
-    saved_extraction_ = extraction_file;
+    saved_extraction_ = file_state.extraction_file;
   }
   void TearDown() override {
     resources_packed = saved_packed_;
-    extraction_file = saved_extraction_;
+    file_state.extraction_file = saved_extraction_;
     model_textures_reset();
     for (RmFrame*& f : scene_.slots) rm_release(f);
     for (RmAnimationSet*& s : scene_.sets) rm_release(s);

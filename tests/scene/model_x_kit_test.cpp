@@ -38,11 +38,11 @@ TEST_F(KitModels, TheDefaultModelIsALitCubeOfOneMetre) {
 }
 
 TEST_F(KitModels, EditorMarkersAreWhiteUnitMeshesSeenFromOutside) {
-  const TextValue saved = data_folder;
-  text_assign(data_folder, kit("data/"));
+  const TextValue saved = file_state.data_folder;
+  text_assign(file_state.data_folder, kit("data/"));
   RmFrame* frames[3] = {};
   editor_markers_load(rm_, scene_.main, frames);
-  data_folder = saved;
+  file_state.data_folder = saved;
 
   const int faces[3] = {12 * 12, 3 * 48 * 12, 3 * 12};  // bars of 12 triangles each
   const int w = 64, h = 64;

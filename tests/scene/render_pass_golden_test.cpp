@@ -64,7 +64,7 @@ TEST_F(RenderPassGolden, TheKitVisualTexturedAndLit) {
 }
 
 TEST_F(RenderPassGolden, LinearFogTowardsTheBackgroundColour) {
-  quality_word |= 0x10;  // FOG EFFECT
+  config_state.quality_word |= 0x10;  // FOG EFFECT
   set_background(0xFF8090A0u);
   scene_settings.fog_start = 3 * 512;
   scene_settings.fog_end = 12 * 512;
@@ -115,7 +115,7 @@ TEST_F(RenderPassGolden, TwoCamerasDrawTheSceneIntoTheirOwnViewports) {
 }
 
 TEST_F(RenderPassGolden, TheHoodIsDrawnBehindTheSceneInsteadOfTheCameraFill) {
-  quality_word |= 0x100;  // 3D BACKGROUND (with NORMAL DISPLAY)
+  config_state.quality_word |= 0x100;  // 3D BACKGROUND (with NORMAL DISPLAY)
   set_background(0xFFF800F8u);
   put("bckgrnds/sky.bmp", test_support::read_file(test_support::kit_folder() + "bckgrnds/bkgr001_.bmp"));
   text_assign(scene_settings.background_image, base_ + "bckgrnds/sky.bmp");
@@ -138,7 +138,7 @@ TEST_F(RenderPassGolden, TheHoodIsDrawnBehindTheSceneInsteadOfTheCameraFill) {
 }
 
 TEST_F(RenderPassGolden, FogSetWithTheStartBeyondTheEndMakesASharpEdgeAtTheEnd) {
-  quality_word |= 0x10;
+  config_state.quality_word |= 0x10;
   set_background(0xFF406080u);
   camera(0, 0, 160, 120);
   visual(colour_cube(255, 128, 0, 1), -0.8f, 0, 4);   // unlit flat: one exact colour

@@ -53,14 +53,14 @@ TEST(ResourceFiles, PackedResourcesAreUnscrambledIntoTheExtractionFile) {
   const std::string dir = temp_folder();
   write_file(dir + "plain.pcx", "PICTURE DATA");
   scrambled_copy(make_text(dir + "plain.pcx"), make_text(dir + "packed.pcx"));
-  const TextValue saved = extraction_file;
-  text_assign(extraction_file, dir + "temp.tmp");
+  const TextValue saved = file_state.extraction_file;
+  text_assign(file_state.extraction_file, dir + "temp.tmp");
   resources_packed = true;
   EXPECT_EQ(text_string(map_resource_name(make_text(dir + "packed.pcx"))), dir + "temp.tmp");
   EXPECT_EQ(read_file(dir + "temp.tmp"), "PICTURE DATA");
   resources_packed = false;
   EXPECT_EQ(text_string(map_resource_name(make_text(dir + "packed.pcx"))), dir + "packed.pcx");
-  extraction_file = saved;
+  file_state.extraction_file = saved;
 }
 
 TEST(ResourceFiles, DeleteMatchingFilesKeepsFoldersAndOtherNames) {

@@ -64,14 +64,14 @@ class SceneGraphTest : public ModelFixture {
     pixel_format_set(11, 5, 0);
     saved_data_fill_ = data_area_fill;
     data_area_fill = 0;
-    saved_quality_ = quality_word;
-    saved_mode_ = display_mode_code;
+    saved_quality_ = config_state.quality_word;
+    saved_mode_ = config_state.display_mode_code;
     saved_last_ = element_last;
     saved_count_ = resource_count;
     saved_settings_ = scene_settings;
     // Normal display, no sound, no 3D background; 640 x 480.
-    quality_word = 0x4;
-    display_mode_code = 1;
+    config_state.quality_word = 0x4;
+    config_state.display_mode_code = 1;
     element_last = -1;
     resource_count = 0;
     scene_settings.fog_start = 10240;
@@ -88,8 +88,8 @@ class SceneGraphTest : public ModelFixture {
     for (int32_t i = 0; i <= element_last && i < kElements; ++i) element_table[i].len = 0;
     EXPECT_EQ(rm_live_objects(), live_before_) << "every scene object is released";
     data_area_fill = saved_data_fill_;
-    quality_word = saved_quality_;
-    display_mode_code = saved_mode_;
+    config_state.quality_word = saved_quality_;
+    config_state.display_mode_code = saved_mode_;
     element_last = saved_last_;
     resource_count = saved_count_;
     scene_settings = saved_settings_;

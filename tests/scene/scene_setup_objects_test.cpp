@@ -40,7 +40,7 @@ TEST_F(SceneGraphTest, DeviceAndRootScenesFollowTheQualityWordAndTheSettings) {
   set_background(0xFF204060u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quality);
-    quality_word = c.quality;
+    config_state.quality_word = c.quality;
     scene_setup();
     const SceneGraph& g = scene_graph;
     EXPECT_EQ(rm_device_dither(g.device), c.dither);
@@ -87,7 +87,7 @@ TEST_F(SceneGraphTest, CameraViewportsTakeTheDisplayScaleClosenessAndClipDistanc
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " closeness " << c.closeness);
     element_last = -1;
     resource_count = 0;
-    display_mode_code = c.mode;
+    config_state.display_mode_code = c.mode;
     scene_settings.closeness_factor = c.closeness;
     const ElementState& cam = camera(10, 20, 300, 200, -480);
     scene_setup();
@@ -156,7 +156,7 @@ TEST_F(SceneGraphTest, FlatShapeTexturesAreSquareDecalsThatNeverReadPastThePictu
   const int32_t shared_slot = resource_count++;
   load_flat_shape(path("flats/f0.pcx"), shared_slot, 1);
   const ElementState& shared = element_at_slot(shared_slot);
-  quality_word |= 0x80;  // HIGH QUALITY TEXTURES
+  config_state.quality_word |= 0x80;  // HIGH QUALITY TEXTURES
   scene_setup();
   const SceneGraph& g = scene_graph;
 
@@ -256,13 +256,13 @@ TEST_F(SceneGraphTest, TheElementRoutinesPickThroughTheSceneTheSetUpHandsThem) {
   scene_frame_update();
   const Routine pick = routine("visual_picked_get");
   // (1, 0, 5) is 32 pixels right of the centre of a 160-pixel view with field 0.5.
-  mouse_x = 112;
-  mouse_y = 60;
+  input_state.mouse_x = 112;
+  input_state.mouse_y = 60;
   EXPECT_EQ(pick(0, 0, 0, 0, 0), int32_t(element_ref(2)));
-  mouse_x = 80;
+  input_state.mouse_x = 80;
   EXPECT_EQ(pick(0, 0, 0, 0, 0), 0);
   scene_teardown();
-  mouse_x = 112;
+  input_state.mouse_x = 112;
   EXPECT_EQ(pick(0, 0, 0, 0, 0), 0) << "nothing is picked once the scene is gone";
   (void)right;
 }
@@ -496,7 +496,7 @@ TEST_F(SceneGraphTest, TheUpdateFillsCameraAndBackgroundRectanglesOnTheBackBuffe
   // In the 800 x 600 modes the camera block is scaled; the background's
   // record rectangle was scaled when its state was filled.
   scene_teardown();
-  display_mode_code = 4;
+  config_state.display_mode_code = 4;
   scene_setup();
   clear_back();
   scene_frame_update();
@@ -531,7 +531,7 @@ TEST_F(SceneGraphTest, FogClipAndColourInstructionsChangeTheSettingsAndTheScenes
     EXPECT_EQ(rm_frame_scene_fog_color(s), 0xFFF88000u);
     EXPECT_EQ(rm_frame_scene_background(s), 0xFFF88000u);
   }
-  display_mode_code = 16;
+  config_state.display_mode_code = 16;
   EXPECT_EQ(routine("display_mode")(0, 0, 0, 0, 0), 16);
 }
 

@@ -40,7 +40,7 @@ class ElementSounds : public ::testing::Test {
     // The listener's orientation turns with the sine table.
     static bool tables = false;
     if (!tables) {
-      text_assign(data_folder, test_support::kit_folder() + "data/");
+      text_assign(file_state.data_folder, test_support::kit_folder() + "data/");
       math_tables_load();
       tables = true;
     }

@@ -12,7 +12,7 @@
 namespace {
 
 void load_tables() {
-  text_assign(data_folder, test_support::kit_folder() + "data/");
+  text_assign(file_state.data_folder, test_support::kit_folder() + "data/");
   math_tables_load();
 }
 

@@ -28,8 +28,8 @@ inline int32_t ref(int i) { return int32_t(element_ref(i)); }
 // the kit's data folder and math tables, no scene.
 inline void clean_world(int32_t last) {
   static bool tables = false;
-  text_assign(base_folder, test_support::kit_folder());
-  text_assign(data_folder, test_support::kit_folder() + "data/");
+  text_assign(file_state.base_folder, test_support::kit_folder());
+  text_assign(file_state.data_folder, test_support::kit_folder() + "data/");
   if (!tables) math_tables_load();
   tables = true;
   std::memset(element_states(), 0, sizeof(ElementState) * kElements);

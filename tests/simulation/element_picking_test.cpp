@@ -24,19 +24,19 @@ class PickingRoutines : public ::testing::Test {
  protected:
   void SetUp() override {
     element_test::clean_world(9);
-    overlay_project_running = true;
+    ui_state.overlay_project_running = true;
   }
   void TearDown() override {
-    overlay_project_running = false;
-    ::mouse_x = ::mouse_y = 0;
+    ui_state.overlay_project_running = false;
+    input_state.mouse_x = input_state.mouse_y = 0;
   }
 };
 
 std::string fixture(const std::string& name) { return test_support::fixtures_folder() + "pictures/" + name; }
 
 void point_at(int x, int y) {
-  ::mouse_x = x;
-  ::mouse_y = y;
+  input_state.mouse_x = x;
+  input_state.mouse_y = y;
 }
 
 constexpr uint16_t kBackground = 0x1234;

@@ -141,8 +141,8 @@ TEST_F(InputRoutines, MouseAndAnyInput) {
   }
   routines::mouse_set(30, 40, 0, 0, 0);
   pump_messages();
-  EXPECT_EQ(::mouse_x, 30);
-  EXPECT_EQ(::mouse_y, 40);
+  EXPECT_EQ(input_state.mouse_x, 30);
+  EXPECT_EQ(input_state.mouse_y, 40);
 }
 
 }  // namespace

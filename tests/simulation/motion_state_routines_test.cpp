@@ -110,7 +110,7 @@ TEST_F(MotionState, IntegrationSteps) {
 }
 
 TEST_F(MotionState, RandomPositionXz) {
-  text_assign(data_folder, test_support::kit_folder() + "data/");
+  text_assign(file_state.data_folder, test_support::kit_folder() + "data/");
   math_tables_load();
   ElementState& s = element_state(0);
   s.position[1] = 77;

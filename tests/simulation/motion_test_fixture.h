@@ -26,7 +26,7 @@ class MotionTest : public ::testing::Test {
   void SetUp() override {
     static bool loaded = false;
     if (!loaded) {
-      text_assign(data_folder, test_support::kit_folder() + "data/");
+      text_assign(file_state.data_folder, test_support::kit_folder() + "data/");
       math_tables_load();
       loaded = true;
     }

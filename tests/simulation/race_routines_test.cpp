@@ -35,7 +35,7 @@ void add_gate(double x1, double z1, double x2, double z2) {
 class Race : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    text_assign(data_folder, test_support::kit_folder() + "data/");
+    text_assign(file_state.data_folder, test_support::kit_folder() + "data/");
     math_tables_load();
   }
   void SetUp() override {

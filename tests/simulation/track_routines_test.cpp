@@ -349,7 +349,7 @@ void pass(int elements) {
 }
 
 TEST_F(Track, ABrainRecordsAPathThatAnotherBrainRetracesFromTheSavedFile) {
-  text_assign(data_folder, test_support::kit_folder() + "data/");
+  text_assign(file_state.data_folder, test_support::kit_folder() + "data/");
   math_tables_load();
   constexpr int kTics = 40;
   const std::string recorder = write_brain(folder, "record.brn",

@@ -162,7 +162,7 @@ TEST(AnimationRenamer, StartsAtTheCurrentFlatShapesPicture) {
   test_support::write_file(s.folder + "shape/gold.pcx", "g");
   text_assign(curpaths_line(kCurpathsAnimation), s.folder + "elsewhere/aaa.pcx");
   tool_test::set_records({tool_test::make_record({{kFieldType, "2"}, {kFieldAspect, s.folder + "shape/gold.pcx"}})});
-  dispatcher_current_element = 0;
+  dispatcher_state.current_element = 0;
   animation_renamer();
   EXPECT_EQ(folder_files(s.folder + "shape/"), (Files{{"ring.pcx", "g"}}));
   EXPECT_EQ(folder_files(s.folder + "elsewhere/"), (Files{{"aaa.pcx", "a"}}));

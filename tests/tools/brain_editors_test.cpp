@@ -241,10 +241,10 @@ class BrainEditor : public ::testing::Test {
   void SetUp() override {
     text_editor_position = TextEditorPosition{};
     text_assign(brain_save_as_name, "");
-    for (TextValue& line : curpaths_lines) text_assign(line, "");
+    for (TextValue& line : settings_files.curpaths_lines) text_assign(line, "");
   }
   void TearDown() override {
-    for (TextValue& line : curpaths_lines) text_assign(line, "");
+    for (TextValue& line : settings_files.curpaths_lines) text_assign(line, "");
   }
 };
 

@@ -26,7 +26,7 @@ using tool_test::ToolSession;
 // pixels, 2 pixels from the left edge.
 void six_elements() {
   // The kit's visuals name their models relative to the kit folder.
-  text_assign(base_folder, kit());
+  text_assign(file_state.base_folder, kit());
   tool_test::set_records({
       make_record({{kFieldName, "Camera"}, {kFieldAspect, kit() + "cameras/default_.03d"}}),
       make_record({{kFieldName, "Car"}, {kFieldType, "11"}, {kFieldAspect, kit() + "visuals/default_.v3d"}}),
@@ -72,7 +72,7 @@ TEST(CollisionEditor, APairReadsTheSameBothWaysInTheSavedFile) {
   six_elements();
   channel(4, 1) = 9;  // a stale byte below the diagonal is overwritten
   collision_editor();
-  text_assign(base_folder, s.folder);
+  text_assign(file_state.base_folder, s.folder);
   const std::string project = s.folder + "pair.prj";
   ASSERT_EQ(project_save(make_text(project)), 1);
   const std::string col = test_support::read_file(s.folder + "pair.col");

@@ -35,9 +35,9 @@ struct ExplodeSession : ToolSession {
     math_tables_load();
     std::filesystem::create_directories(folder + "data");
     std::filesystem::create_directories(folder + "brains");
-    text_assign(data_folder, folder + "data/");
+    text_assign(file_state.data_folder, folder + "data/");
   }
-  ~ExplodeSession() { text_assign(data_folder, tool_test::kit() + "data/"); }
+  ~ExplodeSession() { text_assign(file_state.data_folder, tool_test::kit() + "data/"); }
 };
 
 using Vec = std::array<double, 3>;

@@ -63,11 +63,11 @@ TEST(ProjectBrowser, KeysAndButtonsPageAndChangeKits) {
   for (const Case& c : cases) {
     ToolSession s(c.script);
     three_kits(s.folder);
-    kelpo_ini.kit_index = c.kit;
-    kelpo_ini.kit_page = c.page;
+    settings_files.kelpo_ini.kit_index = c.kit;
+    settings_files.kelpo_ini.kit_page = c.page;
     EXPECT_EQ(text_string(project_browser()), "") << c.what;
-    EXPECT_EQ(kelpo_ini.kit_index, c.expected_kit) << c.what;
-    EXPECT_EQ(kelpo_ini.kit_page, c.expected_page) << c.what;
+    EXPECT_EQ(settings_files.kelpo_ini.kit_index, c.expected_kit) << c.what;
+    EXPECT_EQ(settings_files.kelpo_ini.kit_page, c.expected_page) << c.what;
   }
 }
 
@@ -142,8 +142,8 @@ TEST(ProjectBrowser, Descriptions) {
 TEST(ProjectBrowser, Picture) {
   ToolSession s("5 mouse 300 100 0\n");
   three_kits(s.folder);
-  kelpo_ini.kit_index = 2;
-  kelpo_ini.kit_page = 1;
+  settings_files.kelpo_ini.kit_index = 2;
+  settings_files.kelpo_ini.kit_page = 1;
   project_browser();
   tool_test::expect_golden(last_screen().data(), "project_browser_gamma_2");
   ToolSession first("5 mouse 300 100 0\n");

@@ -107,8 +107,8 @@ TEST(SaveFaults, AFailedSaveKeepsTheOldFilesAndTellsTheUser) {
       math_tables_load();
       std::filesystem::create_directories(s.folder + "data");
       std::filesystem::create_directories(s.folder + "brains");
-      const TextValue kit_data = data_folder;
-      text_assign(data_folder, s.folder + "data/");
+      const TextValue kit_data = file_state.data_folder;
+      text_assign(file_state.data_folder, s.folder + "data/");
       c.prepare(s.folder);
       std::vector<std::string> old;
       for (const std::string& k : c.kept) {
@@ -121,7 +121,7 @@ TEST(SaveFaults, AFailedSaveKeepsTheOldFilesAndTellsTheUser) {
         write_file(s.folder + k, old.back());
       }
       const test_support::FaultRun run = test_support::run_with_write_fault(fault, [&] { return c.save(s.folder); });
-      data_folder = kit_data;
+      file_state.data_folder = kit_data;
       ASSERT_TRUE(run.exited) << run.output;
       EXPECT_EQ(run.code, 0) << "the save reported success";
       EXPECT_NE(run.output.find(c.message), std::string::npos) << "the user was not told:\n" << run.output;

@@ -23,7 +23,7 @@ void recorded(const ToolSession& s) {
   std::filesystem::create_directories(s.folder + "tracks");
   test_support::write_file(s.folder + "data/currtrck.i3d", kRecording);
   test_support::write_file(s.folder + "tracks/lap1.i3d", "old track");
-  text_assign(track_path, s.folder + "tracks/default_.i3d");
+  text_assign(settings_files.track_path, s.folder + "tracks/default_.i3d");
 }
 
 TEST(SaveRecordedTrack, SavesUnderTheTypedName) {
@@ -56,7 +56,7 @@ TEST(SaveRecordedTrack, TheNameBoxStartsWithTheTrackPathsName) {
   save_recorded_track();
   EXPECT_EQ(test_support::read_file(s.folder + "tracks/default_.i3d"), "") << "the '_' is not part of a name";
   EXPECT_EQ(test_support::read_file(s.folder + "tracks/default.i3d"), kRecording);
-  EXPECT_EQ(text_string(track_path), s.folder + "tracks/default.i3d");
+  EXPECT_EQ(text_string(settings_files.track_path), s.folder + "tracks/default.i3d");
 }
 
 TEST(SaveRecordedTrack, Picture) {
@@ -68,7 +68,7 @@ TEST(SaveRecordedTrack, Picture) {
 
 TEST(SaveRecordedTrack, WithoutARecordingNothingIsAsked) {
   ToolSession s("5 key enter\n");
-  text_assign(track_path, s.folder + "tracks/default_.i3d");
+  text_assign(settings_files.track_path, s.folder + "tracks/default_.i3d");
   save_recorded_track();
   EXPECT_FALSE(std::filesystem::exists(s.folder + "tracks"));
 }

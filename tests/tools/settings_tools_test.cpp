@@ -58,11 +58,11 @@ TEST(QualitySettings, ScriptedMenuReachesQualityDat) {
   const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "quality_tool";
   std::filesystem::create_directories(dir);
   ToolSession s("5 key f3\n15 key f9\n25 key f9\n35 key f10\n45 key f1\n55 key f3\n65 key f3\n75 key esc\n");
-  quality_word = 3;
+  config_state.quality_word = 3;
   quality_settings_tool();
-  EXPECT_EQ(quality_word, 0x0C09u) << "filtering on, sound HIGH, mixing NORMAL, device 3 stepped to 1";
+  EXPECT_EQ(config_state.quality_word, 0x0C09u) << "filtering on, sound HIGH, mixing NORMAL, device 3 stepped to 1";
   tool_test::expect_golden(last_screen().data(), "quality_settings_menu");
-  text_assign(base_folder, dir.string() + "/");
+  text_assign(file_state.base_folder, dir.string() + "/");
   quality_write();
   std::ifstream in(dir / "quality.dat", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -234,13 +234,13 @@ TEST(DisplayConfiguration, MenuStepsModeWindowAndQuality) {
   // F1 twice: 640 x 480 -> 800 x 600 -> 1024 x 768; F2: full screen; F4:
   // the display entry (bit 2).
   ToolSession s("5 key f1\n15 key f1\n25 key f2\n35 key f4\n45 key esc\n");
-  text_assign(base_folder, dir.string() + "/");
+  text_assign(file_state.base_folder, dir.string() + "/");
   std::filesystem::remove(dir / "dsplmode.dat");
-  display_mode_mask = 1 | 4 | 16;
-  runmode.parameter[0] = 0;
-  quality_word = 0;
+  config_state.display_mode_mask = 1 | 4 | 16;
+  config_state.runmode.parameter[0] = 0;
+  config_state.quality_word = 0;
   display_configuration_task();
-  EXPECT_EQ(quality_word, 4u);
+  EXPECT_EQ(config_state.quality_word, 4u);
   auto bytes = [&](const char* name) {
     std::ifstream in(dir / name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

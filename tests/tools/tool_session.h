@@ -25,7 +25,7 @@ class ToolSession : public widget_test::WidgetSession {
     for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
     element_last = -1;
     area_clear(Area::collision_table);
-    kelpo_ini = KelpoIni{};
+    settings_files.kelpo_ini = KelpoIni{};
     // As in the engine: the boxes answer through the script's answers.
     widgets_install_hooks();
   }

@@ -224,9 +224,9 @@ TEST(VirtualEditor, TheStandAlonePlayerNeverEdits) {
   text_assign(element_table[0], kCamera);
   text_assign(element_table[1], kVisual);
   element_state(1).position[0] = 1024000;
-  standalone_player = true;
+  dispatcher_state.standalone_player = true;
   virtual_editor();
-  standalone_player = false;
+  dispatcher_state.standalone_player = false;
   EXPECT_EQ(text_string(field_get(element_table[1], 5, '|')), "0.000") << "nothing was written back";
 }
 

@@ -54,7 +54,7 @@ struct EditorSession : tool_test::ToolSession {
     std::filesystem::create_directories(folder + "visuals");
     std::filesystem::create_directories(folder + "images");
     std::filesystem::create_directories(folder + "3dsfiles");
-    text_assign(data_folder, folder + "data/");
+    text_assign(file_state.data_folder, folder + "data/");
     picture_browser_page = 0;
     for (const char* f : {"visuals/default_.v3d", "visuals/default_.3ds", "images/default_.bmp", "data/error.bmp",
                           "3dsfiles/default_.3ds"})
@@ -69,7 +69,7 @@ struct EditorSession : tool_test::ToolSession {
   ~EditorSession() {
     g_taken = nullptr;
     g_tics = nullptr;
-    text_assign(data_folder, tool_test::kit() + "data/");
+    text_assign(file_state.data_folder, tool_test::kit() + "data/");
   }
   const uint8_t* at(int tic) {
     auto it = taken.find(tic);

@@ -467,7 +467,7 @@ TEST(PictureBrowser, EachKindListsItsFilesWithItsPreview) {
   for (const Case& c : cases) {
     BrowserSession s("60 key esc\n", {40});
     // Visuals name their parts under the kit folder.
-    text_assign(base_folder, kit);
+    text_assign(file_state.base_folder, kit);
     const std::string folder = s.folder + "kind/";
     int n = 0;
     for (const std::string& f : c.files) {

@@ -54,7 +54,7 @@ TEST(InputBox, LastScancodeTellsEscFromEnter) {
   for (const Case& c : cases) {
     WidgetSession s(c.script);
     EXPECT_EQ(text_string(input_box(400, "", "Name")), "ab");
-    EXPECT_EQ(key_scancode, c.scancode) << c.script;
+    EXPECT_EQ(input_state.key_scancode, c.scancode) << c.script;
   }
   // Widths no screen has are survived.
   for (int32_t width : {INT32_MIN, -5, 0, INT32_MAX}) {
@@ -92,7 +92,7 @@ TEST(InputBox, MouseMovesTheCaretAndTheCloseBoxEndsIt) {
     WidgetSession s(c.script);
     EXPECT_EQ(text_string(input_box(400, "Hello", "Name")), c.answer) << c.what;
     EXPECT_GE(automation_tic(), c.ended_at) << c.what;
-    EXPECT_EQ(mouse_buttons, 0u) << c.what;
+    EXPECT_EQ(input_state.mouse_buttons, 0u) << c.what;
   }
 }
 

@@ -103,7 +103,7 @@ TEST(Question, ClicksOnAButtonAnswerAndElsewhereDoNot) {
     WidgetSession s(c.script);
     EXPECT_EQ(message_box(kQuestion, "YES", "NO"), c.answer) << c.what;
     EXPECT_GE(automation_tic(), c.decided_at) << c.what;
-    EXPECT_EQ(mouse_buttons, 0u) << c.what << ": the box waits for the release before it returns";
+    EXPECT_EQ(input_state.mouse_buttons, 0u) << c.what << ": the box waits for the release before it returns";
   }
 }
 
@@ -180,20 +180,20 @@ TEST(Notice, ReturnsAtOnceAndHidesThePointerUntilClosed) {
   const int32_t tic = automation_tic();
   EXPECT_EQ(message_box("Compilation in progress...", "", ""), 0);
   EXPECT_LE(automation_tic(), tic + 2) << "no waiting for input";
-  EXPECT_TRUE(pointer_hidden);
+  EXPECT_TRUE(ui_state.pointer_hidden);
   EXPECT_FALSE(canvas_blank()) << "the notice stays on the canvas";
   EXPECT_TRUE(key_ring_empty());
 
   // Work going on presents the canvas: the pointer stays away.
-  mouse_x = 320;
-  mouse_y = 240;
+  input_state.mouse_x = 320;
+  input_state.mouse_y = 240;
   const uint8_t under = canvas_pixels()[241 * 640 + 321];
   canvas_present();
   EXPECT_EQ(front_at(321, 241), global_pixel_table()[under]);
 
   // The closing call: the flag, the canvas and the screen are cleared.
   EXPECT_EQ(message_box("", "", ""), 0);
-  EXPECT_FALSE(pointer_hidden);
+  EXPECT_FALSE(ui_state.pointer_hidden);
   EXPECT_TRUE(canvas_blank());
   EXPECT_TRUE(front_blank());
   canvas_present();
@@ -218,7 +218,7 @@ TEST(Notice, PicturesWithAndWithoutBars) {
     // outside the canvas.
     WidgetSession s;
     message_box(std::string(120, 'W') + "|" + std::string(200, 'M'), "", "");
-    EXPECT_TRUE(pointer_hidden);
+    EXPECT_TRUE(ui_state.pointer_hidden);
     message_box(std::string(300, 'W'), "", "");
     message_box("", "", "");
   }
@@ -236,10 +236,10 @@ TEST(MessageHooks, EngineBoxesBecomeWidgetQuestionsAndNotices) {
   EXPECT_EQ(user_message("Continue?", "CONTINUE|ABORT"), 2);
 
   status_notice("Loading data, please wait...");
-  EXPECT_TRUE(pointer_hidden);
+  EXPECT_TRUE(ui_state.pointer_hidden);
   EXPECT_FALSE(canvas_blank());
   status_notice_close();
-  EXPECT_FALSE(pointer_hidden);
+  EXPECT_FALSE(ui_state.pointer_hidden);
   EXPECT_TRUE(canvas_blank());
 }
 
@@ -254,7 +254,7 @@ TEST(MessageHooks, HeadlessBoxesAreLoggedAndAnsweredByTheScript) {
   EXPECT_EQ(message_box("Done", " OK ", " OK "), 1) << "the script has no more answers: the first button";
   EXPECT_EQ(user_message("'car' brain ERROR!|x", " OK "), 1);
   message_box("Compilation in progress...", "", "");
-  EXPECT_TRUE(pointer_hidden);
+  EXPECT_TRUE(ui_state.pointer_hidden);
   message_box("", "", "");
   status_notice("Loading data, please wait...");
   status_notice_close();
@@ -274,9 +274,9 @@ TEST(MessageHooks, WidgetHooksUnderAnAutomatedRunDoNotCallThemselves) {
   set_status_notice_hook(widget_notice_hook);
   EXPECT_EQ(user_message("Continue?", "CONTINUE|ABORT"), 1);
   status_notice("Loading data, please wait...");
-  EXPECT_TRUE(pointer_hidden);
+  EXPECT_TRUE(ui_state.pointer_hidden);
   status_notice_close();
-  EXPECT_FALSE(pointer_hidden);
+  EXPECT_FALSE(ui_state.pointer_hidden);
 }
 
 TEST(MessageHooks, InputBoxAndMenuAreLoggedToo) {

@@ -55,7 +55,7 @@ TEST(OptionMenu, FunctionKeysEscAndClicks) {
     WidgetSession s(c.script);
     EXPECT_EQ(option_menu(kChoices), c.answer) << c.what;
     EXPECT_GE(automation_tic(), c.decided_at) << c.what;
-    EXPECT_EQ(mouse_buttons, 0u) << c.what;
+    EXPECT_EQ(input_state.mouse_buttons, 0u) << c.what;
   }
 }
 

@@ -56,9 +56,9 @@ class OverlayTest : public ::testing::Test {
     pixel_format_set(11, 5, 0);
     std::memset(element_states(), 0, kElements * kRecordSize);
     std::memset(resource_entries(), 0, 16 * kResourceEntrySize);
-    overlay_project_running = false;
-    sprite_clipping = true;
-    sprite_flash_element = -1;
+    ui_state.overlay_project_running = false;
+    ui_state.sprite_clipping = true;
+    ui_state.sprite_flash_element = -1;
   }
   StripFixture fixture;
   CounterState counter(int32_t value, int32_t divisor, int32_t point = 0, bool sign = false) {
@@ -198,14 +198,14 @@ TEST_F(OverlayTest, SpritesClipToTheirRectangleOrTheScreen) {
   EXPECT_EQ(read_pixel(11, 20), 255);
   EXPECT_EQ(read_pixel(12, 21), 255);
 
-  sprite_clipping = false;
+  ui_state.sprite_clipping = false;
   TestSurface t(640, 480, 7);
   draw_span_sprite(1, t.surface());
   EXPECT_EQ(t.at(13, 20), 103);
   EXPECT_EQ(t.at(10, 22), 104);
   // While a project runs, the sprite's own rectangle always clips and the
   // canvas is left alone.
-  overlay_project_running = true;
+  ui_state.overlay_project_running = true;
   canvas_clear();
   TestSurface u(640, 480, 7);
   draw_span_sprite(1, u.surface());
@@ -218,7 +218,7 @@ TEST_F(OverlayTest, SpritesFlashAndBlend) {
   ElementState& e = sprite_element(1, 3, 10, 20);
   e.dimension[2] = 639;
   e.dimension[3] = 479;
-  sprite_flash_element = 1;
+  ui_state.sprite_flash_element = 1;
   TestSurface s(640, 480, 7);
   draw_span_sprite(1, s.surface());
   const uint16_t first = s.at(11, 20);
@@ -227,7 +227,7 @@ TEST_F(OverlayTest, SpritesFlashAndBlend) {
   draw_span_sprite(1, s.surface());
   EXPECT_EQ(s.at(11, 20), first == 100 ? 355 : 100);
 
-  sprite_flash_element = -1;
+  ui_state.sprite_flash_element = -1;
   e.flags |= 0x20;  // translucent
   TestSurface t(640, 480, 0);
   draw_span_sprite(1, t.surface());
@@ -258,14 +258,14 @@ TEST_F(OverlayTest, PassDrawsActiveCountersAndSpritesAndTakesTheCameraAngles) {
   sprite_element(3, 3, 300, 300);  // beyond the last element given
 
   TestSurface s(640, 480, 7);
-  overlay_project_running = true;
+  ui_state.overlay_project_running = true;
   overlay_pass_to(s.surface(), 2);
   EXPECT_EQ(glyphs_on(s, 200, 100, 2), (std::vector<int>{5, 6}));
   EXPECT_EQ(s.at(11, 20), 7);
   EXPECT_EQ(s.at(301, 300), 7);
-  EXPECT_EQ(camera_angles[0], kFullTurn - 100);
-  EXPECT_EQ(camera_angles[1], 1);
-  EXPECT_EQ(camera_angles[2], 0);
+  EXPECT_EQ(ui_state.camera_angles[0], kFullTurn - 100);
+  EXPECT_EQ(ui_state.camera_angles[1], 1);
+  EXPECT_EQ(ui_state.camera_angles[2], 0);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class KitPanels : public ::testing::Test {
  protected:
   void SetUp() override {
     canvas_init();
-    text_assign(data_folder, test_support::kit_folder() + "data/");
+    text_assign(file_state.data_folder, test_support::kit_folder() + "data/");
     panels_load();
   }
 };

@@ -46,8 +46,8 @@ TEST_F(PcxTest, OddWidthThreeHasFourCodeBytesPerRowAndRowsThreeApart) {
   file.append(reinterpret_cast<const char*>(kGreys.data()), 768);
   std::vector<uint8_t> out(6 + 768, 0xEE);
   EXPECT_EQ(decode(file, out.data(), kPcxPalette, uint32_t(out.size())), 6);
-  EXPECT_EQ(pcx_width, 3);
-  EXPECT_EQ(pcx_height, 2);
+  EXPECT_EQ(ui_state.pcx_width, 3);
+  EXPECT_EQ(ui_state.pcx_height, 2);
   const std::vector<uint8_t> expected = {1, 2, 3, 4, 5, 6};
   EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 6), expected);
   EXPECT_EQ(out[6], 0) << "the palette follows the six pixels";
@@ -120,10 +120,10 @@ TEST_F(PcxTest, UnreadablePicturesGiveOnePixelOfIndexZero) {
   for (const Case& c : cases) {
     uint8_t out[64];
     std::memset(out, 0xEE, sizeof out);
-    pcx_width = pcx_height = 77;
+    ui_state.pcx_width = ui_state.pcx_height = 77;
     EXPECT_EQ(decode(c.file, out, kPcxCube, c.capacity), 1) << c.what;
-    EXPECT_EQ(pcx_width, 1) << c.what;
-    EXPECT_EQ(pcx_height, 1) << c.what;
+    EXPECT_EQ(ui_state.pcx_width, 1) << c.what;
+    EXPECT_EQ(ui_state.pcx_height, 1) << c.what;
     EXPECT_EQ(out[0] | out[1] | out[2] | out[3], 0) << c.what;
   }
   // A missing file through the file layer.
@@ -148,10 +148,10 @@ TEST_F(PcxTest, LoadAndSizeThroughFiles) {
   std::vector<uint8_t> px(5 * 3);
   for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 17);
   test_support::write_file(dir + "p.pcx", pcx(5, 3, px, kGreys, 0xFF));
-  pcx_width = pcx_height = 0;
+  ui_state.pcx_width = ui_state.pcx_height = 0;
   EXPECT_EQ(pcx_size(make_text(dir + "p.pcx")), 15);
-  EXPECT_EQ(pcx_width, 5);
-  EXPECT_EQ(pcx_height, 3);
+  EXPECT_EQ(ui_state.pcx_width, 5);
+  EXPECT_EQ(ui_state.pcx_height, 3);
   std::vector<uint8_t> out(15 + 768);
   EXPECT_EQ(pcx_load(make_text(dir + "p.pcx"), out.data(), kPcxPalette, uint32_t(out.size())), 15);
   EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 15), px);
@@ -195,7 +195,7 @@ TEST_F(PcxTest, FilesWrittenByOtherProgramsMatchTheirTwins) {
     std::vector<uint8_t> out(size_t(twin.width) * twin.height + 768);
     const int32_t n = pcx_load(make_text(dir + name + ".pcx"), out.data(), kPcxPalette, uint32_t(out.size()));
     ASSERT_EQ(n, twin.width * twin.height) << name;
-    ASSERT_EQ(pcx_width, twin.width) << name;
+    ASSERT_EQ(ui_state.pcx_width, twin.width) << name;
     const uint8_t* palette = out.data() + n;
     int wrong = 0;
     for (int i = 0; i < n; ++i)

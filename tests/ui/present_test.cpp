@@ -35,7 +35,7 @@ class PresentTest : public ::testing::Test {
       for (int x = 0; x < kCanvasWidth; ++x) canvas_row(y)[x] = uint8_t((x + y) % 7 + 2);
     std::memset(panel_pixels(), 0, 16384);
     set_pointer_image();
-    pointer_hidden = false;
+    ui_state.pointer_hidden = false;
   }
   void TearDown() override { ui_display_set(UiDisplay{}); }
   static std::vector<uint8_t> snapshot() { return std::vector<uint8_t>(canvas_pixels(), canvas_pixels() + kCanvasBytes); }
@@ -96,7 +96,7 @@ TEST_F(PresentTest, HiddenPointerAndPlainPresentDrawNoPointer) {
 
   canvas_present_plain();
   EXPECT_NE(front.at(55, 65), red);
-  EXPECT_FALSE(pointer_hidden) << "the flag is restored";
+  EXPECT_FALSE(ui_state.pointer_hidden) << "the flag is restored";
   canvas_present();
   EXPECT_EQ(front.at(55, 65), red);
   EXPECT_EQ(Fake::locks, 2);

@@ -60,7 +60,7 @@ class WidgetSession : public HeadlessSession {
  public:
   explicit WidgetSession(const std::string& script = "", HostIni ini = HostIni{}) : HeadlessSession(script, ini) {
     ++sessions_alive();
-    text_assign(data_folder, test_support::kit_data_view());
+    text_assign(file_state.data_folder, test_support::kit_data_view());
     canvas_init();
     panels_load();
     fonts_forget();
@@ -68,7 +68,7 @@ class WidgetSession : public HeadlessSession {
     display_create(640, 480);
     ui_display_set(test_display());
     controls_clear();
-    pointer_hidden = false;
+    ui_state.pointer_hidden = false;
     last_screen().clear();
     presents() = 0;
   }
@@ -77,7 +77,7 @@ class WidgetSession : public HeadlessSession {
     widgets_remove_hooks();
     ui_display_set(UiDisplay{});
     fonts_forget();
-    pointer_hidden = false;
+    ui_state.pointer_hidden = false;
   }
 };
 

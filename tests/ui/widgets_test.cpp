@@ -116,21 +116,21 @@ TEST(Controls, HitTestIncludesEdgesAndReadsXWithoutTheFieldBit) {
       {300, 64, 1}, {301, 64, -1}, {100, 60, 0}, {220, 60, 1}, {240, 80, 2}, {240, 91, -1},
   };
   for (const Case& c : cases) {
-    mouse_x = c.x;
-    mouse_y = c.y;
+    input_state.mouse_x = c.x;
+    input_state.mouse_y = c.y;
     EXPECT_EQ(control_at_pointer(), c.want) << c.x << "," << c.y;
   }
 
   // A freed table fills from slot 0 again.
   controls_clear();
-  mouse_x = 42;
-  mouse_y = 40;
+  input_state.mouse_x = 42;
+  input_state.mouse_y = 40;
   EXPECT_EQ(control_at_pointer(), -1);
   EXPECT_EQ(add_control(300, 300, 400, 330, kStyleButton), 0);
 
   // Without ready surfaces the hit test answers -1 at once.
-  mouse_x = 350;
-  mouse_y = 310;
+  input_state.mouse_x = 350;
+  input_state.mouse_y = 310;
   EXPECT_EQ(control_at_pointer(), 0);
   ui_display_set(UiDisplay{});
   EXPECT_EQ(control_at_pointer(), -1);
@@ -144,7 +144,7 @@ TEST(Controls, CloseCodeOnlyForAClosableWindowAndWithoutAButton) {
     controls_clear();
     const int32_t cx = controls.close_x1, cy = controls.close_y1;
     add_control(cx + 4, cy + 4, cx + 40, cy + 30, kStyleButton);  // a control under part of the box
-    mouse_buttons = 0;
+    input_state.mouse_buttons = 0;
     struct Case {
       int32_t x, y, open, shut;  // answers for a closable and a fixed window
     } cases[] = {
@@ -154,8 +154,8 @@ TEST(Controls, CloseCodeOnlyForAClosableWindowAndWithoutAButton) {
         {cx - 1, cy, -1, -1},
     };
     for (const Case& c : cases) {
-      mouse_x = c.x;
-      mouse_y = c.y;
+      input_state.mouse_x = c.x;
+      input_state.mouse_y = c.y;
       EXPECT_EQ(control_at_pointer(), closable ? c.open : c.shut) << closable << " " << c.x << "," << c.y;
     }
   }
@@ -188,14 +188,14 @@ TEST(Controls, MinimizeButtonWaitsForTheWindowToComeBack) {
   draw_window(100, 100, 540, 300, 0);
   controls_clear();
   ASSERT_EQ(controls.close_x1 - 18, 500);
-  while (mouse_buttons != 1 && automation_tic() < 3) pump_messages();
-  ASSERT_EQ(mouse_buttons, 1u);
+  while (input_state.mouse_buttons != 1 && automation_tic() < 3) pump_messages();
+  ASSERT_EQ(input_state.mouse_buttons, 1u);
   EXPECT_EQ(control_at_pointer(), -1);
   EXPECT_GE(automation_tic(), 9);
   EXPECT_FALSE(display_lost());
-  EXPECT_EQ(mouse_buttons, 0u);
+  EXPECT_EQ(input_state.mouse_buttons, 0u);
   // With the right button nothing is minimized.
-  mouse_buttons = 2;
+  input_state.mouse_buttons = 2;
   const int32_t tic = automation_tic();
   EXPECT_EQ(control_at_pointer(), -1);
   EXPECT_EQ(automation_tic(), tic);
@@ -221,7 +221,7 @@ TEST(Controls, ButtonsAndFieldsPicture) {
   show_field_text(make_text("Pressed"), cancel);
   draw_control_frame(80, 280, 300, 320, kStyleButton);
   draw_control_frame(340, 280, 560, 320, kStyleField);
-  key_scancode = 0;
+  input_state.key_scancode = 0;
   edit_field_step(make_text("Caret |here"), make_text(""), edit);
   widget_test::expect_golden(canvas_pixels(), "controls");
 
@@ -253,11 +253,11 @@ class FieldEditing : public ::testing::Test {
     controls_clear();
     button = add_control(20, 20, 100, 44, kStyleButton);
     field = add_control(100, 100, 300, 124, kStyleField);
-    mouse_x = mouse_y = 0;
-    mouse_buttons = 0;
+    input_state.mouse_x = input_state.mouse_y = 0;
+    input_state.mouse_buttons = 0;
   }
   std::string step(const std::string& state, const std::string& key, int32_t scancode, int32_t index = -2) {
-    key_scancode = scancode;
+    input_state.key_scancode = scancode;
     return text_string(edit_field_step(make_text(state), make_text(key), index == -2 ? field : index));
   }
 };
@@ -311,8 +311,8 @@ TEST_F(FieldEditing, TypingStopsAtTheUsableWidth) {
 TEST_F(FieldEditing, MouseClickPlacesTheCaret) {
   // The click is inside the text area (u, b1)-(a2 - 2, b2) = (104, 102)-(296, 122), exclusive.
   const int32_t u = 104;
-  mouse_buttons = 1;
-  mouse_y = 110;
+  input_state.mouse_buttons = 1;
+  input_state.mouse_y = 110;
   struct Case {
     int32_t x;
     const char* want;
@@ -323,23 +323,23 @@ TEST_F(FieldEditing, MouseClickPlacesTheCaret) {
       {290, "abcdef|"},  // beyond the text
   };
   for (const Case& c : cases) {
-    mouse_x = c.x;
+    input_state.mouse_x = c.x;
     EXPECT_EQ(step("a|bcdef", "", 0), c.want) << c.x;
   }
   // Clicks on the edge of the area or with the right button leave the caret.
   for (int32_t x : {u, 296}) {
-    mouse_x = x;
+    input_state.mouse_x = x;
     EXPECT_EQ(step("a|bcdef", "", 0), "a|bcdef") << x;
   }
-  mouse_x = 150;
-  mouse_y = 102;
+  input_state.mouse_x = 150;
+  input_state.mouse_y = 102;
   EXPECT_EQ(step("a|bcdef", "", 0), "a|bcdef");
-  mouse_y = 110;
-  mouse_buttons = 2;
+  input_state.mouse_y = 110;
+  input_state.mouse_buttons = 2;
   EXPECT_EQ(step("a|bcdef", "", 0), "a|bcdef");
   // A click and a key in one step: the caret moves, then the key acts there.
-  mouse_buttons = 1;
-  mouse_x = u + width_of("abc");
+  input_state.mouse_buttons = 1;
+  input_state.mouse_x = u + width_of("abc");
   EXPECT_EQ(step("a|bcdef", "", 14), "ab|def");
 }
 
@@ -367,14 +367,14 @@ TEST(FieldEditingModifiers, CtrlOrAltHeldDoesNothingNotEvenARedraw) {
     controls_clear();
     const int32_t f = add_control(100, 100, 300, 124, kStyleField);
     const std::vector<uint8_t> before(canvas_pixels(), canvas_pixels() + kCanvasBytes);
-    key_scancode = 0x2D;
+    input_state.key_scancode = 0x2D;
     EXPECT_EQ(text_string(edit_field_step(make_text("ab|cd"), make_text("x"), f)), "ab|cd") << script;
     EXPECT_EQ(std::memcmp(before.data(), canvas_pixels(), kCanvasBytes), 0) << script;
   }
   WidgetSession shift("0 hold lshift\n");
   controls_clear();
   const int32_t f = add_control(100, 100, 300, 124, kStyleField);
-  key_scancode = 0x2D;
+  input_state.key_scancode = 0x2D;
   EXPECT_EQ(text_string(edit_field_step(make_text("ab|cd"), make_text("X"), f)), "abX|cd") << "Shift types";
 }
 

@@ -1,6 +1,7 @@
 // The headless backend: no window and no system calls beyond reading the
 // input script; keys, mouse and joysticks change only at the script's tics.
 // Depends on input_script.h.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,7 @@ struct Headless {
   InputScript script;
   size_t next_action = 0;
   size_t next_answer = 0;
+  size_t next_pumps = 0;
   bool held[kKeyCodes] = {};
   int32_t mouse_x = 0, mouse_y = 0;
   uint32_t mouse_buttons = 0;
@@ -154,6 +156,16 @@ void host_script_tic(int32_t tic) {
 int host_script_answer() {
   if (!host_headless() || g.next_answer >= g.script.answers.size()) return 0;
   return g.script.answers[g.next_answer++];
+}
+
+bool host_script_pumps(int32_t tic, uint32_t& pumps) {
+  if (!host_headless() || g.next_pumps >= g.script.pumps.size() || g.script.pumps[g.next_pumps].tic > tic) return false;
+  pumps = g.script.pumps[g.next_pumps++].pumps;
+  return true;
+}
+
+bool host_script_late(int32_t tic) {
+  return host_headless() && std::binary_search(g.script.late.begin(), g.script.late.end(), tic);
 }
 
 bool host_script_finished() { return g.next_action >= g.script.actions.size(); }

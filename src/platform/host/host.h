@@ -184,6 +184,15 @@ void host_script_tic(int32_t tic);
 // The answer the script gives for the next message box, from 1; 0 when it
 // gives none.
 int host_script_answer();
+// The pump count the script gives for the brains of a tic: the next of its
+// "pumps" lines when that line's tic has come (each line is given once).
+// False when there is none.
+bool host_script_pumps(int32_t tic, uint32_t& pumps);
+// True when the script says the step of this tic was late (no picture).
+bool host_script_late(int32_t tic);
+// The name of a key in input scripts ("a", "up", "f1"), nullptr for a key
+// without one.
+const char* host_key_name(uint16_t key);
 // True when the script has nothing left to say after the current tic.
 bool host_script_finished();
 // Where the script could not be read: line number and reason, "" when fine.

@@ -108,6 +108,17 @@ bool input_script_parse(std::string_view text, InputScript& script) {
       continue;
     }
     const std::string_view cmd = w[1];
+    if (cmd == "pumps") {
+      int64_t n;
+      if (w.size() != 3 || !parse_int(w[2], n) || n < 0) fail("pumps needs a count");
+      else script.pumps.push_back({tic, uint32_t(n)});
+      continue;
+    }
+    if (cmd == "late") {
+      if (w.size() != 2) fail("late takes nothing after it");
+      else script.late.push_back(tic);
+      continue;
+    }
     ScriptAction a;
     a.tic = tic;
     auto numbers = [&](size_t first, size_t min_count, size_t max_count, int32_t* out) {
@@ -138,7 +149,13 @@ bool input_script_parse(std::string_view text, InputScript& script) {
     bool ok = true;
     if (cmd == "key") {
       a.kind = ScriptKind::typed;
-      if (w.size() < 3 || w.size() > 4 || !parse_key_code(w[2], a.key)) {
+      // Scancode 0x00 with a character: a character the system gave
+      // without a key ("0" alone names the zero key).
+      int64_t code = -1;
+      if (w.size() == 4 && w[2] != "0" && parse_int(w[2], code) && code == 0) {
+        a.key = 0;
+        ok = parse_character(w[3], a.character);
+      } else if (w.size() < 3 || w.size() > 4 || !parse_key_code(w[2], a.key)) {
         ok = false;
       } else if (w.size() == 4) {
         ok = parse_character(w[3], a.character);
@@ -183,5 +200,8 @@ bool input_script_parse(std::string_view text, InputScript& script) {
   }
   std::stable_sort(script.actions.begin(), script.actions.end(),
                    [](const ScriptAction& x, const ScriptAction& y) { return x.tic < y.tic; });
+  std::stable_sort(script.pumps.begin(), script.pumps.end(),
+                   [](const ScriptPumps& x, const ScriptPumps& y) { return x.tic < y.tic; });
+  std::sort(script.late.begin(), script.late.end());
   return script.error.empty();
 }

@@ -21,8 +21,20 @@ struct ScriptAction {
                                // hat: n, p1..p4; buttons: n, word
 };
 
+// The message pump's count the brains of a tic see (the random generator
+// mixes it in): what a recorded run saw, so that its replay draws the same
+// numbers.
+struct ScriptPumps {
+  int32_t tic = 0;
+  uint32_t pumps = 0;
+};
+
 struct InputScript {
   std::vector<ScriptAction> actions;  // in tic order, as written within a tic
+  std::vector<ScriptPumps> pumps;     // in tic order
+  // Tics whose step was late in a recorded run, so it drew no picture, in
+  // ascending order.
+  std::vector<int32_t> late;
   std::vector<int> answers;           // message box answers, in order
   std::string error;                  // "line N: reason" for the first bad line
 };

@@ -66,6 +66,12 @@ const KeyName* key_by_name(std::string_view name) {
   return nullptr;
 }
 
+const char* host_key_name(uint16_t key) {
+  for (const KeyName& k : kKeys)
+    if (k.key == key) return k.name;
+  return nullptr;
+}
+
 uint16_t key_for_character(uint8_t c) {
   if (c == '\r' || c == '\n') return 0x1C;
   // Main keyboard first: keypad digits type the same characters.

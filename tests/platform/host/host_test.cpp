@@ -159,13 +159,55 @@ TEST(InputScript, CommandsPerTicAndAnswersInOrder) {
   EXPECT_EQ(s.actions[11].values[1], 0xFF);
 }
 
+// What a recorded run adds: the pump counts the brains saw, the steps that
+// were late, and a character the system gave without a key.
+TEST(InputScript, PumpCountsLateStepsAndKeylessCharacters) {
+  const std::string dir = test_support::temp_folder();
+  test_support::write_file(dir + "in.txt",
+                           "9 pumps 12\n"
+                           "0 pumps 7\n"
+                           "9 pumps 30\n"
+                           "4 late\n"
+                           "2 key 0x00 'c'\n"
+                           "2 key 0 'c'\n");
+  HostConfig config;
+  config.mode = HostMode::headless;
+  config.input_script = dir + "in.txt";
+  std::string message;
+  ASSERT_TRUE(host_open(config, message)) << message;
+  uint32_t pumps = 0;
+  EXPECT_TRUE(host_script_pumps(0, pumps));
+  EXPECT_EQ(pumps, 7u);
+  EXPECT_FALSE(host_script_pumps(8, pumps)) << "a count waits for its tic";
+  // Two counts of one tic are given one at a time (a run starting at the
+  // tic its last project ended takes the second).
+  EXPECT_TRUE(host_script_pumps(9, pumps));
+  EXPECT_EQ(pumps, 12u);
+  EXPECT_TRUE(host_script_pumps(9, pumps));
+  EXPECT_EQ(pumps, 30u);
+  EXPECT_FALSE(host_script_pumps(100, pumps));
+  EXPECT_TRUE(host_script_late(4));
+  EXPECT_FALSE(host_script_late(3));
+  host_script_tic(2);
+  HostEvent e;
+  ASSERT_TRUE(host_next_event(e));
+  EXPECT_EQ(e.key, 0);  // scancode 0x00: no key
+  ASSERT_TRUE(host_next_event(e));
+  EXPECT_EQ(e.kind, HostEventKind::character);
+  EXPECT_EQ(e.character, 'c');
+  ASSERT_TRUE(host_next_event(e));
+  EXPECT_EQ(e.key, 0x0B) << "\"0\" alone is the zero key";
+  config.input_script.clear();
+  ASSERT_TRUE(host_open(config, message));
+}
+
 TEST(InputScript, BadLinesAreNamedAndSkipped) {
   const struct {
     const char* line;
   } cases[] = {{"mouse 1 2"},     {"-1 key a"},          {"3"},           {"3 jump"},          {"3 key nokey"},
                {"3 key a 300"},   {"3 mouse 1"},         {"3 mouse 1 2 3 4"}, {"3 joy 3 0 0 0"}, {"3 hat 0 100"},
                {"3 buttons 1"},   {"3 hold up nokey"},   {"answer 0"},    {"3 type"},          {"3 minimise now"},
-               {"3 key 0x200"},   {"99999999999 key a"}};
+               {"3 key 0x200"},   {"99999999999 key a"}, {"3 pumps"},   {"3 pumps -1"},      {"3 late now"}};
   for (const auto& c : cases) {
     InputScript s;
     EXPECT_FALSE(input_script_parse(std::string("1 key a\n") + c.line + "\n2 key b\n", s)) << c.line;
