@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   g_folder = std::string(tmpl) + "/";
   write_text(g_folder + "shared.brn", workload_brain(0));
   for (int i = 0; i < kWorkElements; ++i) write_text(g_folder + "brain_" + std::to_string(i) + ".brn", workload_brain(i));
-  element_last = kWorkElements - 1;
+  elements.last = kWorkElements - 1;
 
   // The distinct files must not share compiled code.
   if (!compile_workload(true)) {

@@ -89,11 +89,18 @@ int main(int argc, char** argv) {
   std::string chunks[kWorkElements];
   for (int i = 0; i < kWorkElements; ++i) chunks[i] = workload_lua_chunk("lua54", i);
   lua_State* loader = workload_state();
-  register_unit_benchmark("lua54_load_256", kWorkElements, [&chunks, loader] {
+  // A chunk that does not load would be timed as a fast one: no result then.
+  bool load_failed = false;
+  register_unit_benchmark("lua54_load_256", kWorkElements, [&chunks, loader, &load_failed] {
     for (const std::string& c : chunks) {
-      luaL_loadbuffer(loader, c.data(), c.size(), "chunk");
+      if (luaL_loadbuffer(loader, c.data(), c.size(), "chunk") != 0) load_failed = true;
       lua_pop(loader, 1);
     }
   });
-  return run_benchmarks(argc, argv);
+  const int rc = run_benchmarks(argc, argv);
+  if (load_failed) {
+    std::fprintf(stderr, "a chunk did not load: no compile figure counts\n");
+    return 1;
+  }
+  return rc;
 }

@@ -70,7 +70,7 @@ void record_hud(DemoScene& s) {
     surface.pitch = s.width * 2;
     surface.width = s.width;
     surface.height = s.height;
-    overlay_pass_to(surface, element_last);
+    overlay_pass_to(surface, elements.last);
   }
   int wl = 0, hl = 0;
   while ((1 << wl) < s.width) ++wl;

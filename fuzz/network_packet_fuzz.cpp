@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_init_once();
   static bool ready = false;
   if (!ready) {
-    element_last = 9;
+    elements.last = 9;
     for (int e = 0; e <= 9; ++e) element_state(e).network_flags = uint32_t(e * 0x123) & 0x7FF;
     run_state.network_list[0] = {1, 0};
     run_state.network_list[1] = {2, 1};

@@ -21,7 +21,7 @@ namespace {
 std::string g_base;
 
 void check_table() {
-  if (element_last < -1 || element_last > kMaxElements - 1) std::abort();
+  if (elements.last < -1 || elements.last > kMaxElements - 1) std::abort();
   for (int i = 0; i < kElementTableSize; ++i)
     if (element_table[i].len < 0 || element_table[i].len > kTextCapacity) std::abort();
 }
@@ -35,7 +35,7 @@ struct Saved {
 
 Saved saved_now() {
   Saved s;
-  for (int e = 0; e <= element_last; ++e) {
+  for (int e = 0; e <= elements.last; ++e) {
     TextValue r;
     text_copy(r, element_table[e]);
     text_copy(r, field_set(r, kFieldBrain, make_text(""), '|'));
@@ -78,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // a settings line too long for a line is cut. From then on the project is
   // what was saved: the second save and load gives the same records (apart
   // from their working copies) and settings line exactly.
-  const int32_t loaded_last = element_last;
+  const int32_t loaded_last = elements.last;
   if (project_save(make_text(g_base + "first.prj")) == 1) {
     project_load(make_text(g_base + "first.prj"));
     check_table();
-    if (element_last != loaded_last) std::abort();
+    if (elements.last != loaded_last) std::abort();
     const Saved once = saved_now();
     if (project_save(make_text(g_base + "second.prj")) == 1) {
       project_load(make_text(g_base + "second.prj"));

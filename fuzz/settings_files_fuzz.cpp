@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       write("c.col", data, size);
       working_copy_counter_set(1);  // the same working-copy file every run
       project_load(make_text(g_base + "c.prj"));
-      if (element_last < -1 || element_last > kMaxElements - 1) std::abort();
+      if (elements.last < -1 || elements.last > kMaxElements - 1) std::abort();
       break;
     }
   }

@@ -26,6 +26,10 @@ struct BrainCompileState {
   bool editor_mode_flag = false;
   // The error text of the brain compiled last; empty when it compiled.
   TextValue error_text{};
+  // Set only by measurements of what the stop checks cost: brains compiled
+  // while it is set have none, so a pass of theirs that does not end cannot
+  // be left.
+  bool stop_checks_omitted = false;
 };
 extern BrainCompileState brain_compile;
 

@@ -61,10 +61,37 @@ constexpr LevelBits kLevelBits;
 
 bool is_operator(uint8_t c) { return kLevelBits.bits[c] != 0; }
 
-bool is_name_char(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+// Byte classes of the argument scan: the bytes that begin, separate and end
+// arguments, and the operators.
+constexpr uint8_t kArgOpen = 1, kArgComma = 2, kArgClose = 4, kArgOperator = 8;
+struct ArgumentClasses {
+  uint8_t of[256] = {};
+  constexpr ArgumentClasses() {
+    for (uint8_t b : kLevels) of[b] = kArgOperator;
+    of[int('(')] = kArgOpen;
+    of[int(',')] = kArgComma;
+    of[int(')')] = kArgClose;
+  }
+};
+constexpr ArgumentClasses kArgumentClasses;
+
+struct NameChars {
+  bool is[256] = {};
+  constexpr NameChars() {
+    for (int c = 'a'; c <= 'z'; ++c) is[c] = true;
+    for (int c = '0'; c <= '9'; ++c) is[c] = true;
+    is[int('_')] = true;
+  }
+};
+constexpr NameChars kNameChars;
+
+bool is_name_char(uint8_t c) { return kNameChars.is[c]; }
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-string_view view(const TextValue& t) { return text_view(t); }
+string_view view(const TextValue& t) {
+  const int32_t n = t.len < 0 ? 0 : std::min(t.len, kTextCapacity);
+  return string_view(reinterpret_cast<const char*>(t.bytes), size_t(n));
+}
 
 bool starts_with(string_view s, string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -91,6 +118,14 @@ int32_t int_of(string_view s) {
 
 // Replaces bytes [from, to) of t by r; the result is cut at the capacity.
 void replace_range(TextValue& t, int32_t from, int32_t to, string_view r) {
+  // A replacement no longer than the range moves the tail left in place.
+  if (int64_t(r.size()) <= int64_t(to) - from) {
+    std::memcpy(t.bytes + from, r.data(), r.size());
+    const int32_t at = from + int32_t(r.size());
+    std::memmove(t.bytes + at, t.bytes + to, size_t(t.len - to));
+    t.len = at + (t.len - to);
+    return;
+  }
   uint8_t tail[kTextCapacity];
   const int32_t tail_len = t.len - to;
   std::memcpy(tail, t.bytes + to, size_t(tail_len));
@@ -110,11 +145,25 @@ struct Label {
   uint32_t pos;      // code offset of the statement after the label
 };
 
+constexpr uint32_t kNoField = UINT32_MAX;
+
+// An execute's stop check whose question is placed after the brain's ret:
+// the jump to it, the line it names and where the brain goes on.
+struct StopStub {
+  uint32_t field;
+  int32_t line;
+  uint32_t resume;
+};
+constexpr int kStopStubsPerBrain = 4096;
+
 struct GotoSite {
   uint8_t name[16];
-  uint32_t field;  // offset of the jump's displacement
+  uint32_t field;          // offset of the jump's displacement
+  uint32_t checked_field;  // the second jump of a checked goto, or kNoField
   int32_t line;
 };
+
+constexpr uint32_t kNameSlots = 1024;  // a power of two, over twice the instruction rows
 
 struct Compiler {
   x64::CodeBuffer code;
@@ -144,6 +193,8 @@ struct Compiler {
   int label_count = 0;
   GotoSite gotos[kGotosPerBrain];
   int goto_count = 0;
+  StopStub stop_stubs[kStopStubsPerBrain];
+  int stop_stub_count = 0;
   int32_t control[kControlStackEntries];
   int control_top = 0;
   uint32_t string_fill = 0;  // the string pool only grows
@@ -159,9 +210,11 @@ struct Compiler {
   uint8_t row_count_at[kInstructionCount], row_count_len[kInstructionCount];
   int32_t row_count[kInstructionCount];
   uint32_t row_slot[kInstructionCount];
-  // The instruction rows ordered by name (equal names by row), so a call's
-  // name is found by halving instead of reading every row.
-  int16_t by_name[kInstructionCount];
+  // The instruction rows by the hash of their names (row + 1, 0 for none);
+  // of rows with equal names only the first is entered.
+  int16_t by_name[kNameSlots];
+  // The address of temporary slot 0, taken when a compile begins.
+  uint32_t temp_base = 0;
   bool rows_ready = false;
   // The instruction rows of the symbol table hold the prepared texts: set
   // by the first brain of a compile, kept for the next ones while nothing
@@ -189,7 +242,7 @@ constexpr int32_t kElementRow = kInstructionCount + 1;  // "0|element|0"
 constexpr int32_t kFirstVariableRow = kElementRow + 1;
 constexpr int kBrainFile = 7;  // the numbered file the compiler reads with
 
-uint32_t temp_addr(int32_t slot) { return arena_addr(area_base(Area::temporaries)) + uint32_t(slot) * 4u; }
+uint32_t temp_addr(int32_t slot) { return g.temp_base + uint32_t(slot) * 4u; }
 
 // ---- Errors ----------------------------------------------------------------
 
@@ -247,6 +300,25 @@ struct Operand {
   bool negate = false;
 };
 
+// text_to_thousandths of the text s, read in place: the digits before the
+// first "." and the first three after it (missing ones read as 0), taken as
+// one integer.
+int32_t thousandths_of(string_view s) {
+  s = s.substr(0, std::min(s.size(), size_t(kTextCapacity)));
+  const size_t dot = s.find('.');
+  const string_view whole = s.substr(0, dot);
+  string_view frac;
+  if (dot != string_view::npos) {
+    frac = s.substr(dot + 1);
+    frac = frac.substr(0, frac.find('.'));
+  }
+  char joined[kTextCapacity];
+  std::memcpy(joined, whole.data(), whole.size());
+  size_t n = whole.size();
+  for (size_t k = 0; k < 3 && n < size_t(kTextCapacity); ++k) joined[n++] = k < frac.size() ? frac[k] : '0';
+  return int_of(string_view(joined, n));
+}
+
 // Reads a constant: a number with a unit suffix or a decimal integer.
 // Returns false when the text is not one.
 bool read_constant(string_view s, int32_t& out) {
@@ -260,9 +332,7 @@ bool read_constant(string_view s, int32_t& out) {
     else if (suffix == "ms") mul = 17067, div = 1000;
     else if (suffix == "rm") mul = 1024, div = 10000;
     if (mul) {
-      TextValue n;
-      assign(n, s.substr(0, s.size() - 2));
-      const int64_t v = int64_t(text_to_thousandths(n)) * mul / div;
+      const int64_t v = int64_t(thousandths_of(s.substr(0, s.size() - 2))) * mul / div;
       out = int32_t(uint32_t(uint64_t(v)));
       return true;
     }
@@ -513,39 +583,76 @@ void compile_record_word(const RecordWord& w, const Operand* ops) {
 // The name (field 2) of a prepared instruction row text.
 string_view row_name(int row) { return string_view(g.row_text[row] + g.row_name_at[row], g.row_name_len[row]); }
 
+uint32_t name_hash(string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ uint8_t(c)) * 16777619u;
+  return h;
+}
+
 // The first of the instruction rows (0 .. kInstructionCount - 1) of the
 // symbol table whose name is name, or -1. Those rows hold the prepared row
-// texts during every compile, so the name order of the prepared texts finds
-// the row.
+// texts during every compile, so the names of the prepared texts find the
+// row.
 int instruction_row_named(string_view name) {
-  const int16_t* end = g.by_name + kInstructionCount;
-  const auto before = [](int16_t row, string_view n) { return row_name(row) < n; };
-  const int16_t* at = std::lower_bound(static_cast<const int16_t*>(g.by_name), end, name, before);
-  if (at != end && row_name(*at) == name) return *at;
-  return -1;
+  for (uint32_t k = name_hash(name);; ++k) {
+    const int row = g.by_name[k & (kNameSlots - 1)] - 1;
+    if (row < 0) return -1;
+    if (row_name(row) == name) return row;
+  }
 }
 
 // A stop check. While a brain pass has run too long, brain code asks at every
-// goto and after every execute whether the run is to end, and returns at
-// once if so: it pushes nothing, so a ret leaves the brain from anywhere, and
-// the brains that called it through execute leave at their own next check.
-// eax, the value being worked out, is kept across the question. Otherwise
-// the check is one compare and a jump not taken.
-void emit_stop_check() {
-  const uint32_t watch = arena_addr(&brain_runtime().stop_watch);
+// goto back to an earlier label (every loop has one) and after every execute
+// whether the run is to end, and returns at once if so: it pushes nothing, so
+// a ret leaves the brain from anywhere, and the brains that called it through
+// execute leave at their own next check. eax, the value being worked out, is
+// kept across the question. Otherwise the check is one compare and a jump.
+
+// The question, asked only while the watch word is set: the answer is in the
+// flags (zero: go on) and eax as it was.
+void emit_stop_question(int32_t line) {
   const uint32_t saved = arena_addr(&brain_runtime().stop_saved_eax);
-  x64::cmp_abs_zero(g.code, watch);
-  const uint32_t go_on = x64::jcc_rel8(g.code, Cond::e);
   x64::mov_abs_eax(g.code, saved);
-  x64::mov_reg_imm(g.code, x64::Reg::edi, g.line_number);
+  x64::mov_reg_imm(g.code, x64::Reg::edi, line);
   x64::mov_reg_reg(g.code, x64::Reg::esi, x64::Reg::ebx);
   x64::call_abs(g.code, stop_poll_slot_addr());
   x64::test_eax_eax(g.code);
   x64::mov_reg_abs(g.code, x64::Reg::eax, saved);
+}
+
+uint32_t stop_watch_addr() { return arena_addr(&brain_runtime().stop_watch); }
+
+// After an execute: while the watch word is clear the compare's jump is not
+// taken; the question it leads to comes after the brain's ret (a brain with
+// more executes than there is room to note has the rest asked in place,
+// jumped over).
+void emit_stop_check() {
+  if (brain_compile.stop_checks_omitted) return;
+  x64::cmp_abs_zero(g.code, stop_watch_addr());
+  if (g.stop_stub_count < kStopStubsPerBrain) {
+    const uint32_t field = x64::jcc_rel32(g.code, Cond::ne);
+    g.stop_stubs[g.stop_stub_count++] = StopStub{field, g.line_number, g.code.pos};
+    return;
+  }
+  const uint32_t go_on = x64::jcc_rel8(g.code, Cond::e);
+  emit_stop_question(g.line_number);
   const uint32_t go_on_too = x64::jcc_rel8(g.code, Cond::e);
   x64::ret(g.code);
   x64::patch_rel8(g.code, go_on, g.code.pos);
   x64::patch_rel8(g.code, go_on_too, g.code.pos);
+}
+
+// The questions of the executes' checks, after the brain's ret: each goes
+// back after its execute or returns.
+void emit_stop_stubs() {
+  if (g.stop_stub_count > 0) x64::listing_note(g.code, "; stop checks of the executes");
+  for (int i = 0; i < g.stop_stub_count; ++i) {
+    const StopStub& stub = g.stop_stubs[i];
+    x64::patch_rel32(g.code, stub.field, g.code.pos);
+    emit_stop_question(stub.line);
+    x64::patch_rel32(g.code, x64::jcc_rel32(g.code, Cond::e), stub.resume);
+    x64::ret(g.code);
+  }
 }
 
 // Compiles «name(a,b,...)»: the name is looked up among the instruction rows
@@ -708,15 +815,17 @@ enum class Step { none, done, error };
 // 1. The first call argument that contains an operator and no call opening.
 Step reduce_argument(TextValue& t) {
   const string_view s = view(t);
+  const uint8_t* const cls = kArgumentClasses.of;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '(' && s[i] != ',') continue;
-    const size_t end = s.find_first_of(",)", i + 1);
-    if (end == string_view::npos) continue;
+    if (!(cls[uint8_t(s[i])] & (kArgOpen | kArgComma))) continue;
+    // The argument runs to the next "," or ")"; without one after i there is
+    // none after any later "(" or "," either.
+    size_t end = i + 1;
+    uint8_t inside = 0;
+    for (; end < s.size() && !(cls[uint8_t(s[end])] & (kArgComma | kArgClose)); ++end) inside |= cls[uint8_t(s[end])];
+    if (end == s.size()) return Step::none;
+    if ((inside & kArgOpen) || !(inside & kArgOperator)) continue;
     const string_view arg = s.substr(i + 1, end - i - 1);
-    if (arg.find('(') != string_view::npos) continue;
-    bool has_op = false;
-    for (char c : arg) has_op = has_op || is_operator(uint8_t(c));
-    if (!has_op) continue;
     Reduced sub;
     if (!compile_expression(arg, sub)) return Step::error;
     char buf[4];
@@ -841,7 +950,21 @@ void normalise(string_view raw, TextValue& out) {
   while (a < b && (src[a] == ' ' || src[a] == '\t')) ++a;
   while (b > a && (src[b - 1] == ' ' || src[b - 1] == '\t')) --b;
   uint8_t* const dst = out.bytes;
-  for (size_t i = a; i < b; ++i) {
+  size_t i = a;
+  // Eight bytes at a time: A to Z get bit 5, tabs become blanks.
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u, kLows = ~kHighs;
+  for (; i + 8 <= b; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, src + i, 8);
+    const uint64_t low = w & kLows;
+    const uint64_t upper = (low + kOnes * (0x80 - 'A')) & ~(low + kOnes * (0x80 - 'Z' - 1)) & ~w & kHighs;
+    w |= upper >> 2;
+    const uint64_t t = w ^ (kOnes * '\t');
+    const uint64_t tabs = ~(((t & kLows) + kLows) | t) & kHighs;
+    w ^= (tabs >> 7) * ('\t' ^ ' ');
+    std::memcpy(dst + (i - a), &w, 8);
+  }
+  for (; i < b; ++i) {
     const uint8_t c = src[i];
     dst[i - a] = uint8_t(c - 'A') < 26 ? uint8_t(c + 32) : c == '\t' ? uint8_t(' ') : c;
   }
@@ -1147,14 +1270,28 @@ bool compile_label_line(string_view label) {
   return true;
 }
 
+// A goto forward is a plain jump. A goto back to a label already defined is
+// checked: while the watch word is clear the compare's jump is the goto
+// itself; when it is set the question follows, and then the goto again or the
+// return.
 bool compile_goto_line(string_view label) {
   if (label.size() > 16) return fail("Labels can't be longer than 16 characters");
   if (g.goto_count >= kGotosPerBrain) return fail("Too many goto statements in one brain!");
-  emit_stop_check();
   GotoSite& site = g.gotos[g.goto_count++];
   blank_filled(label, site.name);
   site.line = g.line_number;
-  site.field = x64::jmp_rel32(g.code);
+  site.checked_field = kNoField;
+  bool backward = false;
+  for (int i = 0; i < g.label_count && !backward; ++i) backward = std::memcmp(g.labels[i].name, site.name, 16) == 0;
+  if (!backward || brain_compile.stop_checks_omitted) {
+    site.field = x64::jmp_rel32(g.code);
+    return true;
+  }
+  x64::cmp_abs_zero(g.code, stop_watch_addr());
+  site.field = x64::jcc_rel32(g.code, Cond::e);
+  emit_stop_question(g.line_number);
+  site.checked_field = x64::jcc_rel32(g.code, Cond::e);
+  x64::ret(g.code);
   return true;
 }
 
@@ -1207,9 +1344,17 @@ void prepare_rows() {
     g.row_count[i] = to_int(count);
     g.row_slot[i] = uint32_t(to_int(row_field(row, 5)));
   }
-  for (int i = 0; i < kInstructionCount; ++i) g.by_name[i] = int16_t(i);
-  std::stable_sort(g.by_name, g.by_name + kInstructionCount,
-                   [](int16_t a, int16_t b) { return row_name(a) < row_name(b); });
+  std::fill(g.by_name, g.by_name + kNameSlots, int16_t(0));
+  for (int i = 0; i < kInstructionCount; ++i) {
+    for (uint32_t k = name_hash(row_name(i));; ++k) {
+      int16_t& slot = g.by_name[k & (kNameSlots - 1)];
+      if (slot != 0 && row_name(slot - 1) == row_name(i)) break;
+      if (slot == 0) {
+        slot = int16_t(i + 1);
+        break;
+      }
+    }
+  }
   g.visual_picked_slot = routine_slot_addr(instruction_find("visual_picked"));
   g.rows_ready = true;
 }
@@ -1331,6 +1476,7 @@ bool resolve_gotos() {
       return fail("goto ", label, " (", decimal(site.line, num), ")|Label '", label, "' is not defined in this brain!");
     }
     x64::patch_rel32(g.code, site.field, target->pos);
+    if (site.checked_field != kNoField) x64::patch_rel32(g.code, site.checked_field, target->pos);
   }
   return true;
 }
@@ -1360,6 +1506,7 @@ bool compile_brain(const TextValue& path, const BrainText& text, int32_t element
   g.element = element;
   g.label_count = 0;
   g.goto_count = 0;
+  g.stop_stub_count = 0;
   g.control_top = 0;
   g.line_number = 0;
   g.error_line = 0;
@@ -1402,6 +1549,7 @@ bool compile_brain(const TextValue& path, const BrainText& text, int32_t element
   if (g.control_top != 1 || g.control[0] != kSentinel) return fail("If...endif nesting error!");
   g.control_top = 0;
   x64::ret(g.code);
+  emit_stop_stubs();
   if (g.code.full) return fail(kCodeAreaFull);
   return resolve_gotos();
 }
@@ -1514,6 +1662,7 @@ void compile_all_brains(int32_t element_count) {
   prepare_rows();
   brain_detail::code_runnable = false;
   code_area_writable();
+  g.temp_base = arena_addr(area_base(Area::temporaries));
   g.code = x64::CodeBuffer{};
   g.code.base = area_base(Area::code_area);
   g.code.base_addr = arena_addr(g.code.base);
@@ -1532,10 +1681,12 @@ void compile_all_brains(int32_t element_count) {
   BrainText text[kElements];
   TextValue path, name;
   g.keep_every_store = false;
+  // The brains of a project mostly lie in one folder: it is looked up once.
+  FileFolder folder;
   for (int32_t i = 0; i < element_count; ++i) {
     text_copy(path, field_get(element_table[i], 4, '|'));
     BrainText& t = text[i];
-    t.held = read_regular_file(path, bytes[i], kHeldBrainBytes);
+    t.held = read_regular_file(path, bytes[i], kHeldBrainBytes, folder);
     t.data = reinterpret_cast<const uint8_t*>(bytes[i].data());
     t.size = bytes[i].size();
     checksum[i] = t.held ? word_sum(t.data, t.size) : brain_file_checksum(path);
@@ -1553,6 +1704,7 @@ void compile_all_brains(int32_t element_count) {
       std::string().swap(bytes[i]);
     }
   }
+  file_folder_close(folder);
   for (int32_t i = 0; i < kElements; ++i) brain_detail::compiled_entry[i] = 0;
   for (int32_t i = 0; i < element_count; ++i) {
     ElementState& state = element_state(i);
@@ -1645,6 +1797,7 @@ int32_t compile_brain_alone(int32_t element) {
   brain_detail::code_runnable = false;
   for (int32_t i = 0; i < kElements; ++i) brain_detail::compiled_entry[i] = 0;
   code_area_writable();
+  g.temp_base = arena_addr(area_base(Area::temporaries));
   g.code = x64::CodeBuffer{};
   g.code.base = area_base(Area::code_area);
   g.code.base_addr = arena_addr(g.code.base);

@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t kRuns = kFlagOn | kFlagDisabled;
 
 // The last element the pass runs: the project's last, kept inside the records.
-int32_t pass_last() { return element_last < kElements ? element_last : kElements - 1; }
+int32_t pass_last() { return elements.last < kElements ? elements.last : kElements - 1; }
 
 bool network_hooks_set() {
   const BrainRuntimeHooks& h = brain_runtime_hooks;
@@ -48,7 +48,7 @@ void local_pass(int32_t last) {
   const BrainStopReport& stop = brain_stop_report();
   // No brain compiles while the pass runs: the code stays runnable.
   const bool runnable = brain_detail::code_runnable;
-  const uintptr_t code = reinterpret_cast<uintptr_t>(arena_detail::base) - arena_detail::base_addr;
+  const uintptr_t code = reinterpret_cast<uintptr_t>(arena_state.base) - arena_state.base_addr;
   for (int32_t i = 0; i <= last && !stop.stopped; ++i) {
     ElementState& s = records[i];
     if ((s.flags & kRuns) != kFlagOn) continue;

@@ -121,7 +121,7 @@ extern BrainRuntimeHooks brain_runtime_hooks;
 // Null reads as 0.
 extern const int32_t* exemode_setting;
 
-// Runs the brain of every element 0 .. element_last whose flags have bit 0
+// Runs the brain of every element 0 .. elements.last whose flags have bit 0
 // set and bit 1 clear, in index order, each through brain_call with the
 // entry of its record's word 21 (an entry the last compile did not produce
 // runs nothing), and adds 1 to its run count; clears flag bit 3 of every

@@ -101,8 +101,8 @@ void after_compile() {
   uint32_t entries[kElements];
   for (int32_t i = 0; i < kElements; ++i) entries[i] = element_state(i).brain_entry;
   std::memcpy(area_base(Area::element_states), saved.data() + kSavedPositionHeader, kSavedPositionRecords);
-  for (int32_t i = 0; i <= element_last && i < kElements; ++i) element_state(i).brain_entry = entries[i];
-  for (int32_t i = element_last + 1; i < kElements; ++i) element_state(i).brain_entry = entries[i];
+  for (int32_t i = 0; i <= elements.last && i < kElements; ++i) element_state(i).brain_entry = entries[i];
+  for (int32_t i = elements.last + 1; i < kElements; ++i) element_state(i).brain_entry = entries[i];
   std::memcpy(brain_runtime().globals, saved.data() + kSavedPositionHeader + kSavedPositionRecords,
               kSavedPositionGlobals);
   tic_counter = 10000;

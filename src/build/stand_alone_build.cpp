@@ -180,7 +180,7 @@ bool pack_project(Build& b, int32_t i) {
   text_copy(project, field_get(list_array[i], kListProject, '|'));
   project_load(project);
   brain_compile.error_flag = false;
-  compile_all_brains(element_last + 1);
+  compile_all_brains(elements.last + 1);
   if (brain_compile.error_flag) {
     brain_compile.error_flag = false;
     return false;
@@ -191,7 +191,7 @@ bool pack_project(Build& b, int32_t i) {
   message_box("Compilation in progress... " + title, "", "");
   if (scene_settings.network_sync_list.len > 0) b.network = true;
 
-  for (int32_t k = 0; k <= element_last && k < kElements; ++k) {
+  for (int32_t k = 0; k <= elements.last && k < kElements; ++k) {
     pack_field(b, k, kFieldAspect);
     pack_field(b, k, kFieldSound);
     const uint32_t net = uint32_t(text_to_int(field_get(element_table[k], kFieldNetworkFlags, '|')));

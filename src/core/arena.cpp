@@ -8,13 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace arena_detail {
-uint8_t* base = nullptr;
-uint32_t base_addr = 0;
-uint32_t total = 0;
-}  // namespace arena_detail
+ArenaState arena_state{};
 
-uint32_t data_area_fill = 0;
 
 namespace {
 
@@ -54,10 +49,10 @@ uint32_t align_up(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
 
 const AreaSpec& area_spec(Area a) { return kAreas[static_cast<int>(a)]; }
 
-bool arena_ready() { return arena_detail::base != nullptr; }
+bool arena_ready() { return arena_state.base != nullptr; }
 
 bool arena_init() {
-  if (arena_detail::base) return true;
+  if (arena_state.base) return true;
   uint32_t off = 0;
   for (int i = 0; i < static_cast<int>(Area::count); ++i) {
     off = align_up(off, kAreas[i].align);
@@ -80,30 +75,30 @@ bool arena_init() {
     std::fprintf(stderr, "The engine could not reserve its %u bytes of work memory below 4 GiB.\n", size);
     return false;
   }
-  arena_detail::base = static_cast<uint8_t*>(p);
-  arena_detail::base_addr = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-  arena_detail::total = size;
-  data_area_fill = 0;
+  arena_state.base = static_cast<uint8_t*>(p);
+  arena_state.base_addr = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+  arena_state.total = size;
+  arena_state.data_area_fill = 0;
   return true;
 }
 
-uint8_t* area_base(Area a) { return arena_detail::base + g_offsets[static_cast<int>(a)]; }
+uint8_t* area_base(Area a) { return arena_state.base + g_offsets[static_cast<int>(a)]; }
 uint32_t area_size(Area a) { return kAreas[static_cast<int>(a)].size; }
 void area_clear(Area a) { std::memset(area_base(a), 0, area_size(a)); }
 
 uint32_t arena_addr(const void* p) {
   const uint8_t* b = static_cast<const uint8_t*>(p);
-  if (!arena_detail::base || b < arena_detail::base || b >= arena_detail::base + arena_detail::total) return 0;
-  return arena_detail::base_addr + static_cast<uint32_t>(b - arena_detail::base);
+  if (!arena_state.base || b < arena_state.base || b >= arena_state.base + arena_state.total) return 0;
+  return arena_state.base_addr + static_cast<uint32_t>(b - arena_state.base);
 }
 
 bool arena_contains(uint32_t addr, uint32_t size) {
-  const uint64_t lo = arena_detail::base_addr, hi = lo + arena_detail::total;
+  const uint64_t lo = arena_state.base_addr, hi = lo + arena_state.total;
   return addr >= lo && uint64_t(addr) + size <= hi;
 }
 
 bool area_contains(Area a, uint32_t addr, uint32_t size) {
-  const uint64_t lo = arena_detail::base_addr + uint64_t(g_offsets[static_cast<int>(a)]);
+  const uint64_t lo = arena_state.base_addr + uint64_t(g_offsets[static_cast<int>(a)]);
   const uint64_t hi = lo + area_size(a);
   return addr >= lo && uint64_t(addr) + size <= hi;
 }
@@ -118,8 +113,8 @@ void code_area_executable() {
 
 uint8_t* data_area_take(uint32_t size) {
   const uint32_t need = align_up(size, 4);
-  if (need > area_size(Area::data_area) - data_area_fill) return nullptr;
-  uint8_t* p = area_base(Area::data_area) + data_area_fill;
-  data_area_fill += need;
+  if (need > area_size(Area::data_area) - arena_state.data_area_fill) return nullptr;
+  uint8_t* p = area_base(Area::data_area) + arena_state.data_area_fill;
+  arena_state.data_area_fill += need;
   return p;
 }

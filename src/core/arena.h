@@ -62,18 +62,20 @@ bool area_contains(Area a, uint32_t addr, uint32_t size);
 void code_area_writable();
 void code_area_executable();
 
-// General data area fill position (offset from its start) and a bump take.
-extern uint32_t data_area_fill;
 // Takes size bytes (rounded up to 4) from the data area; nullptr when full.
 uint8_t* data_area_take(uint32_t size);
 
-namespace arena_detail {
-extern uint8_t* base;
-extern uint32_t base_addr;
-extern uint32_t total;
-}
+// Where the arena lies and how far the data area is taken.
+struct ArenaState {
+  uint8_t* base = nullptr;
+  uint32_t base_addr = 0;  // the base as a 32-bit address
+  uint32_t total = 0;      // bytes
+  // General data area fill position (offset from its start) of data_area_take.
+  uint32_t data_area_fill = 0;
+};
+extern ArenaState arena_state;
 
 template <class T> inline T* arena_ptr(uint32_t addr) {
-  if (addr < arena_detail::base_addr || addr - arena_detail::base_addr >= arena_detail::total) return nullptr;
-  return reinterpret_cast<T*>(arena_detail::base + (addr - arena_detail::base_addr));
+  if (addr < arena_state.base_addr || addr - arena_state.base_addr >= arena_state.total) return nullptr;
+  return reinterpret_cast<T*>(arena_state.base + (addr - arena_state.base_addr));
 }

@@ -190,7 +190,7 @@ bool automation_step_late(bool late) {
 
 void automation_brains_start(bool run_start) {
   uint32_t pumps = 0;
-  if (host_script_pumps(g.tic, pumps)) pump_counter = pumps;
+  if (host_script_pumps(g.tic, pumps)) random_state.pump_counter = pumps;
   input_record_pass(g.tic, run_start);
 }
 

@@ -9,9 +9,7 @@
 #include "core/files.h"
 #include "core/math_tables.h"
 
-int32_t element_last = -1;
-int32_t element_current = 0;
-bool start_of_run_variation = false;
+ElementTableState elements{};
 
 namespace {
 
@@ -133,7 +131,7 @@ int32_t record_field_value(int32_t e, int32_t f) {
     v = convert_by_range(f, v);
     w = convert_by_range(f, w);
   }
-  if (start_of_run_variation && w > 0 && f < 31) v = random(to_int32(v - w), to_int32(v + w));
+  if (elements.start_of_run_variation && w > 0 && f < 31) v = random(to_int32(v - w), to_int32(v + w));
   // Runtime words are 32 bits: a larger value wraps as the word would.
   return int32_t(uint32_t(uint64_t(v)));
 }
@@ -161,19 +159,19 @@ int record_field_put(int32_t e, int32_t f, const TextValue& text) {
 }
 
 int record_insert(const TextValue& record, int32_t b) {
-  if (element_last >= kMaxElements - 1 || b < 0 || b > element_last + 1) return 0;
+  if (elements.last >= kMaxElements - 1 || b < 0 || b > elements.last + 1) return 0;
   TextValue* r = text_take();
   text_copy(*r, record);
-  for (int32_t i = element_last; i >= b; --i) text_copy(element_table[i + 1], element_table[i]);
+  for (int32_t i = elements.last; i >= b; --i) text_copy(element_table[i + 1], element_table[i]);
   text_copy(element_table[b], *r);
   text_release(r);
-  const int32_t old_last = element_last;
-  ++element_last;
+  const int32_t old_last = elements.last;
+  ++elements.last;
   // References to the records that moved (old indices b..old_last) follow
   // them. One pass over each list gives the same result as raising j from
   // the highest index down, without raising any reference twice.
   if (b > old_last) return 1;
-  for (int32_t i = 0; i <= element_last; ++i) {
+  for (int32_t i = 0; i <= elements.last; ++i) {
     const int32_t n = parameter_count(i);
     for (int32_t k = 0; k < n && k < kMaxParameters; ++k) {
       if (parameter_kind(i, k) != 1) continue;

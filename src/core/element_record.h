@@ -9,15 +9,18 @@
 constexpr int32_t kMaxElements = 256;
 
 // The records live in core's element_table (indices 0..255 are elements).
-// element_last is the index of the last element of the open project (-1 when
-// there is none): the engine's "element count" is this last valid index, not
-// a number of elements. element_current is the element an editor works on.
-extern int32_t element_last;
-extern int32_t element_current;
-
-// Set while a run starts (test run, player); off in the editors. While it is
-// on, record_field_value applies the variation fields.
-extern bool start_of_run_variation;
+struct ElementTableState {
+  // The index of the last element of the open project (-1 when there is
+  // none): the engine's "element count" is this last valid index, not a
+  // number of elements.
+  int32_t last = -1;
+  // The element an editor works on.
+  int32_t current = 0;
+  // Set while a run starts (test run, player); off in the editors. While it
+  // is on, record_field_value applies the variation fields.
+  bool start_of_run_variation = false;
+};
+extern ElementTableState elements;
 
 // Element type codes (field 36).
 enum ElementType : int32_t {

@@ -3,12 +3,9 @@
 
 #include "core/arena.h"
 
-namespace element_detail {
-ElementState* records = nullptr;
-uint32_t records_addr = 0;
-}  // namespace element_detail
+ElementStatesArea element_states_area{};
 
 void element_states_init() {
-  element_detail::records = reinterpret_cast<ElementState*>(area_base(Area::element_states));
-  element_detail::records_addr = arena_addr(element_detail::records);
+  element_states_area.records = reinterpret_cast<ElementState*>(area_base(Area::element_states));
+  element_states_area.records_addr = arena_addr(element_states_area.records);
 }

@@ -95,25 +95,26 @@ constexpr uint32_t kOffsetRunCount = offsetof(ElementState, run_count);
 constexpr uint32_t kOffsetFirstVariable = 1020;  // then 1016, 1012, ...
 constexpr uint32_t kOffsetParameterArea = 768;   // brain parameters with offsets 0..255
 
-// The 256 records (set up with the work areas).
-namespace element_detail {
-extern ElementState* records;
-extern uint32_t records_addr;
-}  // namespace element_detail
+// The 256 records (set up with the work areas) and their arena address.
+struct ElementStatesArea {
+  ElementState* records = nullptr;
+  uint32_t records_addr = 0;
+};
+extern ElementStatesArea element_states_area;
 void element_states_init();
-inline ElementState* element_states() { return element_detail::records; }
-inline ElementState& element_state(int i) { return element_detail::records[i]; }
+inline ElementState* element_states() { return element_states_area.records; }
+inline ElementState& element_state(int i) { return element_states_area.records[i]; }
 // Index of the record an element reference names, or -1 when the value is
 // not the address of one of the 256 records. Brains hand any integer here.
 inline int element_index_of(uint32_t ref) {
-  const uint32_t off = ref - element_detail::records_addr;  // wraps for refs below the records
+  const uint32_t off = ref - element_states_area.records_addr;  // wraps for refs below the records
   if (off >= uint32_t(kElements) * kRecordSize || off % kRecordSize != 0) return -1;
   return int(off / kRecordSize);
 }
 // The record an element reference names, or nullptr.
 inline ElementState* element_from_ref(uint32_t ref) {
   const int i = element_index_of(ref);
-  return i < 0 ? nullptr : &element_detail::records[i];
+  return i < 0 ? nullptr : &element_states_area.records[i];
 }
 // Address (element reference) of record i.
-inline uint32_t element_ref(int i) { return element_detail::records_addr + uint32_t(i) * kRecordSize; }
+inline uint32_t element_ref(int i) { return element_states_area.records_addr + uint32_t(i) * kRecordSize; }

@@ -3,6 +3,7 @@
 #include "core/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -445,5 +446,65 @@ bool read_regular_file(const TextValue& path, std::string& out, uint32_t max_siz
   const size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), fp);
   out.resize(got);
   std::fclose(fp);
+  return true;
+}
+
+
+void file_folder_close(FileFolder& folder) {
+  if (folder.fd >= 0) ::close(folder.fd);
+  folder = FileFolder{};
+}
+
+bool read_regular_file(const TextValue& path, std::string& out, uint32_t max_size, FileFolder& folder) {
+  out.clear();
+  if (path.len <= 0) return false;
+  std::string p(text_view(path));
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  const size_t slash = p.rfind('/');
+  const std::string_view dir = slash == std::string::npos ? std::string_view() : std::string_view(p).substr(0, slash + 1);
+  std::string name = p.substr(slash == std::string::npos ? 0 : slash + 1);
+  // A path that ends in "/" names a folder.
+  if (name.empty()) return false;
+  // The folder is resolved as resolve_path resolves the leading components
+  // of the path: exactly when it exists, else component by component.
+  if (!folder.ready || folder.folder != dir) {
+    file_folder_close(folder);
+    folder.folder = std::string(dir);
+    folder.resolved = dir.empty() ? std::string() : resolve_path(dir);
+    folder.fd = dir.empty() ? AT_FDCWD : ::open(folder.resolved.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    folder.ready = true;
+  }
+  // A folder that cannot be opened (missing, or no descriptor left) is read
+  // through the whole path.
+  if (folder.fd == -1) return read_regular_file(path, out, max_size);
+  struct stat st;
+  bool found = ::fstatat(folder.fd, name.c_str(), &st, 0) == 0;
+  if (!found && name != "." && name != "..") {
+    // The name matched without regard to letter case, as resolve_path does.
+    if (DIR* d = opendir(folder.resolved.empty() ? "." : folder.resolved.c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (iequal(e->d_name, name)) {
+          name = e->d_name;
+          break;
+        }
+      }
+      closedir(d);
+    }
+    found = ::fstatat(folder.fd, name.c_str(), &st, 0) == 0;
+  }
+  if (!found || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > max_size) return false;
+  const int fd = ::openat(folder.fd, name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.resize(size_t(st.st_size));
+  size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t r = ::read(fd, out.data() + got, out.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  out.resize(got);
+  ::close(fd);
   return true;
 }

@@ -96,3 +96,14 @@ bool read_whole_file(const TextValue& path, std::string& out, uint32_t max_size)
 // the path names no regular file, it cannot be opened or it is larger than
 // max_size. A folder, device or FIFO is never opened.
 bool read_regular_file(const TextValue& path, std::string& out, uint32_t max_size);
+// The folder of the last file read through it, opened once: reading many
+// files of one folder resolves the folder once and looks up each name in it.
+struct FileFolder {
+  std::string folder;    // the folder part of the path ("\" read as "/")
+  std::string resolved;  // the folder found for it
+  int fd = -1;           // opened for looking up names
+  bool ready = false;
+};
+// The same answer and bytes as read_regular_file, through folder.
+bool read_regular_file(const TextValue& path, std::string& out, uint32_t max_size, FileFolder& folder);
+void file_folder_close(FileFolder& folder);

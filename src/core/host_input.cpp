@@ -157,7 +157,7 @@ void pump_messages() {
     input_state.mouse_y = y;
     input_state.mouse_buttons = b & 3u;
   }
-  ++pump_counter;
+  ++random_state.pump_counter;
   if (input_state.end_requested && ++g_pumps_since_end_request % 30 == 0) key_ring_put(27, kScanEscape);
 }
 

@@ -123,7 +123,7 @@ void input_record_pass(int32_t tic, bool run_start) {
   if (run_start) {
     // The state the run's first brain passes see; the keys typed while it
     // was prepared wait in the ring for its first step.
-    line(tic, "pumps " + std::to_string(pump_counter));
+    line(tic, "pumps " + std::to_string(random_state.pump_counter));
     if (host_minimised() != r.minimised) line(tic, host_minimised() ? "minimise" : "restore");
     r.minimised = host_minimised();
     held_write(tic);
@@ -134,13 +134,13 @@ void input_record_pass(int32_t tic, bool run_start) {
     keys_write(tic + 1, waiting, size_t(key_ring_unread(waiting)));
     r.keys.clear();
     r.running = true;
-    r.pumps = pump_counter;
+    r.pumps = random_state.pump_counter;
     return;
   }
   // One pump a step is what a replay does by itself; anything else (a
   // message box, a pause, a window being moved) is written down.
-  if (pump_counter != r.pumps + 1) line(tic, "pumps " + std::to_string(pump_counter));
-  r.pumps = pump_counter;
+  if (random_state.pump_counter != r.pumps + 1) line(tic, "pumps " + std::to_string(random_state.pump_counter));
+  r.pumps = random_state.pump_counter;
   if (host_minimised() != r.minimised) line(tic, host_minimised() ? "minimise" : "restore");
   r.minimised = host_minimised();
   keys_write(tic, r.keys.data(), r.keys.size());

@@ -6,8 +6,7 @@
 #include "core/arena.h"
 #include "core/files.h"
 
-uint32_t random_cursor = 0;
-uint32_t pump_counter = 0;
+RandomState random_state{};
 
 namespace {
 // min(255, round(16 x sqrt(i))) in integers: the largest r with
@@ -47,7 +46,7 @@ void math_tables_load() {
     read_block(*path, 0, f.size, area_base(f.area));
   }
   text_release(path);
-  random_cursor = 0;
+  random_state.cursor = 0;
 }
 
 int32_t angle_normalise(int32_t a) {
@@ -125,12 +124,12 @@ uint32_t isqrt(uint32_t x) {
 
 int32_t random(int32_t min, int32_t max) {
   if (min >= max) return min;
-  ++random_cursor;
-  if (random_cursor > 1997) random_cursor = 1;
+  ++random_state.cursor;
+  if (random_state.cursor > 1997) random_state.cursor = 1;
   const uint8_t* t = random_table();  // byte 2000 of the area is always zero
-  const uint32_t w = uint32_t(t[random_cursor]) | uint32_t(t[random_cursor + 1]) << 8 |
-                     uint32_t(t[random_cursor + 2]) << 16 | uint32_t(t[random_cursor + 3]) << 24;
-  const uint32_t c = pump_counter;
+  const uint32_t w = uint32_t(t[random_state.cursor]) | uint32_t(t[random_state.cursor + 1]) << 8 |
+                     uint32_t(t[random_state.cursor + 2]) << 16 | uint32_t(t[random_state.cursor + 3]) << 24;
+  const uint32_t c = random_state.pump_counter;
   const uint32_t v = (c + c * 65536u + w) >> 1;
   return wrap(static_cast<int32_t>(v), min, max);
 }

@@ -34,9 +34,13 @@ int32_t atan2(int32_t y, int32_t x);
 uint32_t isqrt(uint32_t x);
 extern const std::array<uint8_t, 256> isqrt_table;
 
-// The random generator: cursor into random.bin and the pump counter.
-extern uint32_t random_cursor;
-extern uint32_t pump_counter;
+// The random generator's state: the cursor into random.bin and the pump
+// counter (counted by every message pump) it mixes in.
+struct RandomState {
+  uint32_t cursor = 0;
+  uint32_t pump_counter = 0;
+};
+extern RandomState random_state;
 int32_t random(int32_t min, int32_t max);
 double random_fraction();
 

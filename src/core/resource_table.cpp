@@ -3,7 +3,7 @@
 
 #include "core/arena.h"
 
-int32_t resource_count = 0;
+ResourceTableState resource_table{};
 
 ResourceEntry* resource_entries() { return reinterpret_cast<ResourceEntry*>(area_base(Area::resource_table)); }
 

@@ -18,8 +18,12 @@ static_assert(sizeof(ResourceEntry) == kResourceEntrySize);
 
 ResourceEntry* resource_entries();
 inline ResourceEntry& resource_entry(int i) { return resource_entries()[i]; }
-// Number of entries in use (the resource count of scene loading).
-extern int32_t resource_count;
+// The table's use: the number of entries in use (the resource count of
+// scene loading).
+struct ResourceTableState {
+  int32_t count = 0;
+};
+extern ResourceTableState resource_table;
 // Arena address of entry i.
 uint32_t resource_addr(int i);
 // Index of the entry at a stored address, or -1 unless the address is inside

@@ -89,7 +89,7 @@ std::vector<uint8_t> network_packet_build() {
   const int32_t own = s.machine_number;
   b.push_back(uint8_t(own));
   b.push_back(uint8_t(uint32_t(own) >> 8));
-  const int32_t last = element_last < kElements ? element_last : kElements - 1;
+  const int32_t last = elements.last < kElements ? elements.last : kElements - 1;
   for (int32_t e = 0; e <= last; ++e) {
     const uint32_t flags = element_state(e).network_flags;
     if (!network_takes_part(flags) || !network_owns(e)) continue;

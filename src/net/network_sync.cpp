@@ -40,7 +40,7 @@ void network_apply_received() {
   NetworkState& s = network_state();
   // What the receiver reads the next packets against.
   s.layout_consistency = run_state.network_consistency;
-  const int32_t last = element_last < kElements ? element_last : kElements - 1;
+  const int32_t last = elements.last < kElements ? elements.last : kElements - 1;
   for (int32_t e = 0; e <= last; ++e) s.layout_flags[e] = element_state(e).network_flags;
   s.layout_last = last;
   s.layout_list_count = run_state.network_list_count;

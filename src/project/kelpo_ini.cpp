@@ -38,7 +38,7 @@ void kelpo_ini_load() {
   read_text(k.line1);
   k.zoom_factor = read_int();
   read_text(k.line3);
-  TextEditorPosition& te = text_editor_position;
+  TextEditorPosition& te = text_editor_state.position;
   for (int32_t* v : {&te.top, &te.column, &te.row, &te.kept}) *v = read_int();
   for (int32_t& v : k.brain_editor) v = read_int();
   read_text(k.line12);
@@ -66,7 +66,7 @@ int kelpo_ini_save() {
     print_line(k.line1);
     write_int(k.zoom_factor);
     print_line(k.line3);
-    const TextEditorPosition& te = text_editor_position;
+    const TextEditorPosition& te = text_editor_state.position;
     for (int32_t v : {te.top, te.column, te.row, te.kept}) write_int(v);
     for (int32_t v : k.brain_editor) write_int(v);
     print_line(k.line12);

@@ -48,7 +48,7 @@ void network_list_parse(const TextValue& list) {
 
 void network_consistency_compute() {
   uint32_t sum = 0;
-  const int32_t last = element_last < kElements ? element_last : kElements - 1;
+  const int32_t last = elements.last < kElements ? elements.last : kElements - 1;
   for (int32_t e = 0; e <= last; ++e) sum += element_state(e).network_flags;
   for (int32_t k = 0; k < run_state.network_list_count; ++k)
     sum += uint32_t(run_state.network_list[k].global) + uint32_t(run_state.network_list[k].machine);

@@ -105,7 +105,7 @@ bool brain_is_none(const TextValue& brain) { return brain.len == 1 && brain.byte
 
 // Working copies for the brains given as ".brn" files.
 void make_brn_copies(bool copied[kMaxElements], TextValue& name, TextValue& brain) {
-  for (int32_t k = 0; k <= element_last; ++k) {
+  for (int32_t k = 0; k <= elements.last; ++k) {
     text_copy(brain, field_get(element_table[k], kFieldBrain, '|'));
     if (!ends_with_ignoring_case(brain, ".brn")) continue;
     text_copy(name, working_copy_name());
@@ -222,8 +222,8 @@ int project_load(const TextValue& path_in) {
   if (!file_exists(*path)) {
     area_clear(Area::collision_table);
     text_copy(element_table[0], default_camera_record());
-    element_last = 0;
-    element_current = 0;
+    elements.last = 0;
+    elements.current = 0;
     make_brn_copies(copied, *name, *brain);
     text_release(brain);
     text_release(name);
@@ -250,7 +250,7 @@ int project_load(const TextValue& path_in) {
   }
 
   // Records, up to the first line with an empty type field.
-  element_last = -1;
+  elements.last = -1;
   bool too_many = false;
   size_t settings_start = kNone;
   for (;;) {
@@ -261,8 +261,8 @@ int project_load(const TextValue& path_in) {
       break;
     }
     expand_stored_paths(*line);
-    if (element_last < kMaxElements - 1)
-      record_insert(*line, element_last + 1);
+    if (elements.last < kMaxElements - 1)
+      record_insert(*line, elements.last + 1);
     else
       too_many = true;
     if (eof) break;
@@ -292,7 +292,7 @@ int project_load(const TextValue& path_in) {
   // section, so one is passed over for each element, whatever its brain.
   bool copy_failed = false;
   size_t marker = settings_start == kNone ? kNone : find_first_marker(file.data, file.size, settings_start);
-  for (int32_t k = 0; k <= element_last; ++k) {
+  for (int32_t k = 0; k <= elements.last; ++k) {
     size_t body_start = 0, body_end = 0;
     if (marker != kNone) {
       size_t p = marker;
@@ -336,7 +336,7 @@ int project_save(const TextValue& path_in) {
   TextValue* line = text_take();
   TextValue* aux = text_take();
   text_copy(*path, path_in);
-  const int32_t last = element_last < kMaxElements ? element_last : kMaxElements - 1;
+  const int32_t last = elements.last < kMaxElements ? elements.last : kMaxElements - 1;
 
   // A brain holding "@" would end its section early and shift every later
   // brain: it is kept whole in a file beside the project instead.

@@ -11,11 +11,11 @@ void project_tasks_fill(DispatcherTasks& tasks) {
   tasks.configuration_save = [] { kelpo_ini_save(); };
   tasks.project_load = [](const TextValue& path) { project_load(path); };
   tasks.project_save = [](const TextValue& path) { project_save(path); };
-  tasks.start_of_run_variation = [](bool on) { start_of_run_variation = on; };
-  tasks.last_element_index = [] { return element_last; };
+  tasks.start_of_run_variation = [](bool on) { elements.start_of_run_variation = on; };
+  tasks.last_element_index = [] { return elements.last; };
   tasks.current_element_set = [](int32_t index) {
     if (index < 0) index = 0;
     if (index > kMaxElements - 1) index = kMaxElements - 1;
-    element_current = index;
+    elements.current = index;
   };
 }

@@ -103,7 +103,7 @@ bool shows_frame_picture(const ElementState& s) {
 // Frame pictures of elements that are on are drawn on the next two pictures,
 // so that both display buffers hold them.
 void frame_pictures_refresh() {
-  const int32_t last = element_last < kElements ? element_last : kElements - 1;
+  const int32_t last = elements.last < kElements ? elements.last : kElements - 1;
   for (int32_t i = 0; i <= last; ++i) {
     ElementState& s = element_state(i);
     if ((s.flags & kFlagOn) && shows_frame_picture(s)) s.dimension[0] = 2;
@@ -166,7 +166,7 @@ void prepare() {
     globals_load_for_run();
   }
   brain_runtime().exit_code = kExitContinue;
-  start_of_run_variation = true;
+  elements.start_of_run_variation = true;
 
   // The player shows its loading picture instead of the notices.
   if (!g_player) status_notice("Loading data, please wait...");
@@ -174,7 +174,7 @@ void prepare() {
   if (!g_player) status_notice("Initializing objects, please wait...");
   scene_init_objects();
   if (!g_player) status_notice("Compiling brains, please wait...");
-  compile_all_brains(element_last + 1);
+  compile_all_brains(elements.last + 1);
   if (!g_player) status_notice_close();
   if (g_player && g_player->after_compile) g_player->after_compile();
 
@@ -212,7 +212,7 @@ void prepare() {
 void stopped_brain_message() {
   const BrainStopReport& r = brain_stop_report();
   std::string name = "?";
-  if (r.element >= 0 && r.element <= element_last) name = text_string(field_get(element_table[r.element], 1, '|'));
+  if (r.element >= 0 && r.element <= elements.last) name = text_string(field_get(element_table[r.element], 1, '|'));
   user_message("'" + name + "' brain STOPPED!|It ran for more than two seconds without ending, at line " +
                    std::to_string(r.line) + ".|The test run ends here.",
                " OK ");
@@ -267,7 +267,7 @@ void finish() {
   render_debug_line = g_saved.debug_line;
 
   std::memcpy(area_base(Area::collision_table), g_saved_collisions, sizeof g_saved_collisions);
-  start_of_run_variation = false;
+  elements.start_of_run_variation = false;
   scene_settings = g_saved.scene;
   settings_files.kelpo_ini = g_saved.kelpo;
   run_state.run_active = false;

@@ -15,7 +15,7 @@ struct DispatcherTasks;
 
 // ---- Scene initialisation ---------------------------------------------------
 
-// The resource phase, for elements 0 .. element_last in project order: input
+// The resource phase, for elements 0 .. elements.last in project order: input
 // flushed, the per-slot tables and the loaders' buffers reset, the data area,
 // the resource count, every runtime record and the resource table cleared;
 // then each element's loader fills consecutive slots and the element's frame
@@ -136,7 +136,7 @@ struct RunState {
   NetworkListItem network_list[kNetworkListItems] = {};
   int32_t network_list_count = 0;
   // What machines compare to know they run the same project: the sum of the
-  // network words (offset 148) of elements 0 .. element_last and of the list's
+  // network words (offset 148) of elements 0 .. elements.last and of the list's
   // words, set by the object phase.
   uint32_t network_consistency = 0;
 };

@@ -31,7 +31,7 @@ using project_detail::field_integer;
 namespace {
 
 // The element indices a phase works on: 0 .. the last, kept inside the records.
-int32_t last_index() { return element_last < kElements ? element_last : kElements - 1; }
+int32_t last_index() { return elements.last < kElements ? elements.last : kElements - 1; }
 
 // Scratch texts taken for a routine and released in reverse order on return.
 class Scratch {
@@ -298,27 +298,27 @@ void scene_load_resources() {
   // new one (never in stand-alone runs); building uses the resource heap.
   if (!dispatcher_state.standalone_player) ground_maps_prepare();
   resource_slots_reset();
-  data_area_fill = 0;
-  resource_count = 0;
+  arena_state.data_area_fill = 0;
+  resource_table.count = 0;
   area_clear(Area::element_states);
   area_clear(Area::resource_table);
 
   const int32_t last = last_index();
   for (int32_t i = 0; i <= last; ++i) {
     ElementState& s = element_state(i);
-    const bool room = resource_count < kResourceEntries;
-    s.current_picture = s.first_picture = room ? resource_addr(resource_count) : 0;
+    const bool room = resource_table.count < kResourceEntries;
+    s.current_picture = s.first_picture = room ? resource_addr(resource_table.count) : 0;
     s.animation_step = 0;
     int32_t frame_count = 0;
-    int32_t made = room ? load_element(i, resource_count, frame_count) : 0;
-    if (made > kResourceEntries - resource_count) made = kResourceEntries - resource_count;
+    int32_t made = room ? load_element(i, resource_table.count, frame_count) : 0;
+    if (made > kResourceEntries - resource_table.count) made = kResourceEntries - resource_table.count;
     if (made <= 0) {
       // No entry of its own: the element names no resource rather than the
       // next element's first one.
       s.current_picture = s.first_picture = 0;
       made = 0;
     }
-    resource_count += made;
+    resource_table.count += made;
     if (frame_count >= 0) frame_count_store(i, frame_count);
   }
 }

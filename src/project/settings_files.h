@@ -30,7 +30,7 @@ struct KelpoIni {
   int32_t zoom_factor = 512;      // line 2: the editors' projected views
   TextValue line3{1, {'0'}};
   // lines 4-7: the text editor position, held by the editor itself
-  // (text_editor_position)
+  // (text_editor_state.position)
   int32_t brain_editor[4] = {};   // lines 8-11
   TextValue line12{1, {'0'}};
   TextValue line13{1, {'0'}};

@@ -75,7 +75,7 @@ bool rebuild(const TextValue& map, const TextValue& model, uint32_t checksum, bo
 }  // namespace
 
 bool ground_map_prepare(int32_t element) {
-  if (dispatcher_state.standalone_player || element < 0 || element > element_last || element >= kMaxElements) return false;
+  if (dispatcher_state.standalone_player || element < 0 || element > elements.last || element >= kMaxElements) return false;
   if (record_type(element) != kTypeBoundary) return false;
   TextValue* map = text_take();
   TextValue* model = text_take();
@@ -105,7 +105,7 @@ bool ground_map_prepare(int32_t element) {
 int32_t ground_maps_prepare() {
   if (dispatcher_state.standalone_player) return 0;
   int32_t written = 0;
-  for (int32_t i = 0; i <= element_last && i < kMaxElements; ++i)
+  for (int32_t i = 0; i <= elements.last && i < kMaxElements; ++i)
     if (ground_map_prepare(i)) ++written;
   return written;
 }

@@ -139,8 +139,8 @@ struct SceneSetupOptions {
   const int32_t (*unscaled_boxes)[8] = nullptr;
 };
 
-// Builds the scene for slots 0 .. resource_count - 1 and elements 0 ..
-// element_last, in this order: texture cache emptied; device dithering,
+// Builds the scene for slots 0 .. resource_table.count - 1 and elements 0 ..
+// elements.last, in this order: texture cache emptied; device dithering,
 // texture filtering and render mode from the quality word; background, main
 // and flat scenes with their sort modes, fog and background colour; the
 // transform animation; the hood and the editor markers; visuals, .x models,

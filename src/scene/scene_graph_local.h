@@ -21,9 +21,9 @@ constexpr uint32_t kQualityHighTextures = 0x80;
 
 inline bool active(const ElementState& e) { return (e.flags & kActiveFlags) == kActiveFlags; }
 
-// Slots in use: resource_count within the table.
+// Slots in use: resource_table.count within the table.
 inline int32_t slot_count() {
-  return resource_count < 0 ? 0 : resource_count > kResourceEntries ? kResourceEntries : resource_count;
+  return resource_table.count < 0 ? 0 : resource_table.count > kResourceEntries ? kResourceEntries : resource_table.count;
 }
 
 // The project's last element within the 256 records; -1 for none.

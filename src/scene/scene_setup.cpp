@@ -24,8 +24,8 @@ SceneHooks scene_hooks{};
 namespace scene_detail {
 
 int32_t last_element() {
-  if (element_last < 0) return -1;
-  return element_last < kElements ? element_last : kElements - 1;
+  if (elements.last < 0) return -1;
+  return elements.last < kElements ? elements.last : kElements - 1;
 }
 
 int32_t display_scale_percent() {

@@ -38,7 +38,7 @@ bool sound_system_present();
 // (-1 none, 0 present), rate factor and own frequency. The sound number is
 // set to -1 first, also without a sound system.
 void sound_load_element(int32_t e);
-// sound_load_element for every element 0..element_last; called once after
+// sound_load_element for every element 0..elements.last; called once after
 // sound_system_start in the scene set-up.
 void sound_load_elements();
 // Run start: every element sound is placed far away (silent until the first

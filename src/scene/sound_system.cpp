@@ -167,7 +167,7 @@ void sound_load_element(int32_t e) {
 }
 
 void sound_load_elements() {
-  for (int32_t e = 0; e <= element_last && e < kElements; ++e) sound_load_element(e);
+  for (int32_t e = 0; e <= elements.last && e < kElements; ++e) sound_load_element(e);
 }
 
 void sound_run_start() {

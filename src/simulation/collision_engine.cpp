@@ -19,7 +19,7 @@ CollisionState collision_state;
 
 namespace {
 
-int32_t last_index() { return std::clamp<int32_t>(element_last, -1, kElements - 1); }
+int32_t last_index() { return std::clamp<int32_t>(elements.last, -1, kElements - 1); }
 
 uint8_t* collision_table() { return area_base(Area::collision_table); }
 
@@ -154,25 +154,68 @@ void collision_init() {
   }
 }
 
+namespace {
+
+// The record a pair entry names: its index, or -1 when the word is not the
+// address of one of the 256 records.
+int32_t pair_record(uint32_t ref) {
+  const uint32_t off = ref - element_ref(0);
+  return off < uint32_t(kElements) * kRecordSize && off % kRecordSize == 0 ? int32_t(off / kRecordSize) : -1;
+}
+
+// What the first tests of pair_touches read of an element, gathered once per
+// tic: the pass changes only collision words and hit values, so none of it
+// moves while the pairs are tested.
+struct PassElement {
+  int64_t position[3];
+  int64_t radius, radius_max;
+  bool active;  // on and in collisions
+  bool box;
+};
+
+}  // namespace
+
 void collision_run_prepare() {
   if (!collision_state.pair_list) return;
+  ElementState* records = element_states();
   for (PairEntry* p = collision_state.pair_list; p->higher != kPairListEnd; ++p) {
-    if (ElementState* a = element_from_ref(p->higher)) a->collision_word = 0;
-    if (ElementState* b = element_from_ref(p->lower)) b->collision_word = 0;
+    const int32_t a = pair_record(p->higher), b = pair_record(p->lower);
+    if (a >= 0) records[a].collision_word = 0;
+    if (b >= 0) records[b].collision_word = 0;
     p->hit = 0;
   }
 }
 
+// A listed pair is tested by pair_touches once the axis tests it begins
+// with, made here on the gathered values, let it through: with hundreds of
+// elements nearly every pair is far apart on one axis.
 void collision_pass() {
   if (!collision_state.pair_list) return;
   collision_run_prepare();
+  ElementState* records = element_states();
+  PassElement cache[kElements];
+  for (int32_t i = 0; i < kElements; ++i) {
+    const ElementState& e = records[i];
+    PassElement& c = cache[i];
+    for (int k = 0; k < 3; ++k) c.position[k] = e.position[k];
+    c.radius = e.radius;
+    c.radius_max = e.radius_max;
+    c.active = (e.flags & (kFlagOn | kFlagCollisions)) == (kFlagOn | kFlagCollisions);
+    c.box = (e.flags & kFlagBoxCollisions) != 0;
+  }
   for (PairEntry* p = collision_state.pair_list; p->higher != kPairListEnd; ++p) {
-    ElementState* a = element_from_ref(p->higher);
-    ElementState* b = element_from_ref(p->lower);
-    if (!a || !b || !both(*a, *b, kFlagOn | kFlagCollisions)) continue;
-    if (!pair_touches(*a, *b)) continue;
-    a->collision_word |= b->element_id;
-    b->collision_word |= a->element_id;
+    const int32_t ia = pair_record(p->higher), ib = pair_record(p->lower);
+    if (ia < 0 || ib < 0) continue;
+    const PassElement& a = cache[ia];
+    const PassElement& b = cache[ib];
+    if (!(a.active && b.active)) continue;
+    const int64_t reach = a.box && b.box ? a.radius_max + b.radius_max : a.radius + b.radius;
+    if (abs64((a.position[0] - b.position[0]) >> 9) >= reach || abs64((a.position[1] - b.position[1]) >> 9) >= reach ||
+        abs64((a.position[2] - b.position[2]) >> 9) >= reach)
+      continue;
+    if (!pair_touches(records[ia], records[ib])) continue;
+    records[ia].collision_word |= records[ib].element_id;
+    records[ib].collision_word |= records[ia].element_id;
     p->hit = p->colour;
   }
 }

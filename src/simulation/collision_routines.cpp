@@ -21,7 +21,7 @@ using simulation_detail::record_of;
 
 namespace {
 
-int32_t last_index() { return std::clamp<int32_t>(element_last, -1, kElements - 1); }
+int32_t last_index() { return std::clamp<int32_t>(elements.last, -1, kElements - 1); }
 
 // The index of an element argument inside the project, or -1.
 int32_t project_index(int32_t ref) {

@@ -17,8 +17,8 @@
 namespace element_detail {
 
 int32_t last_index() {
-  if (element_last < 0) return -1;
-  return element_last < kElements ? element_last : kElements - 1;
+  if (elements.last < 0) return -1;
+  return elements.last < kElements ? elements.last : kElements - 1;
 }
 
 }  // namespace element_detail

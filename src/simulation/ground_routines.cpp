@@ -59,7 +59,7 @@ using namespace collision_detail;
 
 void ground_init() {
   collision_state.ground_element = 0;
-  const int32_t last = std::clamp<int32_t>(element_last, -1, kElements - 1);
+  const int32_t last = std::clamp<int32_t>(elements.last, -1, kElements - 1);
   for (int32_t i = 0; i <= last; ++i)
     if (shows_ground_map(element_state(i))) collision_state.ground_element = element_ref(i);
   collision_state.volume_element = 0;

@@ -78,7 +78,7 @@ void clash_refused(const std::string& target) {
 void animation_renamer() {
   // Started on a flat shape or sprite, the list opens at its picture.
   const int32_t e = dispatcher_state.current_element;
-  if (e >= 0 && e <= element_last && e < kMaxElements) {
+  if (e >= 0 && e <= elements.last && e < kMaxElements) {
     const int32_t type = text_to_int(field_get(element_table[e], kFieldType, '|'));
     TextValue* aspect = text_take();
     text_copy(*aspect, field_get(element_table[e], kFieldAspect, '|'));

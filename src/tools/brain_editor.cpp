@@ -20,8 +20,6 @@
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
-TextValue brain_save_as_name{};
-
 namespace {
 
 constexpr int kCopyFile = 6;  // the numbered file a library copy is written with
@@ -44,9 +42,9 @@ bool copy_safely(const TextValue& source, const TextValue& target) {
 // F2: stores the working copy as a library brain under a typed name.
 void save_as(const TextValue& path) {
   TextValue name;
-  text_copy(name, input_box(500, brain_save_as_name, make_text("Save the current brain as...")));
+  text_copy(name, input_box(500, brain_tools_state.save_as_name, make_text("Save the current brain as...")));
   text_copy(name, brain_save_name(name));
-  text_copy(brain_save_as_name, name);
+  text_copy(brain_tools_state.save_as_name, name);
   if (name.len == 0) return;
   TextValue target;
   text_assign(target, text_string(file_state.base_folder) + "brains/" + text_string(name) + ".brn");
@@ -72,9 +70,9 @@ void editor_position_at_line(const TextValue& path, int32_t line) {
       ++at;
       top = int32_t(i + 1);
     }
-  text_editor_position.top = top;
-  text_editor_position.row = std::min(target - at, kTextEditorRows - 1);
-  text_editor_position.column = 0;
+  text_editor_state.position.top = top;
+  text_editor_state.position.row = std::min(target - at, kTextEditorRows - 1);
+  text_editor_state.position.column = 0;
 }
 
 // Compiles the brain; on an error asks whether to go back to its line.
@@ -159,7 +157,7 @@ void brain_editor(int32_t e) {
       save_as(path);
     } else if (r == 2) {
       if (message_box("The current brain modifications will be lost!", " CONTINUE ", " ABORT ") == 1) {
-        element_current = e;
+        elements.current = e;
         select_brain();
       }
     } else if (r == 0) {
@@ -171,7 +169,7 @@ void brain_editor(int32_t e) {
 
 void brain_editor_task() {
   const int32_t e = std::clamp<int32_t>(dispatcher_state.current_element, 0, kMaxElements - 1);
-  element_current = e;
+  elements.current = e;
   brain_editor(e);
   canvas_clear();
   screen_clear();

@@ -16,7 +16,7 @@
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
-int32_t brain_user_count = 0;
+BrainToolsState brain_tools_state{};
 
 namespace {
 
@@ -111,7 +111,7 @@ uint32_t line_checksum(const TextValue& text) {
 }
 
 uint32_t brain_signature(const TextValue& path) {
-  brain_user_count = 0;
+  brain_tools_state.user_count = 0;
   std::vector<std::string> lines;
   if (!brain_lines(path, lines)) return 0;
   uint32_t s = 0;
@@ -123,7 +123,7 @@ uint32_t brain_signature(const TextValue& path) {
     line = trim(line);
     const bool user = line.compare(0, 4, "user") == 0;
     if (!user && line.compare(0, 4, "var ") != 0) continue;
-    if (user) ++brain_user_count;
+    if (user) ++brain_tools_state.user_count;
     s ^= rotate_left(line_checksum(make_text(line)), k);
     ++k;
   }
@@ -166,7 +166,7 @@ void assign_brain(int32_t e, const TextValue& path) {
 }
 
 void select_brain() {
-  const int32_t e = element_current;
+  const int32_t e = elements.current;
   if (e < 0 || e >= kMaxElements) return;
   TextValue* title = text_take();
   TextValue* chosen = text_take();
@@ -246,7 +246,7 @@ void check_brain_header(int32_t e) {
   text_copy(path, field_get(element_table[e], kFieldBrain, '|'));
   const uint32_t s = brain_signature(path);
   if (int32_t(s) == text_to_int(field_get(element_table[e], kFieldSignature, '|'))) return;
-  if (brain_user_count != 0)
+  if (brain_tools_state.user_count != 0)
     message_box("A brain's header modification has occurred, so the|" +
                     text_string(field_get(element_table[e], kFieldName, '|')) +
                     "|element configuration (if any) was reset.|To cofigure again the element, enter the Info panel "

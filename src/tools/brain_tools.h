@@ -13,12 +13,20 @@
 // k mod 32 bits. 0 for an empty text.
 uint32_t line_checksum(const TextValue& text);
 
-// The user-parameter count of the latest brain_signature.
-extern int32_t brain_user_count;
+// What the brain tools keep between calls.
+struct BrainToolsState {
+  // The user-parameter count of the latest brain_signature.
+  int32_t user_count = 0;
+  // The name the last save-as used, kept for the whole launch.
+  TextValue save_as_name{};
+};
+extern BrainToolsState brain_tools_state;
+
 // The signature of a brain's declaration lines ("var " and "user" lines,
 // lower-cased, comments cut, trimmed): the XOR of each line's checksum
 // rotated left by its declaration number. Comments and statements do not
-// change it. 0 for a file that cannot be opened. Sets brain_user_count.
+// change it. 0 for a file that cannot be opened. Sets
+// brain_tools_state.user_count.
 uint32_t brain_signature(const TextValue& path);
 
 // Rewrites field 35 of element e from the declarations of its brain (field
@@ -65,8 +73,6 @@ void check_brain_header(int32_t e);
 // The save-as name of the brain editor as it is stored: the letters and
 // digits of the typed name, at most the first 8 (R).
 TextValue& brain_save_name(const TextValue& typed);
-// The name the last save-as used, kept for the whole launch.
-extern TextValue brain_save_as_name;
 
 // The tasks of run modes 5 and 13 on the dispatcher's current element.
 void parameter_editor_task();

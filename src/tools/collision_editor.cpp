@@ -125,10 +125,10 @@ void collision_trace_mirror(const CollisionGrid& g, int32_t& x, int32_t& y) {
 }
 
 void collision_editor() {
-  if (element_last < 0) return;
+  if (elements.last < 0) return;
   text_colour_set(kColourWhite);
   canvas_clear();
-  const CollisionGrid g = collision_grid(element_last + 1);
+  const CollisionGrid g = collision_grid(elements.last + 1);
   const int32_t e = g.count;
   collision_table_symmetric();
 

@@ -31,7 +31,7 @@ void show_coordinates(const int32_t a[4]) {
 void draw_frame_elements() {
   key_ring_clear();
   canvas_clear();
-  for (int32_t i = 0; i <= element_last && i < kElementTableSize; ++i) {
+  for (int32_t i = 0; i <= elements.last && i < kElementTableSize; ++i) {
     const TextValue& record = element_table[i];
     if (text_to_int(field_get(record, 36, '|')) != kFrameType) continue;
     pcx_to_rect(field_get(record, 2, '|'), 0, 0, 639, 479);

@@ -57,12 +57,12 @@ void draw_chooser_page(int32_t page) {
       const int32_t x1 = 212 * j, y1 = 24 * k, x2 = x1 + 208, y2 = y1 + 20;
       draw_control_frame(x1, y1, x2, y2, kStyleButton);
       const int32_t e = page * kChooserPage + kChooserRows * j + (k - 1);
-      if (e > element_last) continue;
+      if (e > elements.last) continue;
       const std::string group = group_of(e);
       if (group != previous) band = !band;
       previous = group;
       if (band) fill_rect(x1 + 2, y1 + 2, x2 - 2, y2 - 2, 210);
-      if (e == element_current) fill_rect(x1 + 2, y1 + 2, x2 - 2, y2 - 2, 251);
+      if (e == elements.current) fill_rect(x1 + 2, y1 + 2, x2 - 2, y2 - 2, 251);
       write_text_centred(field_get(element_table[e], kFieldName, '|'), (x1 + x2) / 2, (y1 + y2) / 2);
     }
 }
@@ -97,7 +97,7 @@ void apply_to_group(int32_t e, int32_t w) {
   TextValue group, signature;
   text_copy(group, field_get(element_table[e], kFieldParameterGroup, '|'));
   text_copy(signature, field_get(element_table[e], kFieldSignature, '|'));
-  for (int32_t j = 0; j <= element_last && j < kMaxElements; ++j)
+  for (int32_t j = 0; j <= elements.last && j < kMaxElements; ++j)
     if (text_equal(field_get(element_table[j], kFieldParameterGroup, '|'), group) &&
         text_equal(field_get(element_table[j], kFieldSignature, '|'), signature))
       parameter_value_set(j, w, value);
@@ -106,8 +106,8 @@ void apply_to_group(int32_t e, int32_t w) {
 }  // namespace
 
 int32_t element_chooser() {
-  const int32_t last = std::max<int32_t>(element_last, 0);
-  const int32_t start = std::clamp<int32_t>(element_current, 0, last);
+  const int32_t last = std::max<int32_t>(elements.last, 0);
+  const int32_t start = std::clamp<int32_t>(elements.current, 0, last);
   int32_t page = start / kChooserPage;
   int32_t chosen = start;
   wait_mouse_release();
@@ -249,10 +249,10 @@ void parameter_editor(int32_t e) {
         leave = true;
         direction = kNone;
       } else if (clicked == value_control) {
-        const int32_t keep = element_current;
-        element_current = text_to_int(value);
+        const int32_t keep = elements.current;
+        elements.current = text_to_int(value);
         const int32_t chosen = element_chooser();
-        element_current = keep;
+        elements.current = keep;
         parameter_value_set(e, w, int_to_text(chosen));
         direction = kNone;
       } else if (clicked == previous_button) {
@@ -285,7 +285,7 @@ void parameter_editor(int32_t e) {
 }
 
 void parameter_editor_task() {
-  const int32_t e = std::clamp<int32_t>(dispatcher_state.current_element, 0, std::max<int32_t>(element_last, 0));
-  element_current = e;
+  const int32_t e = std::clamp<int32_t>(dispatcher_state.current_element, 0, std::max<int32_t>(elements.last, 0));
+  elements.current = e;
   parameter_editor(e);
 }

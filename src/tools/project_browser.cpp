@@ -340,7 +340,7 @@ int32_t new_project(const TextValue& name, const TextValue& source) {
   text_take_array(texts, 2);
   text_assign(*texts[0], from);
   text_assign(*texts[1], kit);
-  for (int32_t e = 0; e <= element_last && e < kMaxElements; ++e)
+  for (int32_t e = 0; e <= elements.last && e < kMaxElements; ++e)
     text_copy(element_table[e], text_replace(element_table[e], *texts[0], *texts[1]));
   text_copy(scene_settings.background_image, text_replace(scene_settings.background_image, *texts[0], *texts[1]));
   text_assign(settings_files.kelpo_ini.description, n);

@@ -119,7 +119,7 @@ struct Editor {
 };
 Editor* g_editor = nullptr;
 
-bool valid(int32_t e) { return e >= 0 && e <= element_last && e < kElements; }
+bool valid(int32_t e) { return e >= 0 && e <= elements.last && e < kElements; }
 
 bool is_2d(int32_t type) {
   return type == kTypeSprite || type == kTypeFrame || type == kTypeBackground || type == kTypeCounter;
@@ -155,13 +155,13 @@ void placement_apply(const Placement& p) {
 // Every change of the current element is preceded by its state on the undo list.
 void undo_push(Editor& ed) {
   if (ed.undo.size() == kUndoSteps) ed.undo.erase(ed.undo.begin());
-  ed.undo.push_back(placement_of(element_current));
+  ed.undo.push_back(placement_of(elements.current));
 }
 
 void undo_pop(Editor& ed) {
   if (ed.undo.empty()) return;
   placement_apply(ed.undo.back());
-  element_current = ed.undo.back().element;
+  elements.current = ed.undo.back().element;
   ed.undo.pop_back();
 }
 
@@ -169,7 +169,7 @@ void undo_pop(Editor& ed) {
 
 // The first camera element of the project, or -1.
 int32_t first_camera() {
-  for (int32_t i = 0; i <= element_last && i < kElements; ++i)
+  for (int32_t i = 0; i <= elements.last && i < kElements; ++i)
     if (record_type(i) == kTypeCamera) return i;
   return -1;
 }
@@ -325,7 +325,7 @@ static const char* help_line(const Editor& ed, int32_t type, bool ctrl) {
 // the menu bar with the command under the pointer, on a cleared canvas.
 static void editor_canvas_draw(Editor& ed) {
   canvas_clear();
-  const int32_t e = element_current;
+  const int32_t e = elements.current;
   const int32_t type = record_type(e);
   const ElementState& s = element_state(e);
   const bool ctrl = (modifiers() & 4) != 0;
@@ -398,7 +398,7 @@ static void editor_canvas_draw(Editor& ed) {
 // current 3D element: the box over its bounding box, the sphere of its
 // radius and the cross at its position. Screen elements hide them.
 static void markers_place() {
-  const int32_t e = element_current;
+  const int32_t e = elements.current;
   const ElementState& s = element_state(e);
   const bool shown = !is_2d(record_type(e));
   const float px = float(s.position[0]) / 512000.0f, py = float(s.position[1]) / 512000.0f,
@@ -452,20 +452,20 @@ namespace {
 
 void select_element(Editor& ed, int32_t e) {
   if (!valid(e)) return;
-  element_current = e;
+  elements.current = e;
   ed.sprite_shown = true;
   ui_state.sprite_flash_element = record_type(e) == kTypeSprite ? e : -1;
 }
 
 void command(Editor& ed, int32_t c, bool& done) {
-  ElementState& s = element_state(element_current);
+  ElementState& s = element_state(elements.current);
   switch (c) {
     case kSprites:
       ui_state.sprite_clipping = !ui_state.sprite_clipping;
       settings_files.kelpo_ini.overlay_flag = ui_state.sprite_clipping ? 1 : 0;
       break;
-    case kPrevious: select_element(ed, element_current > 0 ? element_current - 1 : element_last); break;
-    case kNext: select_element(ed, element_current < element_last ? element_current + 1 : 0); break;
+    case kPrevious: select_element(ed, elements.current > 0 ? elements.current - 1 : elements.last); break;
+    case kNext: select_element(ed, elements.current < elements.last ? elements.current + 1 : 0); break;
     case kVirtual: ed.view = View::camera; break;
     case kTop: ed.view = View::top; break;
     case kBack: ed.view = View::back; break;
@@ -479,9 +479,9 @@ void command(Editor& ed, int32_t c, bool& done) {
       s.rotation[c - kResetRx] = 0;
       break;
     case kRestoreScale:
-      if (size_t(element_current) < ed.saved.size()) {
+      if (size_t(elements.current) < ed.saved.size()) {
         undo_push(ed);
-        const Placement& p = ed.saved[size_t(element_current)];
+        const Placement& p = ed.saved[size_t(elements.current)];
         s.scale_x = p.scale[0];
         s.scale_y = p.scale[1];
         s.scale_z = p.scale[2];
@@ -497,7 +497,7 @@ void command(Editor& ed, int32_t c, bool& done) {
 
 // A key typed in the editor.
 void key_typed(Editor& ed, int32_t code, bool& done) {
-  const int32_t type = record_type(element_current);
+  const int32_t type = record_type(elements.current);
   switch (code) {
     case kScanEscape: done = true; return;
     case kScanPageUp: command(ed, kPrevious, done); return;
@@ -517,7 +517,7 @@ void key_typed(Editor& ed, int32_t code, bool& done) {
     case 0x23:  // H: shows or hides the current sprite
       if (type == kTypeSprite) {
         ed.sprite_shown = !ed.sprite_shown;
-        ui_state.sprite_flash_element = ed.sprite_shown ? element_current : -1;
+        ui_state.sprite_flash_element = ed.sprite_shown ? elements.current : -1;
       }
       return;
     default: break;
@@ -543,7 +543,7 @@ void key_typed(Editor& ed, int32_t code, bool& done) {
 int32_t element_at(const Editor& ed, int32_t px, int32_t py) {
   int32_t best = -1;
   int64_t best_d = 12 * 12 + 1;
-  for (int32_t i = 0; i <= element_last && i < kElements; ++i) {
+  for (int32_t i = 0; i <= elements.last && i < kElements; ++i) {
     if (i == ed.camera) continue;
     const int32_t type = record_type(i);
     int32_t x, y;
@@ -573,7 +573,7 @@ void mouse_handle(Editor& ed, bool& done) {
   const bool pressed_left = (b & 1) && !(ed.last_buttons & 1);
   const bool pressed_right = (b & 2) && !(ed.last_buttons & 2);
   const int32_t dx = x - ed.last_x, dy = y - ed.last_y;
-  const int32_t e = element_current;
+  const int32_t e = elements.current;
   ElementState& s = element_state(e);
   const int32_t type = record_type(e);
   const bool ctrl = (modifiers() & 4) != 0;
@@ -667,7 +667,7 @@ bool start_up(Editor& ed) {
   scene_init_objects();
   status_notice("Compiling brains, please wait...");
   brain_compile.editor_mode_flag = true;
-  compile_all_brains(element_last + 1);
+  compile_all_brains(elements.last + 1);
   brain_compile.editor_mode_flag = false;
   run_state.editor_scene = false;
 
@@ -679,9 +679,9 @@ bool start_up(Editor& ed) {
   text_release(path);
   status_notice_close();
 
-  if (!valid(element_current)) element_current = 0;
+  if (!valid(elements.current)) elements.current = 0;
   ed.saved.clear();
-  for (int32_t i = 0; i <= element_last && i < kElements; ++i) ed.saved.push_back(placement_of(i));
+  for (int32_t i = 0; i <= elements.last && i < kElements; ++i) ed.saved.push_back(placement_of(i));
   return true;
 }
 
@@ -699,7 +699,7 @@ void virtual_editor() {
   start_up(ed);
   ed.camera = first_camera();
   ui_state.sprite_clipping = settings_files.kelpo_ini.overlay_flag != 0;
-  select_element(ed, element_current);
+  select_element(ed, elements.current);
   font_select(false);
   ed.last_x = input_state.mouse_x;
   ed.last_y = input_state.mouse_y;

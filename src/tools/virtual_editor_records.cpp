@@ -44,7 +44,7 @@ void put(int32_t element, int32_t field, const std::string& text) {
 std::string virtual_editor_value_text(int32_t field, int32_t value) { return converted_text(field, value); }
 
 void write_back_elements() {
-  const int32_t last = element_last < kElements ? element_last : kElements - 1;
+  const int32_t last = elements.last < kElements ? elements.last : kElements - 1;
   for (int32_t i = 0; i <= last; ++i) {
     const ElementState& s = element_state(i);
     const int32_t values[][2] = {

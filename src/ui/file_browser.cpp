@@ -21,7 +21,6 @@
 #include "ui/widgets.h"
 #include "widgets_local.h"
 
-int32_t picture_browser_page = 0;
 FileBrowserPreviews file_browser_previews{};
 
 using namespace widgets_detail;
@@ -326,8 +325,8 @@ TextValue& picture_browser(const TextValue& path, int32_t kind, const TextValue&
     bool right = false;     // chosen with the right button
     bool relist = false;
     while (chosen == 0 && !relist && !cancelled) {  // a page display
-      picture_browser_page = std::clamp(picture_browser_page, 0, last_page);
-      const int32_t page = picture_browser_page;
+      ui_state.picture_browser_page = std::clamp(ui_state.picture_browser_page, 0, last_page);
+      const int32_t page = ui_state.picture_browser_page;
       page_heading(title, page, last_page);
 
       bool pressed = false;
@@ -393,8 +392,8 @@ TextValue& picture_browser(const TextValue& path, int32_t kind, const TextValue&
       }
       // A button acts when clicked, not when the pointer rests on it.
       if (buttons == 0) hit = -1;
-      if (hit == 0 || key == kScanPageUp) picture_browser_page = page - 1;
-      if (hit == 1 || key == kScanPageDown) picture_browser_page = page + 1;
+      if (hit == 0 || key == kScanPageUp) ui_state.picture_browser_page = page - 1;
+      if (hit == 1 || key == kScanPageDown) ui_state.picture_browser_page = page + 1;
       if (hit == 2) {
         canvas_clear();
         screen_clear();

@@ -28,10 +28,6 @@ TextValue& list_browser(const TextValue& path, const TextValue& filter);
 // a project's .col).
 void erase_file_set(const TextValue& path);
 
-// The page the picture browser showed last, kept from one call to the next
-// (clamped to the folder's pages on every display).
-extern int32_t picture_browser_page;
-
 // The previews the scene layer draws, each into the canvas rectangle
 // (x1, y1)-(x2, y2). A hook left empty leaves its cells showing "Wait...".
 struct FileBrowserPreviews {

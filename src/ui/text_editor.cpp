@@ -18,8 +18,7 @@
 #include "ui/widgets.h"
 #include "widgets_local.h"
 
-TextEditorPosition text_editor_position{};
-TextEditorStore text_editor_store{};
+TextEditorState text_editor_state{};
 
 namespace {
 
@@ -92,7 +91,7 @@ struct Editor {
   int32_t help_field = 0;
 };
 Editor e;
-TextEditorPosition& pos = text_editor_position;
+TextEditorPosition& pos = text_editor_state.position;
 
 // ---------------------------------------------------------------------------
 // Lines
@@ -360,9 +359,9 @@ void indent_all() {
 uint8_t fold(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
 
 void find() {
-  const int32_t n = int32_t(std::strlen(reinterpret_cast<const char*>(text_editor_store.text)));
+  const int32_t n = int32_t(std::strlen(reinterpret_cast<const char*>(text_editor_state.store.text)));
   if (n == 0) return;
-  const uint8_t* needle = text_editor_store.text;
+  const uint8_t* needle = text_editor_state.store.text;
   for (int32_t p = cursor_address_plain() + 1; p + n <= e.length; ++p) {
     int32_t k = 0;
     while (k < n && fold(e.text[p + k]) == fold(needle[k])) ++k;
@@ -371,20 +370,20 @@ void find() {
     pos.top = s;
     pos.row = 0;
     pos.column = std::min(p - s, kLastColumn);
-    e.end_column = std::clamp(pos.column + text_editor_store.column_span, 0, kLastColumn);
-    e.end_row = std::clamp(text_editor_store.row_span, 0, kLastRow);
+    e.end_column = std::clamp(pos.column + text_editor_state.store.column_span, 0, kLastColumn);
+    e.end_row = std::clamp(text_editor_state.store.row_span, 0, kLastRow);
     return;
   }
 }
 
 void store() {
   if (!selection_exists()) return;
-  text_editor_store.column_span = e.end_column - pos.column;
-  text_editor_store.row_span = e.end_row - pos.row;
+  text_editor_state.store.column_span = e.end_column - pos.column;
+  text_editor_state.store.row_span = e.end_row - pos.row;
   const int32_t from = cursor_address_plain();
   const int32_t n = std::min(end_address() - from + 1, kStoreTextLimit);
-  std::memcpy(text_editor_store.text, e.text + from, size_t(n));
-  text_editor_store.text[n] = 0;
+  std::memcpy(text_editor_state.store.text, e.text + from, size_t(n));
+  text_editor_state.store.text[n] = 0;
 }
 
 // The selection into the copy buffer and onto the system clipboard.
@@ -682,7 +681,7 @@ void refuse(const TextValue& file_name, Opening why) {
 // cannot be read is refused, so that leaving the editor does not write an
 // empty text over it.
 Opening open_text(const TextValue& file_name) {
-  const uint32_t fill = std::min(data_area_fill, area_size(Area::data_area));
+  const uint32_t fill = std::min(arena_state.data_area_fill, area_size(Area::data_area));
   const uint32_t free_bytes = area_size(Area::data_area) - fill;
   if (free_bytes < kEditorArea) return Opening::no_room;
   e.text = area_base(Area::data_area) + fill;

@@ -27,7 +27,6 @@ struct TextEditorPosition {
   int32_t row;     // cursor row, 0..39, counted from the top line
   int32_t kept;    // the fourth editor value of kelpo.ini, written back as read
 };
-extern TextEditorPosition text_editor_position;
 
 // The text F4 stores and F3 finds, with the spans of the selection it came
 // from; kept between calls.
@@ -38,7 +37,12 @@ struct TextEditorStore {
   uint8_t text[kStoreTextLimit + 1];  // zero-terminated
 };
 static_assert(sizeof(TextEditorStore) == 512);
-extern TextEditorStore text_editor_store;
+
+struct TextEditorState {
+  TextEditorPosition position;
+  TextEditorStore store;
+};
+extern TextEditorState text_editor_state;
 
 // Edits (mode 0) or shows (mode 1) a text file. Returns 0 after Esc, 1 after
 // F2, 2 after F1, -1 after Ctrl+H (the last three only in edit mode). In

@@ -293,6 +293,9 @@ struct UiState {
   int32_t camera_angles[3] = {0, 0, 0};
   // The text colour, a canvas index (initially 31).
   int32_t text_colour = 31;
+  // The page the picture browser showed last, kept from one call to the next
+  // (clamped to the folder's pages on every display).
+  int32_t picture_browser_page = 0;
 };
 extern UiState ui_state;
 

@@ -128,7 +128,7 @@ int32_t& variable_word(ElementState& s, int k) {
 void Project::compile(bool editor_mode) {
   prepare_engine();
   std::memset(element_states(), 0, sizeof(ElementState) * kElements);
-  element_last = int32_t(brains.size()) - 1;  // the brain pass runs elements 0 .. element_last
+  elements.last = int32_t(brains.size()) - 1;  // the brain pass runs elements 0 .. elements.last
   for (size_t i = 0; i < brains.size(); ++i) {
     text_assign(element_table[i], "E" + std::to_string(i) + "|a|s|" + brains[i] + "|0");
     element_state(int(i)).flags = kFlagOn | kFlagVisible | kFlagCollisions;

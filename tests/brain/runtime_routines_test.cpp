@@ -104,7 +104,7 @@ TEST(RuntimePass, RunsElementsUpToTheLastThatAreOnAndNotDisabled) {
 
 TEST(RuntimePass, AnEmptyProjectRunsNothingButCountsTheTic) {
   counting_project(1);
-  element_last = -1;
+  elements.last = -1;
   const uint32_t tic = tic_counter;
   brain_pass();
   EXPECT_EQ(element_state(0).run_count, 0u);

@@ -55,11 +55,11 @@ TEST(Arena, ElementReferencesAreCheckedRecordAddresses) {
 }
 
 TEST(Arena, DataAreaTakesStopWhenFull) {
-  const uint32_t saved = data_area_fill;
-  data_area_fill = 0;
+  const uint32_t saved = arena_state.data_area_fill;
+  arena_state.data_area_fill = 0;
   EXPECT_NE(data_area_take(3), nullptr);
-  EXPECT_EQ(data_area_fill, 4u);
+  EXPECT_EQ(arena_state.data_area_fill, 4u);
   EXPECT_EQ(data_area_take(area_size(Area::data_area)), nullptr);
-  EXPECT_EQ(data_area_fill, 4u);
-  data_area_fill = saved;
+  EXPECT_EQ(arena_state.data_area_fill, 4u);
+  arena_state.data_area_fill = saved;
 }

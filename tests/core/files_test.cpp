@@ -86,6 +86,38 @@ TEST(Paths, BackslashesAndCaseInsensitiveComponents) {
   EXPECT_EQ(file_size(T(dir + "nothing")), -1);
 }
 
+TEST(Paths, ReadingThroughAFolderGivesWhatTheWholePathGives) {
+  const std::string dir = temp_folder();
+  write_file(dir + "Brains/Car.BRN", "car");
+  write_file(dir + "Brains/tree.brn", "tree");
+  write_file(dir + "Brains/big.brn", std::string(100, 'b'));
+  write_file(dir + "other/a.brn", "a");
+  ::mkdir((dir + "Brains/folder.brn").c_str(), 0755);
+  ASSERT_EQ(::mkfifo((dir + "Brains/pipe.brn").c_str(), 0644), 0);
+  // In this order, so that the folder is kept, changed and found again.
+  const struct {
+    std::string path;
+    bool read;
+    std::string bytes;
+  } cases[] = {
+      {"brains/car.brn", true, "car"},      {"Brains/tree.brn", true, "tree"},  {"BRAINS\\TREE.BRN", true, "tree"},
+      {"Brains/none.brn", false, ""},       {"Brains/folder.brn", false, ""},   {"Brains/pipe.brn", false, ""},
+      {"Brains/big.brn", false, ""},        {"other/a.brn", true, "a"},         {"Brains/", false, ""},
+      {"Brains/../other/A.brn", true, "a"}, {"missing/a.brn", false, ""},       {"Brains/Car.BRN", true, "car"},
+  };
+  FileFolder folder;
+  for (const auto& c : cases) {
+    std::string whole, through;
+    const bool whole_read = read_regular_file(T(dir + c.path), whole, 64);
+    EXPECT_EQ(read_regular_file(T(dir + c.path), through, 64, folder), c.read) << c.path;
+    EXPECT_EQ(whole_read, c.read) << c.path;
+    EXPECT_EQ(through, c.bytes) << c.path;
+    EXPECT_EQ(whole, c.bytes) << c.path;
+  }
+  file_folder_close(folder);
+  EXPECT_EQ(folder.fd, -1);
+}
+
 TEST(Paths, FolderNameAndId) {
   const struct {
     const char *path, *folder, *name;

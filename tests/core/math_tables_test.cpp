@@ -91,24 +91,24 @@ TEST(MathHelpers, RandomStaysInRangeAndWalksTheTable) {
   load_kit_tables();
   EXPECT_EQ(random(5, 5), 5);
   EXPECT_EQ(random(7, 3), 7);
-  random_cursor = 0;
-  pump_counter = 0;
+  random_state.cursor = 0;
+  random_state.pump_counter = 0;
   for (int i = 0; i < 5000; ++i) {
     const int32_t v = random(0, 9);
     ASSERT_GE(v, 0);
     ASSERT_LE(v, 9);
-    ASSERT_GE(random_cursor, 1u);
-    ASSERT_LE(random_cursor, 1997u);
+    ASSERT_GE(random_state.cursor, 1u);
+    ASSERT_LE(random_state.cursor, 1997u);
   }
   // The cursor visits bytes 1..1997: after 1997 draws from 0 it is back at 1997, then 1.
-  random_cursor = 0;
+  random_state.cursor = 0;
   for (int i = 0; i < 1997; ++i) random(0, 100);
-  EXPECT_EQ(random_cursor, 1997u);
+  EXPECT_EQ(random_state.cursor, 1997u);
   random(0, 100);
-  EXPECT_EQ(random_cursor, 1u);
+  EXPECT_EQ(random_state.cursor, 1u);
   // The word at byte 1997 reads a zero fourth byte.
-  random_cursor = 1996;
-  pump_counter = 0;
+  random_state.cursor = 1996;
+  random_state.pump_counter = 0;
   const uint8_t* t = random_table();
   const uint32_t w = t[1997] | t[1998] << 8 | uint32_t(t[1999]) << 16;
   EXPECT_EQ(random(0, INT32_MAX - 1), int32_t(wrap(int32_t(w >> 1), 0, INT32_MAX - 1)));

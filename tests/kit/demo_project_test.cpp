@@ -45,7 +45,7 @@ class DemoProject : public ::testing::Test {
     text_assign(file_state.data_folder, kit_ + "data/");
     config_state.quality_word = 0;
     ASSERT_EQ(project_load(make_text(kit_ + "projects/demo/demo.prj")), 1);
-    for (int i = 0; i <= element_last; ++i) records_.push_back(text_string(element_table[i]));
+    for (int i = 0; i <= elements.last; ++i) records_.push_back(text_string(element_table[i]));
   }
   void TearDown() override {
     set_message_box_hook(nullptr);
@@ -71,11 +71,11 @@ class DemoProject : public ::testing::Test {
 TEST_F(DemoProject, EveryBrainCompiles) {
   boxes.clear();
   set_message_box_hook(collect_box);
-  compile_all_brains(element_last + 1);
+  compile_all_brains(elements.last + 1);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_FALSE(brain_compile.error_flag);
   int with_brains = 0;
-  for (int i = 0; i <= element_last; ++i) with_brains += brain_entry_of(i) != 0;
+  for (int i = 0; i <= elements.last; ++i) with_brains += brain_entry_of(i) != 0;
   EXPECT_GE(with_brains, 60) << "cars, camera, director, trees and the display all have brains";
 }
 
@@ -83,7 +83,7 @@ TEST_F(DemoProject, EveryBrainCompiles) {
 // fed values past what its digits can show: the counter holds at its nines
 // instead of drawing the glyphs past 9 (a lap time of 123.45 s showed "-3.45").
 TEST_F(DemoProject, CountersHoldAtTheLargestValueTheirDigitsShow) {
-  compile_all_brains(element_last + 1);
+  compile_all_brains(elements.last + 1);
   ASSERT_FALSE(brain_compile.error_flag);
   const struct {
     const char* counter;

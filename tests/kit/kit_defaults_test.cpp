@@ -325,7 +325,7 @@ void check(const DefaultFile& d, const std::string& empty) {
     case Kind::brain: {
       text_assign(element_table[0], "Brain|-|./sounds/null_.wav|" + path +
                                         "|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1|0|1|0|0|0||0/1|4096/2/50/0|0");
-      element_last = 0;
+      elements.last = 0;
       collected_boxes.clear();
       set_message_box_hook(collect_box);
       compile_all_brains(1);
@@ -341,7 +341,7 @@ void check(const DefaultFile& d, const std::string& empty) {
       const TextValue saved = file_state.base_folder;
       text_assign(file_state.base_folder, base);
       EXPECT_EQ(project_load(file), 1);
-      EXPECT_EQ(element_last, 0);
+      EXPECT_EQ(elements.last, 0);
       EXPECT_EQ(text_string(field_get(element_table[0], 1, '|')), "Camera");
       EXPECT_EQ(text_string(field_get(element_table[0], 2, '|')), base + "cameras/default_.03d");
       EXPECT_EQ(text_string(field_get(element_table[0], 36, '|')), "0");

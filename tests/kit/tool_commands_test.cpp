@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "kit_run.h"
@@ -132,6 +134,40 @@ TEST(KitProjects, PrintsTheProjectChosen) {
   r = kit_test::run(kit_command(kit, "projects --headless --input leave.txt"), 60);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(kit_test::lines_of(r.output).back(), "") << r.output;
+}
+
+// Every kit command the user pages name (in code: `kit new NAME`, a line
+// "$ build/kit/kit run ...") is one kit has: an option it does not know is
+// a usage error of that command, not "unknown command".
+TEST(KitDocs, EveryCommandThePagesNameIsOneKitHas) {
+  const std::string docs = std::string(GLIMMER_DOCS_DIR) + "/";
+  const std::regex inline_code("`(?:build/kit/|\\./)?kit ([a-z][a-z-]*)");
+  const std::regex code_line("^\\s*(?:\\$ )?(?:build/kit/|\\./)?kit ([a-z][a-z-]*)");
+  std::set<std::string> named;
+  for (const char* page : {"kit.md", "first-game.md", "../README.md"}) {
+    const std::string text = read_file(docs + page);
+    ASSERT_FALSE(text.empty()) << page;
+    bool fenced = false;
+    for (const std::string& line : kit_test::lines_of(text)) {
+      if (line.rfind("```", 0) == 0) fenced = !fenced;
+      // Code is a fenced block or a line indented by four blanks.
+      const bool code = fenced || line.rfind("    ", 0) == 0;
+      for (const std::regex* re : {&inline_code, &code_line}) {
+        if (re == &code_line && !code) continue;
+        for (std::sregex_iterator m(line.begin(), line.end(), *re), end; m != end; ++m) named.insert((*m)[1]);
+      }
+    }
+  }
+  named.erase("help");
+  EXPECT_GT(named.size(), 20u) << "the pages name the commands in code";
+  const std::string kit = test_support::kit_folder();
+  for (const std::string& command : named) {
+    const kit_test::Result r = kit_test::run(kit_command(kit, command + " --not-an-option"), 20);
+    EXPECT_EQ(r.status, 2) << command << "\n" << r.output;
+    EXPECT_EQ(r.output.find("unknown command"), std::string::npos) << command << "\n" << r.output;
+  }
+  EXPECT_NE(kit_test::run(kit_command(kit, "nothing-of-that-name"), 20).output.find("unknown command"),
+            std::string::npos);
 }
 
 }  // namespace

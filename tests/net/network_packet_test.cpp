@@ -27,7 +27,7 @@ class NetworkPacket : public ::testing::Test {
   void SetUp() override {
     network_state_clear();
     for (int e = 0; e < kElements; ++e) std::memset(&element_state(e), 0, sizeof(ElementState));
-    element_last = 3;
+    elements.last = 3;
     run_state.network_list_count = 0;
     brain_runtime_reset();
     tic_counter = 1;

@@ -236,9 +236,11 @@ TEST(NetworkSession, WhenTheHostLeavesTheLowestRemainingPlayerBecomesHostAndTheG
   EXPECT_NE(log_of(m[1]).find("has left"), std::string::npos);
   EXPECT_NE(log_of(m[2]).find("has left"), std::string::npos);
   // The new host moved the element on from where the old host had left it
-  // (the first machine ran a few tics ahead) to its end; the third follows.
+  // (the first machine ran ahead by its head start, which grows on a busy
+  // machine) to its end; the third follows. The old host ran 40 tics in all,
+  // so no lead puts the element beyond 40 + 90 tics of movement.
   EXPECT_GT(b[10], 89 * 17067);
-  EXPECT_LT(b[10], 110 * 17067);
+  EXPECT_LT(b[10], 130 * 17067);
   EXPECT_NEAR(c[10], b[10], kPositionTolerance);
   EXPECT_EQ(c[14], -1) << "the third machine is still in the session";
 }

@@ -19,7 +19,7 @@ class NetworkSync : public ::testing::Test {
   void SetUp() override {
     network_state_clear();
     for (int e = 0; e < kElements; ++e) std::memset(&element_state(e), 0, sizeof(ElementState));
-    element_last = 5;
+    elements.last = 5;
     run_state.network_list_count = 0;
     brain_runtime_reset();
     network_state().mode = -1;
@@ -115,7 +115,7 @@ TEST_F(NetworkSync, AnElementSwitchedOnElsewhereJumpsThereAtRest) {
 
 TEST(NetworkElementFunctions, ElementFindWalksCountsAndStopsBeforeTheEnds) {
   for (int e = 0; e < kElements; ++e) std::memset(&element_state(e), 0, sizeof(ElementState));
-  element_last = 6;
+  elements.last = 6;
   // Identifiers 1, 2, 1, 1, 2, 1, 1; on: 0, 2, 3, 6; machines 0, 1, 2, ...
   const uint32_t ids[] = {1, 2, 1, 1, 2, 1, 1};
   for (int e = 0; e <= 6; ++e) {

@@ -114,12 +114,12 @@ TEST_F(ElementRecord, VariationAppliesOnlyWhileARunStarts) {
   for (const Case& c : cases) {
     SCOPED_TRACE("field " + std::to_string(c.field));
     set_records({make_record(c.fields)});
-    start_of_run_variation = false;
+    elements.start_of_run_variation = false;
     EXPECT_EQ(record_field_value(0, c.field), c.exact);
-    start_of_run_variation = true;
+    elements.start_of_run_variation = true;
     std::set<int32_t> seen;
     for (uint32_t tick = 0; tick < 64; ++tick) {
-      pump_counter = tick * 7919u;
+      random_state.pump_counter = tick * 7919u;
       const int32_t v = record_field_value(0, c.field);
       EXPECT_GE(v, c.lo);
       EXPECT_LE(v, c.hi);
@@ -128,9 +128,9 @@ TEST_F(ElementRecord, VariationAppliesOnlyWhileARunStarts) {
     if (c.lo != c.hi) {
       EXPECT_GT(seen.size(), 1u) << "the variation never varied";
     }
-    start_of_run_variation = false;
+    elements.start_of_run_variation = false;
   }
-  pump_counter = 0;
+  random_state.pump_counter = 0;
 }
 
 TEST_F(ElementRecord, TypeNamesAsTheEditorsShowThem) {
@@ -202,7 +202,7 @@ TEST_F(ElementRecord, InsertMovesRecordsAndKeepsReferences) {
   });
   const std::string added = make_record({{kFieldName, "New"}, {kFieldParameters, "1/1/3/1020"}});
   ASSERT_EQ(record_insert(make_text(added), 1), 1);
-  ASSERT_EQ(element_last, 4);
+  ASSERT_EQ(elements.last, 4);
   const char* names[] = {"A", "New", "B", "C", "D"};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(field(i, kFieldName), names[i]);
   EXPECT_EQ(field(0, kFieldParameters), "2/1/0/1020/2/2/1016");
@@ -216,15 +216,15 @@ TEST_F(ElementRecord, InsertMovesRecordsAndKeepsReferences) {
   EXPECT_EQ(field(1, kFieldParameters), "1/1/4/1020");
   EXPECT_EQ(record_insert(make_text(added), 7), 0);
   EXPECT_EQ(record_insert(make_text(added), -1), 0);
-  EXPECT_EQ(element_last, 5);
+  EXPECT_EQ(elements.last, 5);
 }
 
 TEST_F(ElementRecord, InsertIntoAFullTableChangesNothing) {
   for (int i = 0; i < 256; ++i) text_assign(element_table[i], "E" + std::to_string(i) + "|||");
-  element_last = 255;
+  elements.last = 255;
   text_assign(element_table[256], "spare");
   EXPECT_EQ(record_insert(make_text("X"), 0), 0);
-  EXPECT_EQ(element_last, 255);
+  EXPECT_EQ(elements.last, 255);
   EXPECT_EQ(record(0), "E0|||");
   EXPECT_EQ(record(256), "spare");
 }

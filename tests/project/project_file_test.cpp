@@ -62,7 +62,7 @@ class ProjectFile : public ProjectFixture {
 TEST_F(ProjectFile, LoadsRecordsSettingsAndBrains) {
   load_fixture("basic.prj");
   EXPECT_EQ(text_string(settings_files.kelpo_ini.description), "Two cars and a light");
-  ASSERT_EQ(element_last, 3);
+  ASSERT_EQ(elements.last, 3);
   EXPECT_EQ(field(0, kFieldAspect), base + "cameras/default_.03d");
   EXPECT_EQ(field(0, kFieldSound), base + "sounds/null_.wav");
   EXPECT_EQ(field(1, kFieldAspect), base + "sprites/car.pcx");  // "\" read as "/"
@@ -160,7 +160,7 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
   table[256 * 2 + 200] = 4;    // one element present: kept
 
   std::vector<std::string> records, brains, names;
-  for (int e = 0; e <= element_last; ++e) {
+  for (int e = 0; e <= elements.last; ++e) {
     records.push_back(without_brain(record(e)));
     names.push_back(field(e, kFieldBrain));
     const std::string b = brain_of(e);
@@ -178,8 +178,8 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
   area_clear(Area::collision_table);
   ASSERT_EQ(project_load(make_text(path)), 1);
 
-  ASSERT_EQ(element_last, int32_t(records.size()) - 1);
-  for (int e = 0; e <= element_last; ++e) {
+  ASSERT_EQ(elements.last, int32_t(records.size()) - 1);
+  for (int e = 0; e <= elements.last; ++e) {
     SCOPED_TRACE(e);
     EXPECT_EQ(without_brain(record(e)), records[e]);
     EXPECT_EQ(brain_of(e), brains[e]);
@@ -207,7 +207,7 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
 
 TEST_F(ProjectFile, MissingSettingsLineReadsTheMarkerAsTheBackground) {
   load_fixture("nosettings.prj");
-  ASSERT_EQ(element_last, 0);
+  ASSERT_EQ(elements.last, 0);
   EXPECT_EQ(field(0, kFieldName), "Solo");
   EXPECT_EQ(text_string(scene_settings.background_image), "@0");
   EXPECT_EQ(scene_settings.background_repetitions, 1);
@@ -249,8 +249,8 @@ TEST_F(ProjectFile, MissingProjectGivesTheDefaultCamera) {
   area_base(Area::collision_table)[1000] = 7;
   scene_settings.clip_distance = 77;
   EXPECT_EQ(project_load(make_text(base + "none.prj")), 0);
-  EXPECT_EQ(element_last, 0);
-  EXPECT_EQ(element_current, 0);
+  EXPECT_EQ(elements.last, 0);
+  EXPECT_EQ(elements.current, 0);
   EXPECT_EQ(record(0), text_string(default_camera_record()));
   EXPECT_EQ(area_base(Area::collision_table)[1000], 0);
   EXPECT_EQ(scene_settings.clip_distance, 77);
@@ -258,7 +258,7 @@ TEST_F(ProjectFile, MissingProjectGivesTheDefaultCamera) {
   // Saved and loaded again it is the same one-camera project.
   ASSERT_EQ(project_save(make_text(base + "new.prj")), 1);
   ASSERT_EQ(project_load(make_text(base + "new.prj")), 1);
-  EXPECT_EQ(element_last, 0);
+  EXPECT_EQ(elements.last, 0);
   // The sound path's "./" is now the base folder, as for every loaded record.
   EXPECT_EQ(without_brain(record(0)),
             replace_all(without_brain(text_string(default_camera_record())), "./", base));
@@ -271,7 +271,7 @@ TEST_F(ProjectFile, MoreThan256RecordsLoadsTheFirst256AndSaysSo) {
   for (int i = 0; i < 258; ++i) file += "@" + std::to_string(i) + "\r\nbrain " + std::to_string(i) + "\r\n";
   write_file(base + "crowd.prj", file);
   ASSERT_EQ(project_load(make_text(base + "crowd.prj")), 1);
-  EXPECT_EQ(element_last, 255);
+  EXPECT_EQ(elements.last, 255);
   EXPECT_EQ(field(255, kFieldName), "E255");
   EXPECT_EQ(element_table[256].len, 0);
   EXPECT_TRUE(said("more than 256 elements"));
@@ -350,7 +350,7 @@ class ProjectSafeWrite : public ProjectFile {
     old_project = read_file(path);
     old_collision = read_file(base + "safe.col");
     // A much larger project to save over it.
-    for (int e = 0; e <= element_last; ++e) give_brain(e, std::string(20000, 'x') + "\r\n");
+    for (int e = 0; e <= elements.last; ++e) give_brain(e, std::string(20000, 'x') + "\r\n");
   }
   // Runs project_save in a child whose files may not grow past limit bytes.
   int save_in_child(bool crash) {
@@ -379,7 +379,7 @@ TEST_F(ProjectSafeWrite, ACrashWhileWritingLeavesTheOldProject) {
   EXPECT_EQ(read_file(path), old_project);
   EXPECT_EQ(read_file(base + "safe.col"), old_collision);
   ASSERT_EQ(project_load(make_text(path)), 1);
-  EXPECT_EQ(element_last, 3);
+  EXPECT_EQ(elements.last, 3);
   EXPECT_EQ(brain_of(1), "userint laps = 3\r\n");
 }
 

@@ -32,9 +32,9 @@ class ProjectFixture : public ::testing::Test {
     text_assign(file_state.base_folder, base);
     text_assign(file_state.data_folder, base + "data/");
     for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
-    element_last = -1;
-    element_current = 0;
-    start_of_run_variation = false;
+    elements.last = -1;
+    elements.current = 0;
+    elements.start_of_run_variation = false;
     dispatcher_state.standalone_player = false;
     scene_settings = SceneSettings{};
     settings_files.kelpo_ini = KelpoIni{};
@@ -54,12 +54,12 @@ class ProjectFixture : public ::testing::Test {
     EXPECT_EQ(text_pool_in_use(), pool_at_start) << "the text pool was not left as found";
     set_message_box_hook(nullptr);
     set_status_notice_hook(nullptr);
-    start_of_run_variation = false;
+    elements.start_of_run_variation = false;
   }
 
   void set_records(const std::vector<std::string>& records) {
     for (size_t i = 0; i < records.size(); ++i) text_assign(element_table[i], records[i]);
-    element_last = int32_t(records.size()) - 1;
+    elements.last = int32_t(records.size()) - 1;
   }
   std::string record(int e) const { return text_string(element_table[e]); }
   std::string field(int e, int f) const { return text_string(field_get(element_table[e], f, '|')); }

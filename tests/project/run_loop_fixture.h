@@ -84,7 +84,7 @@ class RunSession {
     scene_settings = SceneSettings{};
     settings_files.kelpo_ini = KelpoIni{};
     for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
-    element_last = -1;
+    elements.last = -1;
     saved_tasks_ = dispatcher_tasks;
     dispatcher_tasks = DispatcherTasks{};
     project_tasks_fill(dispatcher_tasks);

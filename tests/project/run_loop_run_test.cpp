@@ -118,7 +118,7 @@ TEST(TestRunSettings, TheRunGivesBackTheCollisionTableFogAndOverlayFlag) {
   EXPECT_EQ(scene_settings.background_pixel, colour_to_pixel(0xFF1020C0u));
   EXPECT_EQ(settings_files.kelpo_ini.overlay_flag, 0);
   EXPECT_EQ(text_string(settings_files.kelpo_ini.line1), "0");
-  EXPECT_FALSE(start_of_run_variation);
+  EXPECT_FALSE(elements.start_of_run_variation);
 }
 
 // What tic 0 of the input script holds is there from the first brain pass

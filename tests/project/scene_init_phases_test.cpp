@@ -36,7 +36,7 @@ class SceneInit : public ::testing::Test {
 
   void set_records(const std::vector<std::vector<std::pair<int, std::string>>>& records) {
     for (size_t i = 0; i < records.size(); ++i) text_assign(element_table[i], record(records[i], s.folder));
-    element_last = int32_t(records.size()) - 1;
+    elements.last = int32_t(records.size()) - 1;
   }
   void load() {
     scene_load_resources();
@@ -81,7 +81,7 @@ TEST_F(SceneInit, AnimationFramesGetOneSlotEachAndTheirCountInFieldThirtyEight) 
     EXPECT_EQ(slot_of(element_state(3).first_picture), 2 * frames + 1);
     const int meshes = editor ? 1 : 2;
     EXPECT_EQ(slot_of(element_state(4).first_picture), 2 * frames + 2);
-    EXPECT_EQ(resource_count, 2 * frames + 2 + meshes);
+    EXPECT_EQ(resource_table.count, 2 * frames + 2 + meshes);
     EXPECT_TRUE(resource_has_tag(resource_entry(2 * frames + 2 + meshes - 1), "d3x."));
     EXPECT_EQ(field(4, kFieldAnimation), editor ? "0/1" : "0/2");
     for (int k = 0; k < frames; ++k) EXPECT_TRUE(resource_has_tag(resource_entry(k), "d3e.")) << k;
@@ -103,7 +103,7 @@ TEST_F(SceneInit, AnElementWithoutAResourceNamesNone) {
   EXPECT_EQ(element_state(0).first_picture, 0u);
   EXPECT_EQ(slot_of(element_state(1).current_picture), 0);
   EXPECT_EQ(element_state(2).first_picture, 0u);
-  EXPECT_EQ(resource_count, 1);
+  EXPECT_EQ(resource_table.count, 1);
   EXPECT_EQ(field(0, kFieldAnimation), "0/0");
 }
 

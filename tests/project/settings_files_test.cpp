@@ -70,8 +70,8 @@ TEST_F(SettingsFiles, KelpoIniKeepsItsKeptLinesByteForByte) {
   write_file(base + "data/kelpo.ini", file);
   kelpo_ini_load();
   EXPECT_EQ(settings_files.kelpo_ini.zoom_factor, 640);
-  EXPECT_EQ(text_editor_position.top, 1);
-  EXPECT_EQ(text_editor_position.kept, 4);
+  EXPECT_EQ(text_editor_state.position.top, 1);
+  EXPECT_EQ(text_editor_state.position.kept, 4);
   EXPECT_EQ(settings_files.kelpo_ini.brain_editor[0], 5);
   EXPECT_EQ(settings_files.kelpo_ini.brain_editor[3], 8);
   EXPECT_EQ(settings_files.kelpo_ini.exemode_value, 9);
@@ -114,10 +114,10 @@ TEST_F(SettingsFiles, TheDispatchersSlotsLoadAndSaveAroundATask) {
   EXPECT_EQ(tasks.last_element_index(), 3);
   for (auto [given, kept] : {std::pair{2, 2}, {900, 255}, {-4, 0}}) {
     tasks.current_element_set(given);
-    EXPECT_EQ(element_current, kept) << given;
+    EXPECT_EQ(elements.current, kept) << given;
   }
   tasks.start_of_run_variation(true);
-  EXPECT_TRUE(start_of_run_variation);
+  EXPECT_TRUE(elements.start_of_run_variation);
   tasks.start_of_run_variation(false);
 
   ASSERT_EQ(record_field_store(2, kFieldPositionX, 1024000), 1);
@@ -163,13 +163,13 @@ TEST_F(SettingsFiles, AFailedSaveKeepsEveryOldFileAndTellsTheUser) {
        .file = "saved.prj",
        .prepare = [] {
          text_assign(element_table[0], make_record({{kFieldName, std::string(600, 'n')}}));
-         element_last = 0;
+         elements.last = 0;
        },
        .save = [](const std::string& base) { return project_save(make_text(base + "saved.prj")) == 1; },
        .message = "The project could not be saved"},
       {.name = "the collision file",
        .file = "saved.col",
-       .prepare = [] { element_last = -1; },
+       .prepare = [] { elements.last = -1; },
        .save = [](const std::string& base) { return project_save(make_text(base + "saved.prj")) == 1; },
        .message = "The collision file could not be saved"},
   };

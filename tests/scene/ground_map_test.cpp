@@ -218,14 +218,14 @@ class GroundMapFiles : public ModelFixture {
     const std::string kit = test_support::kit_folder();
     put("grndmaps/default_.m3d", test_support::read_file(kit + "grndmaps/default_.m3d"));
     put("grndmaps/default_.3ds", test_support::read_file(kit + "grndmaps/default_.3ds"));
-    saved_last_ = element_last;
+    saved_last_ = elements.last;
     notices().clear();
     set_status_notice_hook([](const TextValue& t) { notices().push_back(text_string(t)); });
   }
   void TearDown() override {
     set_status_notice_hook(nullptr);
     dispatcher_state.standalone_player = false;
-    element_last = saved_last_;
+    elements.last = saved_last_;
     ModelFixture::TearDown();
   }
   static std::vector<std::string>& notices() {
@@ -243,7 +243,7 @@ class GroundMapFiles : public ModelFixture {
     std::string record;
     for (size_t k = 0; k < fields.size(); ++k) record += (k ? "|" : "") + fields[k];
     text_assign(element_table[i], record);
-    element_last = std::max(element_last, int32_t(i));
+    elements.last = std::max(elements.last, int32_t(i));
   }
   bool file_present_below(const std::string& relative) { return test_support::file_present(base_ + relative); }
   int32_t saved_last_ = -1;
@@ -295,7 +295,7 @@ TEST_F(GroundMapFiles, PreparationSkipsWhatItCannotOrMustNotBuild) {
   boundary(0, "grndmaps/nomodel.m3d");     // no .3ds beside it
   boundary(1, "grndmaps/hill.m3d");
   text_assign(element_table[2], "camera|" + base_ + "grndmaps/hill.m3d|||0|0|0");  // not a boundary
-  element_last = 2;
+  elements.last = 2;
   dispatcher_state.standalone_player = true;
   EXPECT_EQ(ground_maps_prepare(), 0) << "stand-alone runs never build";
   EXPECT_FALSE(file_present_below("grndmaps/hill.m3d"));

@@ -18,10 +18,10 @@ class ModelInScene : public SceneGraphTest {
   // A model element of the fixture file at (x, y, z) metres.
   ElementState& model(const std::string& fixture, float x, float y, float z) {
     put("m/" + fixture, test_support::read_file(test_support::fixtures_folder() + "models_x/" + fixture));
-    const int32_t slot = resource_count;
-    const int32_t i = element_last + 1;
+    const int32_t slot = resource_table.count;
+    const int32_t i = elements.last + 1;
     text_assign(element_table[i], "model|" + base_ + "m/" + fixture + "|");
-    resource_count += load_model_resources(path("m/" + fixture), slot, i, false);
+    resource_table.count += load_model_resources(path("m/" + fixture), slot, i, false);
     return element_at_slot(slot, x, y, z);
   }
 };

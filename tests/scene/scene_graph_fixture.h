@@ -62,18 +62,18 @@ class SceneGraphTest : public ModelFixture {
     ModelFixture::SetUp();
     math_tables_load();
     pixel_format_set(11, 5, 0);
-    saved_data_fill_ = data_area_fill;
-    data_area_fill = 0;
+    saved_data_fill_ = arena_state.data_area_fill;
+    arena_state.data_area_fill = 0;
     saved_quality_ = config_state.quality_word;
     saved_mode_ = config_state.display_mode_code;
-    saved_last_ = element_last;
-    saved_count_ = resource_count;
+    saved_last_ = elements.last;
+    saved_count_ = resource_table.count;
     saved_settings_ = scene_settings;
     // Normal display, no sound, no 3D background; 640 x 480.
     config_state.quality_word = 0x4;
     config_state.display_mode_code = 1;
-    element_last = -1;
-    resource_count = 0;
+    elements.last = -1;
+    resource_table.count = 0;
     scene_settings.fog_start = 10240;
     scene_settings.fog_end = 15360;
     set_background(0xFF000000u);
@@ -85,13 +85,13 @@ class SceneGraphTest : public ModelFixture {
   }
   void TearDown() override {
     scene_device_release();
-    for (int32_t i = 0; i <= element_last && i < kElements; ++i) element_table[i].len = 0;
+    for (int32_t i = 0; i <= elements.last && i < kElements; ++i) element_table[i].len = 0;
     EXPECT_EQ(rm_live_objects(), live_before_) << "every scene object is released";
-    data_area_fill = saved_data_fill_;
+    arena_state.data_area_fill = saved_data_fill_;
     config_state.quality_word = saved_quality_;
     config_state.display_mode_code = saved_mode_;
-    element_last = saved_last_;
-    resource_count = saved_count_;
+    elements.last = saved_last_;
+    resource_table.count = saved_count_;
     scene_settings = saved_settings_;
     ModelFixture::TearDown();
   }
@@ -104,7 +104,7 @@ class SceneGraphTest : public ModelFixture {
   // The next element, showing resource slot `slot`: on and shown, scale 1000,
   // at (x, y, z) metres.
   ElementState& element_at_slot(int32_t slot, float x = 0, float y = 0, float z = 0) {
-    const int32_t i = ++element_last;
+    const int32_t i = ++elements.last;
     ElementState& e = element_state(i);
     std::memset(&e, 0, sizeof e);
     e.current_picture = e.first_picture = resource_addr(slot);
@@ -130,9 +130,9 @@ class SceneGraphTest : public ModelFixture {
     b.bottom = y + h - 1;
     b.focal = focal;
     std::memcpy(&file[64], &b, sizeof b);
-    const std::string name = "cameras/c" + std::to_string(resource_count) + ".03d";
+    const std::string name = "cameras/c" + std::to_string(resource_table.count) + ".03d";
     put(name, file);
-    const int32_t slot = resource_count++;
+    const int32_t slot = resource_table.count++;
     load_camera(path(name), slot);
     return element_at_slot(slot);
   }
@@ -140,29 +140,29 @@ class SceneGraphTest : public ModelFixture {
   // A flat shape from a PCX picture (transparency mode 1: black is clear).
   ElementState& flat_shape(int w, int h, const std::vector<uint8_t>& pixels, const std::vector<uint32_t>& palette,
                            float x, float y, float z) {
-    const std::string name = "flats/f" + std::to_string(resource_count) + ".pcx";
+    const std::string name = "flats/f" + std::to_string(resource_table.count) + ".pcx";
     put(name, pcx_file(w, h, pixels, palette));
-    const int32_t slot = resource_count++;
+    const int32_t slot = resource_table.count++;
     load_flat_shape(path(name), slot, 1);
     return element_at_slot(slot, x, y, z);
   }
 
   // A light from its record field: "type/r-g-b/intensity".
   ElementState& light(const std::string& field, float x = 0, float y = 0, float z = 0) {
-    const int32_t slot = resource_count++;
+    const int32_t slot = resource_table.count++;
     load_light(make_text(field), slot);
     return element_at_slot(slot, x, y, z);
   }
 
   // A visual of one frame from its .v3d lines.
   ElementState& visual(const std::string& v3d, float x, float y, float z) {
-    const std::string name = "v/v" + std::to_string(resource_count) + ".v3d";
+    const std::string name = "v/v" + std::to_string(resource_table.count) + ".v3d";
     put(name, v3d);
-    const int32_t slot = resource_count;
-    const int32_t i = element_last + 1;
+    const int32_t slot = resource_table.count;
+    const int32_t i = elements.last + 1;
     text_assign(element_table[i], "visual|" + base_ + name + "|");
     int32_t frames = 0;
-    resource_count += load_visual_resources(path(name), slot, i, false, &frames);
+    resource_table.count += load_visual_resources(path(name), slot, i, false, &frames);
     ElementState& e = element_at_slot(slot, x, y, z);
     EXPECT_EQ(&e, &element_state(i));
     return e;

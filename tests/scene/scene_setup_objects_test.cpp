@@ -85,8 +85,8 @@ TEST_F(SceneGraphTest, CameraViewportsTakeTheDisplayScaleClosenessAndClipDistanc
   scene_settings.clip_distance = 40;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " closeness " << c.closeness);
-    element_last = -1;
-    resource_count = 0;
+    elements.last = -1;
+    resource_table.count = 0;
     config_state.display_mode_code = c.mode;
     scene_settings.closeness_factor = c.closeness;
     const ElementState& cam = camera(10, 20, 300, 200, -480);
@@ -153,7 +153,7 @@ TEST_F(SceneGraphTest, FlatShapeTexturesAreSquareDecalsThatNeverReadPastThePictu
   const ElementState& wide = flat_shape(16, 8, std::vector<uint8_t>(16 * 8, 1), palette, 0, 0, 5);
   const ElementState& tall = flat_shape(8, 16, std::vector<uint8_t>(8 * 16, 1), palette, 0, 0, 5);
   // The same file again: a shared slot gets a texture of its own over the same pixels.
-  const int32_t shared_slot = resource_count++;
+  const int32_t shared_slot = resource_table.count++;
   load_flat_shape(path("flats/f0.pcx"), shared_slot, 1);
   const ElementState& shared = element_at_slot(shared_slot);
   config_state.quality_word |= 0x80;  // HIGH QUALITY TEXTURES
@@ -395,7 +395,7 @@ TEST_F(SceneGraphTest, ScaledVisualsTurnAndScaleThroughTheTransformAnimation) {
 TEST_F(SceneGraphTest, ModelAnimationTimesAdvanceByTheSpeedAndWrapInTheRange) {
   // A model slot as the model loader leaves it: its entry, its slot frame and
   // an animation set moving a frame 1 unit along x per unit of time.
-  const int32_t slot = resource_count++;
+  const int32_t slot = resource_table.count++;
   ModelEntry& m = reinterpret_cast<ModelEntry&>(resource_entry(slot));
   std::memcpy(m.tag, "d3x.", 4);
   m.animation = -1;
@@ -447,8 +447,8 @@ TEST_F(SceneGraphTest, ModelElementsAreLoadedAtSetUpAndTheirSetsRunWithTheUpdate
   // two_sets.x: two animation sets, each moving a frame by keys at times 0 and 10.
   put("xm/two_sets.x", test_support::read_file(test_support::fixtures_folder() + "models_x/two_sets.x"));
   text_assign(element_table[0], "model|" + base_ + "xm/two_sets.x|");
-  resource_count += load_model_resources(path("xm/two_sets.x"), 0, 0, false);
-  ASSERT_EQ(resource_count, 1);
+  resource_table.count += load_model_resources(path("xm/two_sets.x"), 0, 0, false);
+  ASSERT_EQ(resource_table.count, 1);
   element_at_slot(0, 0, 0, 6);
   scene_setup();
   const ModelEntry& m = reinterpret_cast<const ModelEntry&>(resource_entry(0));
@@ -468,7 +468,7 @@ TEST_F(SceneGraphTest, TheUpdateFillsCameraAndBackgroundRectanglesOnTheBackBuffe
   set_background(0xFF3060F0u);
   camera(8, 4, 40, 20);  // 640 x 480 layout; the display is 160 x 120
   // A background element: entry colour index 218 (red), rectangle from its record.
-  const int32_t slot = resource_count++;
+  const int32_t slot = resource_table.count++;
   ResourceEntry& b = resource_entry(slot);
   std::memcpy(b.tag, "d3g.", 4);
   const uint32_t index = 218;

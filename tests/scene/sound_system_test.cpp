@@ -51,8 +51,8 @@ class ElementSounds : public ::testing::Test {
   }
   void TearDown() override {
     sound_system_stop();
-    for (int32_t i = 0; i <= element_last; ++i) text_assign(element_table[i], "");
-    element_last = -1;
+    for (int32_t i = 0; i <= elements.last; ++i) text_assign(element_table[i], "");
+    elements.last = -1;
     area_clear(Area::element_states);
   }
 
@@ -66,7 +66,7 @@ class ElementSounds : public ::testing::Test {
     std::string record;
     for (size_t k = 0; k < fields.size(); ++k) record += (k ? "|" : "") + fields[k];
     text_assign(element_table[i], record);
-    if (i > element_last) element_last = i;
+    if (i > elements.last) elements.last = i;
     ElementState& s = element_state(i);
     s.flags = on ? kFlagOn | kFlagVisible : kFlagVisible;
     place(i, x, y, z);

@@ -21,7 +21,7 @@ using element_test::tag_slot;
 class Collisions : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_fill_ = data_area_fill;
+    saved_fill_ = arena_state.data_area_fill;
     std::memcpy(saved_table_, area_base(Area::collision_table), sizeof saved_table_);
     area_clear(Area::collision_table);
     element_test::clean_world(2);
@@ -31,7 +31,7 @@ class Collisions : public ::testing::Test {
   void TearDown() override {
     collision_state.pair_list = nullptr;
     collision_state.pair_list_room = 0;
-    data_area_fill = saved_fill_;
+    arena_state.data_area_fill = saved_fill_;
     std::memcpy(area_base(Area::collision_table), saved_table_, sizeof saved_table_);
   }
   // Element i on and in collisions at (x, y, z) millimetres, a box of ±half
@@ -149,7 +149,7 @@ TEST_F(Collisions, InitBuildsTheOrderedPairListAndCompletesRadii) {
   channel(1, 2, 0);
   channel(2, 3, 11);
   channel(3, 1, 9);  // below the diagonal: never read
-  const uint32_t fill = data_area_fill;
+  const uint32_t fill = arena_state.data_area_fill;
   // Radii: 0 and negative ones from the box, a positive one kept; the
   // largest radius from the corners, or the radius past 32,767.
   box(rec(0), 600, 300, 900);
@@ -159,7 +159,7 @@ TEST_F(Collisions, InitBuildsTheOrderedPairListAndCompletesRadii) {
   box(rec(2), 40000, 10, 10);
   rec(3).collision_word = 0xFFFF;
   collision_init();
-  EXPECT_GE(data_area_fill - fill, kPairListBytes);
+  EXPECT_GE(arena_state.data_area_fill - fill, kPairListBytes);
   ASSERT_NE(collision_state.pair_list, nullptr);
   EXPECT_EQ(reinterpret_cast<uint8_t*>(collision_state.pair_list), area_base(Area::data_area) + fill);
   const PairEntry expected[3] = {{element_ref(1), element_ref(0), channel_colour_value(2), 0},
@@ -265,10 +265,10 @@ TEST_F(Collisions, EveryPairOfAFullProjectFitsItsList) {
     place(i, 0, 0, 0, 100, 1u << (i % 32));
     for (int j = i + 1; j < 256; ++j) channel(i, j, 1);
   }
-  const uint32_t fill = data_area_fill;
+  const uint32_t fill = arena_state.data_area_fill;
   collision_init();
   ASSERT_NE(collision_state.pair_list, nullptr);
-  EXPECT_EQ(data_area_fill - fill, (256u * 255 / 2 + 1) * 16);
+  EXPECT_EQ(arena_state.data_area_fill - fill, (256u * 255 / 2 + 1) * 16);
   EXPECT_EQ(collision_state.pair_list[256 * 255 / 2 - 1].higher, element_ref(255));
   EXPECT_EQ(collision_state.pair_list[256 * 255 / 2].higher, kPairListEnd);
   collision_pass();

@@ -35,8 +35,8 @@ inline void clean_world(int32_t last) {
   std::memset(element_states(), 0, sizeof(ElementState) * kElements);
   std::memset(resource_entries(), 0, sizeof(ResourceEntry) * kResourceEntries);
   resource_slots_reset();
-  resource_count = 0;
-  element_last = last;
+  resource_table.count = 0;
+  elements.last = last;
   element_scene_set(nullptr);
 }
 

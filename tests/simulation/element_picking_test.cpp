@@ -185,7 +185,7 @@ TEST_F(ScenePicking, TheBrainPassKeepsThePickedElementForVisualPicked) {
   brain_runtime_reset();
   Brain b("var first\nvar second\nfirst = visual_picked(element#1)\nsecond = visual_picked(element#2)\n");
   ASSERT_TRUE(brain_compile.picking_flag);
-  element_last = 3;
+  elements.last = 3;
   const struct {
     int x, y;
     int32_t first, second;

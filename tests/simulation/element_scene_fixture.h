@@ -96,7 +96,7 @@ class RunScene {
   // frames of active elements at their positions, drawn and pickable.
   void place() {
     for (int s = 0; s < kResourceEntries; ++s) rm_frame_set_traversal_options(tables_->frames[s], 0);
-    for (int i = 0; i <= element_last; ++i) {
+    for (int i = 0; i <= elements.last; ++i) {
       const ElementState& e = element_state(i);
       const int s = resource_index_of(e.current_picture);
       if (s < 0 || (e.flags & (kFlagOn | kFlagVisible)) != (kFlagOn | kFlagVisible) || !tables_->frames[s]) continue;

@@ -39,7 +39,7 @@ class MotionBrains : public MotionTest {
   }
   // Tics of the engine's brain pass over elements 0 .. count - 1.
   void run(int tics) {
-    element_last = count_ - 1;
+    elements.last = count_ - 1;
     for (int t = 0; t < tics; ++t) brain_pass();
   }
   // The k-th declared variable (0 = first) of element i.

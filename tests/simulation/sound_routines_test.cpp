@@ -72,8 +72,8 @@ class SoundRoutines : public ::testing::Test {
   }
   void TearDown() override {
     sound_system_stop();
-    for (int32_t i = 0; i <= element_last; ++i) text_assign(element_table[i], "");
-    element_last = -1;
+    for (int32_t i = 0; i <= elements.last; ++i) text_assign(element_table[i], "");
+    elements.last = -1;
     area_clear(Area::element_states);
   }
   void element(int32_t i, const std::string& sound, const std::string& parameters) {
@@ -83,7 +83,7 @@ class SoundRoutines : public ::testing::Test {
     std::string record;
     for (size_t k = 0; k < fields.size(); ++k) record += (k ? "|" : "") + fields[k];
     text_assign(element_table[i], record);
-    if (i > element_last) element_last = i;
+    if (i > elements.last) elements.last = i;
     element_state(i).flags = kFlagOn | kFlagVisible;
   }
   void run(uint32_t quality_flags) {

@@ -39,7 +39,7 @@ void element_with_brain(int e, const std::string& name, const std::string& folde
                                               {kFieldBrain, folder + file},
                                               {kFieldParameterGroup, group},
                                               {kFieldEditorLayout, layout}}));
-  if (e > element_last) element_last = e;
+  if (e > elements.last) elements.last = e;
   const uint32_t s = brain_signature(make_text(folder + file));
   record_field_put(e, kFieldSignature, int_to_text(int32_t(s)));
   rebuild_parameters(e);
@@ -66,7 +66,7 @@ TEST(BrainParameters, TheSignatureChangesWithDeclarationsOnly) {
   const std::string base = "; Racing car\nuserint laps = 3\nvar speed = 0\nspeed = laps\n";
   test_support::write_file(s.folder + "a.brn", base);
   const uint32_t reference = brain_signature(make_text(s.folder + "a.brn"));
-  EXPECT_EQ(brain_user_count, 1);
+  EXPECT_EQ(brain_tools_state.user_count, 1);
   struct Case {
     const char* what;
     std::string text;
@@ -85,7 +85,7 @@ TEST(BrainParameters, TheSignatureChangesWithDeclarationsOnly) {
     EXPECT_EQ(brain_signature(make_text(s.folder + "b.brn")) == reference, c.same) << c.what;
   }
   EXPECT_EQ(brain_signature(make_text(s.folder + "missing.brn")), 0u);
-  EXPECT_EQ(brain_user_count, 0);
+  EXPECT_EQ(brain_tools_state.user_count, 0);
 }
 
 // The five-line brain: two entries, the descriptions, and the editor's page
@@ -230,7 +230,7 @@ TEST(ParameterEditor, TheElementChooserPage) {
                 click(16, 100, 24 * 1 + 10));
   const char* const names[] = {"Car (1)", "Car (2)", "Tree", "Rock", "Rock", "Lamp"};
   for (int e = 0; e < 6; ++e) element_with_brain(e, names[e], s.folder, "plain.brn", e == 0 ? "; none\n" : "");
-  element_current = 1;
+  elements.current = 1;
   EXPECT_EQ(element_chooser(), 0) << "the last click, on the first cell";
   tool_test::expect_golden(last_screen().data(), "element_chooser");
 }
@@ -239,8 +239,8 @@ TEST(ParameterEditor, TheElementChooserPage) {
 class BrainEditor : public ::testing::Test {
  protected:
   void SetUp() override {
-    text_editor_position = TextEditorPosition{};
-    text_assign(brain_save_as_name, "");
+    text_editor_state.position = TextEditorPosition{};
+    text_assign(brain_tools_state.save_as_name, "");
     for (TextValue& line : settings_files.curpaths_lines) text_assign(line, "");
   }
   void TearDown() override {
@@ -261,7 +261,7 @@ TEST_F(BrainEditor, LeavingChecksTheDeclarations) {
       {"a default changed", "5 key down\n6 key down\n7 key end\n8 type 0\n", " 30", true},
   };
   for (const Case& c : cases) {
-    text_editor_position = TextEditorPosition{};
+    text_editor_state.position = TextEditorPosition{};
     const std::string log = log_path();
     {
       ToolSession s(c.keys + "20 key esc\n", log);
@@ -312,7 +312,7 @@ TEST_F(BrainEditor, SaveAsCleansTheName) {
       {"an existing brain, ABORT", "old", "old.brn", "answer 2\n", false},
   };
   for (const Case& c : cases) {
-    text_assign(brain_save_as_name, "");
+    text_assign(brain_tools_state.save_as_name, "");
     ToolSession s("5 key f2\n8 type " + c.typed + "\n12 key enter\n" + c.answer + "30 key esc\n");
     std::filesystem::create_directories(s.folder + "brains");
     test_support::write_file(s.folder + "brains/old.brn", "old brain\r\n");
@@ -324,7 +324,7 @@ TEST_F(BrainEditor, SaveAsCleansTheName) {
   }
   EXPECT_EQ(text_string(brain_save_name(make_text("a-b_c d9"))), "abcd9");
   // The name is kept for the next save in the same launch.
-  EXPECT_EQ(text_string(brain_save_as_name), "old");
+  EXPECT_EQ(text_string(brain_tools_state.save_as_name), "old");
 }
 
 // F1 and CONTINUE: the library brain chosen in the picture browser is copied

@@ -88,7 +88,7 @@ TEST(SaveFaults, AFailedSaveKeepsTheOldFilesAndTellsTheUser) {
        .prepare =
            [](const std::string& folder) {
              text_assign(element_table[0], tool_test::make_record({}));
-             element_last = 0;
+             elements.last = 0;
              ASSERT_EQ(project_save(make_text(folder + "game.prj")), 1);
              project_list_reset();
              text_assign(list_array[0], folder + "images/wait_.pcx|" + folder + "images/anykey_.pcx|" + folder +

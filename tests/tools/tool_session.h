@@ -23,7 +23,7 @@ class ToolSession : public widget_test::WidgetSession {
   explicit ToolSession(const std::string& script = "", const std::string& messages = "")
       : WidgetSession(script, with_log(messages)) {
     for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
-    element_last = -1;
+    elements.last = -1;
     area_clear(Area::collision_table);
     settings_files.kelpo_ini = KelpoIni{};
     // As in the engine: the boxes answer through the script's answers.
@@ -59,7 +59,7 @@ inline std::string make_record(const std::vector<std::pair<int, std::string>>& f
 
 inline void set_records(const std::vector<std::string>& records) {
   for (size_t i = 0; i < records.size(); ++i) text_assign(element_table[i], records[i]);
-  element_last = int32_t(records.size()) - 1;
+  elements.last = int32_t(records.size()) - 1;
 }
 
 inline uint8_t& channel(int i, int j) { return area_base(Area::collision_table)[256 * i + j]; }

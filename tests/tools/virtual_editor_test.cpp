@@ -96,7 +96,7 @@ constexpr int kStart = 150;  // past the loading of the scene
 TEST(VirtualEditor, WritesTheConvertedStateOfEveryElementBack) {
   // One visual and one sprite with runtime values that show each conversion.
   RunSession s;
-  element_last = 1;
+  elements.last = 1;
   text_assign(element_table[0], kVisual);
   text_assign(element_table[1], kSprite);
   ElementState& v = element_state(0);
@@ -220,7 +220,7 @@ TEST(VirtualEditor, TheBrainsEditorLinesRunWhilePlacing) {
 
 TEST(VirtualEditor, TheStandAlonePlayerNeverEdits) {
   RunSession s;
-  element_last = 1;
+  elements.last = 1;
   text_assign(element_table[0], kCamera);
   text_assign(element_table[1], kVisual);
   element_state(1).position[0] = 1024000;

@@ -55,7 +55,7 @@ struct EditorSession : tool_test::ToolSession {
     std::filesystem::create_directories(folder + "images");
     std::filesystem::create_directories(folder + "3dsfiles");
     text_assign(file_state.data_folder, folder + "data/");
-    picture_browser_page = 0;
+    ui_state.picture_browser_page = 0;
     for (const char* f : {"visuals/default_.v3d", "visuals/default_.3ds", "images/default_.bmp", "data/error.bmp",
                           "3dsfiles/default_.3ds"})
       std::filesystem::copy_file(tool_test::kit() + f, folder + f);

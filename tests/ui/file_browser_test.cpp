@@ -187,13 +187,13 @@ TEST(PictureBrowser, TenPicturesMakeTwoPagesAndPageDownOnTheLastKeepsIt) {
   const std::string folder = picture_folder(s.folder, 10);
   write_file(folder + "pic03.002", "frame 2");
   write_file(folder + "pic03.003", "frame 3");
-  picture_browser_page = 0;
+  ui_state.picture_browser_page = 0;
   EXPECT_EQ(browse(folder), "");
   expect_golden(s.at(25), "browser_page_1_of_2");
   expect_golden(s.at(55), "browser_page_2_of_2");
   EXPECT_TRUE(same(s.at(85), s.at(55))) << "PgDn on the last page keeps it";
   EXPECT_TRUE(same(s.at(115), s.at(25))) << "PgUp goes back to page 1";
-  EXPECT_EQ(picture_browser_page, 0);
+  EXPECT_EQ(ui_state.picture_browser_page, 0);
   EXPECT_FALSE(file_present(s.folder + "data/crashed.txt")) << "the crash marker goes after each preview";
 }
 
@@ -203,21 +203,21 @@ TEST(PictureBrowser, ThePageIsRememberedBetweenCallsAndClampedToTheFolder) {
   const std::string three = picture_folder(base + "three/", 3);
   {
     BrowserSession first("30 key pgdn\n60 key esc\n");
-    picture_browser_page = 0;
+    ui_state.picture_browser_page = 0;
     EXPECT_EQ(browse(ten), "");
-    EXPECT_EQ(picture_browser_page, 1);
+    EXPECT_EQ(ui_state.picture_browser_page, 1);
   }
   {
     // The next call opens on page 2 at once: its first cell is pic09.
     BrowserSession again(click(30, 120, 140));
     EXPECT_EQ(browse(ten), ten + "pic09.pcx");
-    EXPECT_EQ(picture_browser_page, 1);
+    EXPECT_EQ(ui_state.picture_browser_page, 1);
   }
   {
     // A folder of three pictures has one page: the page is clamped to it.
     BrowserSession small(click(30, 320, 140));
     EXPECT_EQ(browse(three), three + "pic01.pcx");
-    EXPECT_EQ(picture_browser_page, 0);
+    EXPECT_EQ(ui_state.picture_browser_page, 0);
   }
 }
 
@@ -239,7 +239,7 @@ TEST(PictureBrowser, ClickOrDeleteOverACellChoosesItAndEmptyPlacesDoNothing) {
   for (const Case& c : cases) {
     BrowserSession s(c.script);
     const std::string folder = picture_folder(s.folder, 8);
-    picture_browser_page = 0;
+    ui_state.picture_browser_page = 0;
     const int pool = text_pool_in_use();
     EXPECT_EQ(browse(folder), *c.chosen ? folder + c.chosen : "") << c.what;
     EXPECT_EQ(text_pool_in_use(), pool) << c.what;
@@ -256,7 +256,7 @@ TEST(PictureBrowser, RightClickAsksTheEraseQuestionWithNoFirst) {
     BrowserSession s(click(30, 120, 140, 2) + "80 key esc\n", {}, {c.answer});
     const std::string folder = picture_folder(s.folder, 4);
     write_file(folder + "pic00.002", "frame 2");
-    picture_browser_page = 0;
+    ui_state.picture_browser_page = 0;
     EXPECT_EQ(browse(folder), "") << c.what;
     ASSERT_EQ(s.questions.texts.size(), 1u) << c.what;
     EXPECT_EQ(s.questions.texts[0], "Do you really want to PERMANENTLY ERASE pic00.pcx?");
@@ -275,7 +275,7 @@ TEST(PictureBrowser, ChangeDirectoryListsWithTheListBrowserAndRelists) {
   BrowserSession s(click(30, 516, 52) + click(50, g.row_x(), g.row_y(0)) + click(70, g.row_x(), g.row_y(0)) +
                    click(110, 120, 140));
   const std::string folder = picture_folder(s.folder, 2);
-  picture_browser_page = 0;
+  ui_state.picture_browser_page = 0;
   EXPECT_EQ(browse(folder + "pic01.pcx"), folder + "sub/inner.pcx");
 }
 
@@ -477,7 +477,7 @@ TEST(PictureBrowser, EachKindListsItsFilesWithItsPreview) {
       std::filesystem::copy_file(kit + f, folder + name);
     }
     write_file(folder + "other.txt", "listed by no kind here");
-    picture_browser_page = 0;
+    ui_state.picture_browser_page = 0;
     EXPECT_EQ(text_string(picture_browser(make_text(folder), c.kind, make_text(c.golden))), "") << c.golden;
     expect_golden(s.at(40), c.golden);
   }
@@ -489,9 +489,9 @@ namespace {
 
 TEST(PictureBrowser, AFolderThatCannotBeReadShowsAnEmptyGrid) {
   BrowserSession s("30 mouse 120 140 1\n32 mouse 120 140 0\n50 key esc\n", {25});
-  picture_browser_page = 3;
+  ui_state.picture_browser_page = 3;
   EXPECT_EQ(browse(s.folder + "missing/"), "") << "an empty cell cannot be chosen";
-  EXPECT_EQ(picture_browser_page, 0);
+  EXPECT_EQ(ui_state.picture_browser_page, 0);
   expect_golden(s.at(25), "browser_cannot_read");
 }
 
@@ -506,7 +506,7 @@ TEST(PictureBrowser, AFileThatVanishesAfterTheListingIsDrawnAsAMissingPicture) {
   BrowserSession s(click(30, 320, 270), {25});
   const std::string folder = picture_folder(s.folder, 6);
   s.snapshots.actions[0] = [&] { std::filesystem::remove(folder + "pic04.pcx"); };
-  picture_browser_page = 0;
+  ui_state.picture_browser_page = 0;
   EXPECT_EQ(browse(folder), folder + "pic04.pcx");
   EXPECT_FALSE(file_present(folder + "pic04.pcx"));
   expect_golden(s.at(25), "browser_file_vanished");

@@ -69,7 +69,7 @@ EditRun edit(const std::vector<std::string>& steps, const std::string& text, int
     const std::string path = s.folder + "brain.txt";
     write_file(path, text);
     if (!clipboard.empty()) host_clipboard_set(clipboard);
-    text_editor_position = TextEditorPosition{start.top, start.column, start.row, 0};
+    text_editor_state.position = TextEditorPosition{start.top, start.column, start.row, 0};
     r.result = text_editor(make_text(path), mode);
     r.file = read_file(path);
     r.screen = last_screen();
@@ -260,7 +260,7 @@ TEST(TextEditor, FindGoesToTheStoredTextAfterTheCursor) {
   for (int i = 0; i < 50; ++i) text.push_back("wait");
   text.push_back("if SPEED > 3");
   for (int i = 0; i < 40; ++i) text.push_back("wait");
-  text_editor_store = TextEditorStore{};
+  text_editor_state.store = TextEditorStore{};
   const EditRun nothing = edit({"key f3", "type !"}, saved(text));
   EXPECT_EQ(nothing.file, saved(std::vector<std::string>{"!speed = 1"} + std::vector<std::string>(text.begin() + 1,
                                                                                                text.end())))
@@ -270,24 +270,24 @@ TEST(TextEditor, FindGoesToTheStoredTextAfterTheCursor) {
   const std::vector<std::string> store = {"hold lshift", "key right", "key right", "key right", "key right", "hold",
                                           "key f4"};
   const EditRun r = edit(store + std::vector<std::string>{"key f3", "key f3", "key f3"}, saved(text));
-  EXPECT_EQ(text_string(make_text(reinterpret_cast<const char*>(text_editor_store.text))), "speed");
-  EXPECT_EQ(text_editor_store.column_span, 4);
-  EXPECT_EQ(text_editor_store.row_span, 0);
+  EXPECT_EQ(text_string(make_text(reinterpret_cast<const char*>(text_editor_state.store.text))), "speed");
+  EXPECT_EQ(text_editor_state.store.column_span, 4);
+  EXPECT_EQ(text_editor_state.store.row_span, 0);
   int32_t found_line = 0;  // its offset in the editor's text, whose lines end with a CR alone
   for (int i = 0; i < 52; ++i) found_line += int32_t(text[size_t(i)].size()) + 1;
-  EXPECT_EQ(text_editor_position.top, found_line) << "the found line is the top line";
-  EXPECT_EQ(text_editor_position.column, 3);
-  EXPECT_EQ(text_editor_position.row, 0);
+  EXPECT_EQ(text_editor_state.position.top, found_line) << "the found line is the top line";
+  EXPECT_EQ(text_editor_state.position.column, 3);
+  EXPECT_EQ(text_editor_state.position.row, 0);
   expect_golden(r.screen.data(), "text_editor_find");
   // The position is kept for the next call.
   const EditRun again = edit({"type !"}, saved(text), kTextEditorEdit,
-                             {text_editor_position.top, text_editor_position.column, text_editor_position.row});
+                             {text_editor_state.position.top, text_editor_state.position.column, text_editor_state.position.row});
   EXPECT_NE(again.file.find("if !SPEED"), std::string::npos);
   // A stored text over two lines is found and selected over two rows, also
   // when the view cannot put the found line at the top.
   const EditRun two = edit({"hold lshift", "key down", "hold", "key f4", "key down", "key f3", "key delete"},
                            saved({"ab", "cd", "ab", "cd", "ab"}), kTextEditorEdit, {0, 1, 0});
-  EXPECT_EQ(text_editor_store.row_span, 1);
+  EXPECT_EQ(text_editor_state.store.row_span, 1);
   EXPECT_EQ(two.file, saved({"ab", "cd", "a", "ab"}));
 }
 
@@ -334,10 +334,10 @@ TEST(TextEditor, TextsThatDoNotFitAreRefusedAndLeftAsTheyWere) {
   const std::string fits = crlf(std::vector<std::string>(1000, std::string(64, 'b')));
   EXPECT_EQ(edit({"key esc"}, fits).file, fits);
   // Without room left in the work area nothing is opened.
-  const uint32_t fill = data_area_fill;
-  data_area_fill = area_size(Area::data_area) - 4096;
+  const uint32_t fill = arena_state.data_area_fill;
+  arena_state.data_area_fill = area_size(Area::data_area) - 4096;
   const EditRun full = edit({"type x", "key esc"}, fits);
-  data_area_fill = fill;
+  arena_state.data_area_fill = fill;
   EXPECT_EQ(full.file, fits);
   EXPECT_NE(full.messages.find("the work area of the text editor is full"), std::string::npos) << full.messages;
   // A change that would make the text too long is not made.
