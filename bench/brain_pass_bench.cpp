@@ -30,7 +30,7 @@ void write_text(const std::string& path, const std::string& text) {
 bool compile_workload(bool distinct) {
   for (int i = 0; i < kWorkElements; ++i) {
     const std::string path = g_folder + (distinct ? "brain_" + std::to_string(i) + ".brn" : "shared.brn");
-    text_assign(element_table[i], "E" + std::to_string(i) + "|a|s|" + path + "|0");
+    text_assign(text_values.element_table[i], "E" + std::to_string(i) + "|a|s|" + path + "|0");
   }
   brain_compile.error_flag = false;
   compile_all_brains(kWorkElements);

@@ -79,7 +79,7 @@ bool compile(int workload, bool checks) {
     const std::string file = workload == 0 ? "loop.brn" : i < kExecutors ? "executor.brn" : "executed.brn";
     text_assign(element_table[i], "E" + std::to_string(i) + "|a|s|" + g_folder + file + "|0");
   }
-  element_last = n - 1;
+  elements.last = n - 1;
   brain_compile.error_flag = false;
   brain_compile.stop_checks_omitted = !checks;
   compile_all_brains(n);

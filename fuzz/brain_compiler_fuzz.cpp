@@ -55,7 +55,7 @@ constexpr Area kGuarded[] = {Area::resource_table, Area::brain_globals, Area::co
 void snapshot(std::string& s) {
   s.clear();
   for (Area a : kGuarded) s.append(reinterpret_cast<const char*>(area_base(a)), area_size(a));
-  for (int i = 0; i < kElementTableSize; ++i) s.append(text_view(element_table[i]));
+  for (int i = 0; i < kElementTableSize; ++i) s.append(text_view(text_values.element_table[i]));
 }
 
 // Compares the areas with a snapshot in place, without copying them again.
@@ -66,7 +66,7 @@ bool unchanged(const std::string& s) {
     at += area_size(a);
   }
   for (int i = 0; i < kElementTableSize; ++i) {
-    const std::string_view t = text_view(element_table[i]);
+    const std::string_view t = text_view(text_values.element_table[i]);
     if (s.compare(at, t.size(), t.data(), t.size()) != 0) return false;
     at += t.size();
   }
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int pool = text_pool_in_use();
   std::memset(element_states(), 0, sizeof(ElementState) * kElements);
   for (int i = 0; i < 2; ++i) {
-    text_assign(element_table[i], "E0|a|s|" + path + "|0");
+    text_assign(text_values.element_table[i], "E0|a|s|" + path + "|0");
     element_state(i).flags = kFlagOn;
   }
   // Every run starts from the same areas and records (a run that changed

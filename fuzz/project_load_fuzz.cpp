@@ -23,7 +23,7 @@ std::string g_base;
 void check_table() {
   if (elements.last < -1 || elements.last > kMaxElements - 1) std::abort();
   for (int i = 0; i < kElementTableSize; ++i)
-    if (element_table[i].len < 0 || element_table[i].len > kTextCapacity) std::abort();
+    if (text_values.element_table[i].len < 0 || text_values.element_table[i].len > kTextCapacity) std::abort();
 }
 
 // The records without their working copies, and the settings line.
@@ -37,7 +37,7 @@ Saved saved_now() {
   Saved s;
   for (int e = 0; e <= elements.last; ++e) {
     TextValue r;
-    text_copy(r, element_table[e]);
+    text_copy(r, text_values.element_table[e]);
     text_copy(r, field_set(r, kFieldBrain, make_text(""), '|'));
     s.records.push_back(text_string(r));
   }
@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz_write_file(path, data, size)) return 0;
 
   // The values taken just before and just after the element table.
-  TextValue& before = list_array[kListArraySize - 1];
-  TextValue& after = work_values[0];
+  TextValue& before = text_values.list_array[kListArraySize - 1];
+  TextValue& after = text_values.work_values[0];
   text_assign(before, "before the element table");
   text_assign(after, "after the element table");
   const int pool = text_pool_in_use();

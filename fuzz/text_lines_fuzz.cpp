@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text_to_thousandths(*line);
     text_replace(*line, *prev, *line);
     text_repeat(*line, n);
-    if (text_result->len > kTextCapacity) std::abort();
+    if (text_values.result->len > kTextCapacity) std::abort();
     if (eof) break;
   }
   text_release(prev);

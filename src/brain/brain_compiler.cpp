@@ -374,7 +374,7 @@ ReadResult read_element(string_view s, Operand& op) {
 bool find_variable(string_view name, int32_t& offset) {
   for (int32_t k = 0; k < g.variable_count; ++k) {
     if (g.variable_name_at[k] < 0 || size_t(g.variable_name_len[k]) != name.size()) continue;
-    const uint8_t* field = list_array[kFirstVariableRow + k].bytes + g.variable_name_at[k];
+    const uint8_t* field = text_values.list_array[kFirstVariableRow + k].bytes + g.variable_name_at[k];
     if (std::memcmp(field, name.data(), name.size()) == 0) {
       offset = int32_t(kOffsetFirstVariable) - 4 * k;
       return true;
@@ -385,7 +385,7 @@ bool find_variable(string_view name, int32_t& offset) {
 
 // Notes where the name of declaration row k lies (field 2 of the row).
 void note_variable_name(int32_t k) {
-  const string_view row = view(list_array[kFirstVariableRow + k]);
+  const string_view row = view(text_values.list_array[kFirstVariableRow + k]);
   const size_t a = row.find('|');
   g.variable_name_at[k] = -1;
   g.variable_name_len[k] = 0;
@@ -1364,7 +1364,7 @@ string_view file_name_part(string_view path) {
   return p == string_view::npos ? path : path.substr(p + 1);
 }
 
-void set_row(int32_t i, string_view s) { assign(list_array[i], s); }
+void set_row(int32_t i, string_view s) { assign(text_values.list_array[i], s); }
 
 // A brain file's bytes as read once for its checksum, its scan and both
 // readings of the compiler; a file that could not be held (too large, or not
@@ -1684,7 +1684,7 @@ void compile_all_brains(int32_t element_count) {
   // The brains of a project mostly lie in one folder: it is looked up once.
   FileFolder folder;
   for (int32_t i = 0; i < element_count; ++i) {
-    text_copy(path, field_get(element_table[i], 4, '|'));
+    text_copy(path, field_get(text_values.element_table[i], 4, '|'));
     BrainText& t = text[i];
     t.held = read_regular_file(path, bytes[i], kHeldBrainBytes, folder);
     t.data = reinterpret_cast<const uint8_t*>(bytes[i].data());
@@ -1713,17 +1713,17 @@ void compile_all_brains(int32_t element_count) {
       state.brain_entry = brain_detail::compiled_entry[i];
       continue;
     }
-    text_copy(path, field_get(element_table[i], 4, '|'));
+    text_copy(path, field_get(text_values.element_table[i], 4, '|'));
     const uint32_t start = g.code.pos;
     if (g.dump) {
-      text_copy(name, field_get(element_table[i], 1, '|'));
+      text_copy(name, field_get(text_values.element_table[i], 1, '|'));
       char head[64];
       std::snprintf(head, sizeof head, "; element %d '", i);
       x64::listing_note(g.code, std::string(head) + text_string(name) + "' brain " + text_string(path));
     }
     if (!compile_brain(path, text[i], i)) {
       brain_compile.error_flag = true;
-      text_copy(name, field_get(element_table[i], 1, '|'));
+      text_copy(name, field_get(text_values.element_table[i], 1, '|'));
       TextValue msg;
       msg.len = 0;
       const auto add = [&msg](string_view s) {
@@ -1807,7 +1807,7 @@ int32_t compile_brain_alone(int32_t element) {
   g.keep_every_store = false;
   g.rows_in_table = false;
   TextValue path;
-  text_copy(path, field_get(element_table[element], 4, '|'));
+  text_copy(path, field_get(text_values.element_table[element], 4, '|'));
   const bool ok = compile_brain(path, BrainText{}, element);
   // Nothing of this compile may run: the code is dropped again.
   g.code.pos = 0;

@@ -78,7 +78,7 @@ void draw_screen(int32_t page_start, int32_t buttons[kButtons]) {
   for (int32_t r = 0; r < kRowsPerPage; ++r) {
     const int32_t j = page_start + r;
     const int32_t y = row_top(r);
-    const TextValue& entry = list_array[j];
+    const TextValue& entry = text_values.list_array[j];
     fill_rect(20, y + 3, 56, y + 16, panel_colour(86, 0));
     fill_rect(68, y + 3, 156, y + 16, kColourCell);
     fill_rect(164, y + 3, 252, y + 16, kColourCell);
@@ -128,7 +128,7 @@ std::string browse(const std::string& folder, const std::string& filter, bool pi
 
 void set_field(int32_t entry, int32_t field, const std::string& value) {
   TextValue v = make_text(value);
-  text_copy(list_array[entry], field_set(list_array[entry], field, v, '|'));
+  text_copy(text_values.list_array[entry], field_set(text_values.list_array[entry], field, v, '|'));
 }
 
 std::string g_list_name;
@@ -168,12 +168,12 @@ void save_list_command() {
 void table_command(int32_t j, int32_t x) {
   if (x >= 65 && x <= 255) {
     const int32_t field = x <= 159 ? kListLoadingPicture : kListCompletionPicture;
-    std::string current = text_string(field_get(list_array[j], field, '|'));
+    std::string current = text_string(field_get(text_values.list_array[j], field, '|'));
     if (current.empty()) current = base() + "images/default_.pcx";
     const std::string chosen = browse(current, "Choose a .pcx cutscene", true);
     if (!chosen.empty()) set_field(j, field, chosen);
   } else if (x >= 257 && x <= 351) {
-    const std::string passed = text_string(field_get(list_array[j], kListPassed, '|'));
+    const std::string passed = text_string(field_get(text_values.list_array[j], kListPassed, '|'));
     std::string chosen;
     if (builder_project_browser) {
       save_list(make_text(""));

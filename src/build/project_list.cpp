@@ -25,15 +25,15 @@ std::string replace_all(std::string s, std::string_view from, std::string_view t
 
 TextValue& project_list_default_record() {
   const std::string b = base();
-  text_assign(*text_result,
+  text_assign(*text_values.result,
               b + "images/wait_.pcx|" + b + "images/anykey_.pcx|" + b + "projects/myprj/default_.prj|0|");
-  return *text_result;
+  return *text_values.result;
 }
 
 void project_list_reset() {
   TextValue record;
   text_copy(record, project_list_default_record());
-  for (int32_t i = 0; i < kProjectListEntries; ++i) text_copy(list_array[i], record);
+  for (int32_t i = 0; i < kProjectListEntries; ++i) text_copy(text_values.list_array[i], record);
   toggle_entry(0);
 }
 
@@ -51,7 +51,7 @@ void load_list(const TextValue& file) {
     std::string line(text_view(line_input()));
     for (char& c : line)
       if (c == '\\') c = '/';
-    text_assign(list_array[i], replace_all(line, "./", b));
+    text_assign(text_values.list_array[i], replace_all(line, "./", b));
   }
   deselect_input();
   file_close(0);
@@ -65,14 +65,14 @@ int save_list(const TextValue& file) {
   select_output(1);
   const std::string b = base();
   for (int32_t i = 0; i < kProjectListEntries; ++i)
-    print_line(make_text(replace_all(std::string(text_view(list_array[i])), b, "./")));
+    print_line(make_text(replace_all(std::string(text_view(text_values.list_array[i])), b, "./")));
   deselect_output();
   return file_close(1);
 }
 
 void toggle_entry(int32_t index) {
   if (index < 0 || index >= kProjectListEntries) return;
-  TextValue& entry = list_array[index];
+  TextValue& entry = text_values.list_array[index];
   const int32_t value = text_to_int(field_get(entry, kListSwitch, '|')) ^ 1;
   TextValue v;
   text_copy(v, int_to_text(value));
@@ -84,14 +84,14 @@ TextValue& stand_alone_name(const TextValue& path) {
   const size_t cut = p.find_last_of("\\/:");
   const std::string_view name = cut == std::string_view::npos ? p : p.substr(cut + 1);
   if (name == "null_.wav") {
-    text_assign(*text_result, "null_.wav");
-    return *text_result;
+    text_assign(*text_values.result, "null_.wav");
+    return *text_values.result;
   }
   uint32_t h = 0;
   for (const char c : p) h = h * 31u + uint32_t(int32_t(static_cast<signed char>(c)));
   TextValue out;
   text_copy(out, int_to_hex(int32_t(h)));
   text_append(out, make_text(".dat"));
-  text_copy(*text_result, out);
-  return *text_result;
+  text_copy(*text_values.result, out);
+  return *text_values.result;
 }

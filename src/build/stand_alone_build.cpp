@@ -137,7 +137,7 @@ void copy_visual(Build& b, const std::string& source, const std::string& destina
 
 // Field f of element k as the stand-alone folder names it.
 void pack_field(Build& b, int32_t k, int32_t f) {
-  std::string p = lower(std::string(text_view(field_get(element_table[k], f, '|'))));
+  std::string p = lower(std::string(text_view(field_get(text_values.element_table[k], f, '|'))));
   if (p.empty()) return;
   std::string stored;
   if (ends_with(p, ".x")) {
@@ -177,7 +177,7 @@ void pack_field(Build& b, int32_t k, int32_t f) {
 bool pack_project(Build& b, int32_t i) {
   screen_clear();
   TextValue project;
-  text_copy(project, field_get(list_array[i], kListProject, '|'));
+  text_copy(project, field_get(text_values.list_array[i], kListProject, '|'));
   project_load(project);
   brain_compile.error_flag = false;
   compile_all_brains(elements.last + 1);
@@ -194,7 +194,7 @@ bool pack_project(Build& b, int32_t i) {
   for (int32_t k = 0; k <= elements.last && k < kElements; ++k) {
     pack_field(b, k, kFieldAspect);
     pack_field(b, k, kFieldSound);
-    const uint32_t net = uint32_t(text_to_int(field_get(element_table[k], kFieldNetworkFlags, '|')));
+    const uint32_t net = uint32_t(text_to_int(field_get(text_values.element_table[k], kFieldNetworkFlags, '|')));
     if (!b.network && (net & ~kLocalNetworkBits) != 0) b.network = true;
   }
 
@@ -259,7 +259,7 @@ void copy_engine(Build& b) {
   if (b.failed.empty() && ::chmod(resolve_path(destination).c_str(), 0755) != 0) b.failed = destination;
 }
 
-bool switched_on(int32_t i) { return text_view(field_get(list_array[i], kListSwitch, '|')) == "1"; }
+bool switched_on(int32_t i) { return text_view(field_get(text_values.list_array[i], kListSwitch, '|')) == "1"; }
 
 }  // namespace
 
@@ -314,7 +314,7 @@ int build_stand_alone() {
   load_list(make_text(""));
   std::string lines;
   for (int32_t i = 0; i < kProjectListEntries; ++i) {
-    const TextValue& e = list_array[i];
+    const TextValue& e = text_values.list_array[i];
     if (switched_on(i))
       lines += name_of(std::string(text_view(field_get(e, kListLoadingPicture, '|')))) + "|" +
                name_of(std::string(text_view(field_get(e, kListCompletionPicture, '|')))) + "|" +
@@ -327,7 +327,7 @@ int build_stand_alone() {
   for (int32_t i = 0; i < kProjectListEntries; ++i) {
     if (!switched_on(i)) continue;
     for (const int32_t f : {kListLoadingPicture, kListCompletionPicture}) {
-      const std::string picture(text_view(field_get(list_array[i], f, '|')));
+      const std::string picture(text_view(field_get(text_values.list_array[i], f, '|')));
       if (!picture.empty()) packed_copy(b, picture, b.folder + name_of(picture));
     }
   }

@@ -99,7 +99,7 @@ void display_area_mode(TextValue& field, TextValue& sub) {
   }
   const int32_t e = dispatcher_state.current_element;
   if (e < 0 || e >= kElementTableSize - 1) return;
-  TextValue& record = element_table[e];
+  TextValue& record = text_values.element_table[e];
   text_copy(field, field_get(record, 37, '|'));
   int32_t area[4];
   for (int i = 0; i < 4; ++i) area[i] = text_to_int(field_get(field, i + 1, '/'));

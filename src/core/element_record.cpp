@@ -52,7 +52,7 @@ bool reads_plain_integers(int32_t e) {
 int parameter_subfield_put(int32_t e, int32_t n, const TextValue& text) {
   if (!valid_element(e)) return 0;
   TextValue* list = text_take();
-  text_copy(*list, field_get(element_table[e], kFieldParameters, '|'));
+  text_copy(*list, field_get(text_values.element_table[e], kFieldParameters, '|'));
   int ok = field_put(*list, n, text, '/') ? record_field_put(e, kFieldParameters, *list) : 0;
   text_release(list);
   return ok;
@@ -78,10 +78,10 @@ TextValue& default_camera_record() {
               "cameras/default_.03d|./sounds/null_.wav|-|0|0|0|0|0|0|0.000|0|0.000|0|0|0|0.000|0.000|0.000|0|0|0|"
               "0.000|0.000|0.000|0|0|0|0|0|1|0|1|0|1/1/2/1020|0|160/120/479/359/0/20&40/7|0/1|4096/2/50/0|14815378");
   text_append(*r, *rest);
-  text_copy(*text_result, *r);
+  text_copy(*text_values.result, *r);
   text_release(rest);
   text_release(r);
-  return *text_result;
+  return *text_values.result;
 }
 
 TextValue& element_type_name(int32_t type) {
@@ -92,18 +92,18 @@ TextValue& element_type_name(int32_t type) {
       "BOUNDARY-type element",
   };
   const bool named = type >= 0 && type < int32_t(sizeof names / sizeof names[0]);
-  text_assign(*text_result, named ? names[type] : "");
-  return *text_result;
+  text_assign(*text_values.result, named ? names[type] : "");
+  return *text_values.result;
 }
 
 int32_t record_type(int32_t e) {
   if (!valid_element(e)) return 0;
-  return field_integer(element_table[e], kFieldType, '|');
+  return field_integer(text_values.element_table[e], kFieldType, '|');
 }
 
 int32_t record_field_value(int32_t e, int32_t f) {
   if (!valid_element(e) || f < 1) return 0;
-  const TextValue& rec = element_table[e];
+  const TextValue& rec = text_values.element_table[e];
   if (f == kFieldRadius) {
     // The position conversion made positive, in units of 512: millimetres.
     const int64_t t = field_thousandths(rec, f, '|');
@@ -153,7 +153,7 @@ int record_field_put(int32_t e, int32_t f, const TextValue& text) {
   if (!valid_element(e)) return 0;
   TextValue* t = text_take();
   text_copy(*t, text);
-  const bool ok = field_put(element_table[e], f, *t, '|');
+  const bool ok = field_put(text_values.element_table[e], f, *t, '|');
   text_release(t);
   return ok ? 1 : 0;
 }
@@ -162,8 +162,8 @@ int record_insert(const TextValue& record, int32_t b) {
   if (elements.last >= kMaxElements - 1 || b < 0 || b > elements.last + 1) return 0;
   TextValue* r = text_take();
   text_copy(*r, record);
-  for (int32_t i = elements.last; i >= b; --i) text_copy(element_table[i + 1], element_table[i]);
-  text_copy(element_table[b], *r);
+  for (int32_t i = elements.last; i >= b; --i) text_copy(text_values.element_table[i + 1], text_values.element_table[i]);
+  text_copy(text_values.element_table[b], *r);
   text_release(r);
   const int32_t old_last = elements.last;
   ++elements.last;
@@ -185,7 +185,7 @@ int record_insert(const TextValue& record, int32_t b) {
 int32_t parameter_count(int32_t e) {
   if (!valid_element(e)) return 0;
   TextValue* list = text_take();
-  text_copy(*list, field_get(element_table[e], kFieldParameters, '|'));
+  text_copy(*list, field_get(text_values.element_table[e], kFieldParameters, '|'));
   const int32_t n = field_integer(*list, 1, '/');
   text_release(list);
   return n;
@@ -193,14 +193,14 @@ int32_t parameter_count(int32_t e) {
 
 TextValue& parameter_value(int32_t e, int32_t k) {
   if (!valid_element(e) || k < 0 || k >= kMaxParameters) {
-    text_result->len = 0;
-    return *text_result;
+    text_values.result->len = 0;
+    return *text_values.result;
   }
   TextValue* list = text_take();
-  text_copy(*list, field_get(element_table[e], kFieldParameters, '|'));
+  text_copy(*list, field_get(text_values.element_table[e], kFieldParameters, '|'));
   field_get(*list, 3 * k + 3, '/');
   text_release(list);
-  return *text_result;
+  return *text_values.result;
 }
 
 namespace {
@@ -210,7 +210,7 @@ namespace {
 int32_t parameter_list_integer(int32_t e, int32_t k, int32_t n) {
   if (!valid_element(e) || k < 0 || k >= kMaxParameters) return 0;
   TextValue* list = text_take();
-  text_copy(*list, field_get(element_table[e], kFieldParameters, '|'));
+  text_copy(*list, field_get(text_values.element_table[e], kFieldParameters, '|'));
   const int32_t v = field_integer(*list, n, '/');
   text_release(list);
   return v;

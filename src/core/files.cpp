@@ -188,7 +188,7 @@ void deselect_input() { g_input = -1; }
 void deselect_output() { g_output = -1; }
 
 TextValue& line_input() {
-  TextValue& r = *text_result;
+  TextValue& r = *text_values.result;
   r.len = 0;
   file_state.end_of_file = true;
   if (g_input < 0) return r;
@@ -330,7 +330,7 @@ void file_copy(const TextValue& source, const TextValue& destination) {
 }
 
 TextValue& current_folder() {
-  TextValue& r = *text_result;
+  TextValue& r = *text_values.result;
   char buf[kTextCapacity + 1];
   if (!::getcwd(buf, sizeof buf)) buf[0] = 0;
   std::string s(buf);
@@ -346,9 +346,9 @@ TextValue& path_folder(const TextValue& path) {
   const size_t k = v.find_last_of("\\/:");
   TextValue* out = text_take();
   if (k != std::string_view::npos) text_assign(*out, v.substr(0, k + 1));
-  text_copy(*text_result, *out);
+  text_copy(*text_values.result, *out);
   text_release(out);
-  return *text_result;
+  return *text_values.result;
 }
 
 TextValue& path_name(const TextValue& path) {
@@ -356,9 +356,9 @@ TextValue& path_name(const TextValue& path) {
   const size_t k = v.find_last_of("\\/:");
   TextValue* out = text_take();
   text_assign(*out, k == std::string_view::npos ? v : v.substr(k + 1));
-  text_copy(*text_result, *out);
+  text_copy(*text_values.result, *out);
   text_release(out);
-  return *text_result;
+  return *text_values.result;
 }
 
 TextValue& name_to_id(const TextValue& t) {
@@ -367,12 +367,12 @@ TextValue& name_to_id(const TextValue& t) {
     if (s.size() == 8) break;
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) s += c;
   }
-  text_assign(*text_result, s);
-  return *text_result;
+  text_assign(*text_values.result, s);
+  return *text_values.result;
 }
 
 int32_t list_folder(const TextValue& folder, const TextValue& pattern) {
-  for (int i = 0; i < 512; ++i) list_array[i].len = 0;
+  for (int i = 0; i < 512; ++i) text_values.list_array[i].len = 0;
   if (folder.len <= 0) return 0;
   const std::string dir = resolve_path(text_view(folder));
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -398,7 +398,7 @@ int32_t list_folder(const TextValue& folder, const TextValue& pattern) {
   auto store = [&](const std::string& s) {
     if (n >= 511) return;
     ++n;
-    text_assign(list_array[n], s);
+    text_assign(text_values.list_array[n], s);
   };
   for (const Entry& e : entries)
     if (e.is_dir) store("(DIR) " + e.name + "|" + std::to_string(e.size));
@@ -411,7 +411,7 @@ int32_t list_folder(const TextValue& folder, const TextValue& pattern) {
     for (const Entry& e : entries)
       if (!e.is_dir && wild_match(ppm, e.name)) store(e.name + "|" + std::to_string(e.size));
   }
-  for (int32_t i = 1; i <= n; ++i) text_copy(list_array[i], text_lower(list_array[i]));
+  for (int32_t i = 1; i <= n; ++i) text_copy(text_values.list_array[i], text_lower(text_values.list_array[i]));
   list_sort(1, n);
   return n;
 }

@@ -7,12 +7,7 @@
 #include "core/arena.h"
 #include "core/fatal.h"
 
-TextValue* text_result = nullptr;
-TextValue* text_operand2 = nullptr;
-TextValue* text_operand3 = nullptr;
-TextValue* list_array = nullptr;
-TextValue* element_table = nullptr;
-TextValue* work_values = nullptr;
+TextValueState text_values{};
 
 namespace {
 
@@ -44,9 +39,9 @@ struct ResultBuilder {
   TextValue* out;
   ResultBuilder() : out(text_take()) {}
   TextValue& finish() {
-    text_copy(*text_result, *out);
+    text_copy(*text_values.result, *out);
     text_release(out);
-    return *text_result;
+    return *text_values.result;
   }
 };
 
@@ -56,15 +51,15 @@ void text_system_init() {
   g_pool = reinterpret_cast<TextValue*>(area_base(Area::scratch_pool));
   g_top = 0;
   TextValue* results = reinterpret_cast<TextValue*>(area_base(Area::text_results));
-  text_result = &results[0];
-  text_operand2 = &results[1];
-  text_operand3 = &results[2];
-  text_result->len = text_operand2->len = text_operand3->len = 0;
-  list_array = text_take();
+  text_values.result = &results[0];
+  text_values.operand2 = &results[1];
+  text_values.operand3 = &results[2];
+  text_values.result->len = text_values.operand2->len = text_values.operand3->len = 0;
+  text_values.list_array = text_take();
   for (int i = 1; i < kListArraySize; ++i) text_take();
-  element_table = text_take();
+  text_values.element_table = text_take();
   for (int i = 1; i < kElementTableSize; ++i) text_take();
-  work_values = text_take();
+  text_values.work_values = text_take();
   for (int i = 1; i < kWorkValues; ++i) text_take();
 }
 
@@ -444,13 +439,13 @@ void swap_values(TextValue& a, TextValue& b) {
 void quicksort(int32_t lo, int32_t hi) {
   while (lo < hi) {
     TextValue* pivot = text_take();
-    text_copy(*pivot, list_array[lo + (hi - lo) / 2]);
+    text_copy(*pivot, text_values.list_array[lo + (hi - lo) / 2]);
     int32_t i = lo, j = hi;
     while (i <= j) {
-      while (text_order(list_array[i], *pivot) < 0) ++i;
-      while (text_order(list_array[j], *pivot) > 0) --j;
+      while (text_order(text_values.list_array[i], *pivot) < 0) ++i;
+      while (text_order(text_values.list_array[j], *pivot) > 0) --j;
       if (i <= j) {
-        swap_values(list_array[i], list_array[j]);
+        swap_values(text_values.list_array[i], text_values.list_array[j]);
         ++i;
         --j;
       }

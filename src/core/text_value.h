@@ -21,16 +21,18 @@ constexpr int kListArraySize = 513;    // list array indices 0..512
 constexpr int kElementTableSize = 257; // element table indices 0..256
 constexpr int kWorkValues = 43;
 
-// The result value R and the two operand values.
-extern TextValue* text_result;
-extern TextValue* text_operand2;
-extern TextValue* text_operand3;
-
-
-// Permanent values taken at start-up, in this order.
-extern TextValue* list_array;     // [513]
-extern TextValue* element_table;  // [257]
-extern TextValue* work_values;    // [43]
+// Where the engine-wide text values lie (set up by text_system_init).
+struct TextValueState {
+  // The result value R and the two operand values.
+  TextValue* result = nullptr;
+  TextValue* operand2 = nullptr;
+  TextValue* operand3 = nullptr;
+  // Permanent values taken at start-up, in this order.
+  TextValue* list_array = nullptr;     // [513]
+  TextValue* element_table = nullptr;  // [257]
+  TextValue* work_values = nullptr;    // [43]
+};
+extern TextValueState text_values;
 
 // Sets up the pool in the arena and takes the permanent values. Needs arena_init.
 void text_system_init();

@@ -84,7 +84,11 @@ int engine_task(const std::string& project, long mode, long element, const HostO
   const EngineResult r = engine_run(launch);
   host_ini.restore();
   netmode.restore();
-  return task_result_report(r, launch, host, log_start, mode, wasok);
+  const int code = task_result_report(r, launch, host, log_start, mode, wasok);
+  if (!host.record.empty() && is_file(wasok) && is_file(host.record))
+    std::printf("kit: the run's input is in %s; replay it with: kit run %s --headless --virtual-clock --input %s\n",
+                host.record.c_str(), launch.given.c_str(), host.record.c_str());
+  return code;
 }
 
 int kit_run(const Args& args) {

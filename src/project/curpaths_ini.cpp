@@ -28,10 +28,10 @@ TextValue& curpaths_path() {
   TextValue* name = text_take();
   text_assign(*name, "data/curpaths.ini");
   text_append(*t, *name);
-  text_copy(*text_result, *t);
+  text_copy(*text_values.result, *t);
   text_release(name);
   text_release(t);
-  return *text_result;
+  return *text_values.result;
 }
 
 }  // namespace

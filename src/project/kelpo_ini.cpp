@@ -12,9 +12,9 @@ TextValue& kelpo_ini_path() {
   TextValue* t = text_take();
   text_copy(*t, file_state.data_folder);
   text_append(*t, make_text("kelpo.ini"));
-  text_copy(*text_result, *t);
+  text_copy(*text_values.result, *t);
   text_release(t);
-  return *text_result;
+  return *text_values.result;
 }
 
 int32_t read_int() { return text_to_int(line_input()); }

@@ -106,7 +106,7 @@ bool brain_is_none(const TextValue& brain) { return brain.len == 1 && brain.byte
 // Working copies for the brains given as ".brn" files.
 void make_brn_copies(bool copied[kMaxElements], TextValue& name, TextValue& brain) {
   for (int32_t k = 0; k <= elements.last; ++k) {
-    text_copy(brain, field_get(element_table[k], kFieldBrain, '|'));
+    text_copy(brain, field_get(text_values.element_table[k], kFieldBrain, '|'));
     if (!ends_with_ignoring_case(brain, ".brn")) continue;
     text_copy(name, working_copy_name());
     copy_brain(brain, name);
@@ -182,10 +182,10 @@ TextValue& working_copy_name() {
   text_append(*t, int_to_hex(int32_t(g_working_copy_counter++)));
   text_assign(*part, ".bra");
   text_append(*t, *part);
-  text_copy(*text_result, *t);
+  text_copy(*text_values.result, *t);
   text_release(part);
   text_release(t);
-  return *text_result;
+  return *text_values.result;
 }
 
 void working_copy_counter_set(uint32_t next) { g_working_copy_counter = next; }
@@ -196,10 +196,10 @@ TextValue& collision_file_path(const TextValue& project_path) {
   TextValue* col = text_take();
   text_assign(*col, "col");
   text_append(*t, *col);
-  text_copy(*text_result, *t);
+  text_copy(*text_values.result, *t);
   text_release(col);
   text_release(t);
-  return *text_result;
+  return *text_values.result;
 }
 
 void collision_file_load(const TextValue& path) {
@@ -221,7 +221,7 @@ int project_load(const TextValue& path_in) {
 
   if (!file_exists(*path)) {
     area_clear(Area::collision_table);
-    text_copy(element_table[0], default_camera_record());
+    text_copy(text_values.element_table[0], default_camera_record());
     elements.last = 0;
     elements.current = 0;
     make_brn_copies(copied, *name, *brain);
@@ -304,7 +304,7 @@ int project_load(const TextValue& path_in) {
     }
     if (copied[k]) continue;
     text_copy(*name, working_copy_name());
-    text_copy(*brain, field_get(element_table[k], kFieldBrain, '|'));
+    text_copy(*brain, field_get(text_values.element_table[k], kFieldBrain, '|'));
     if (brain_is_none(*brain)) {
       if (!write_whole(1, *name, file.data + body_start, body_end - body_start, false)) copy_failed = true;
     } else {
@@ -344,7 +344,7 @@ int project_save(const TextValue& path_in) {
   bool cut[kMaxElements] = {};
   std::string bytes;
   for (int32_t k = 0; k <= last; ++k) {
-    text_copy(*aux, field_get(element_table[k], kFieldBrain, '|'));
+    text_copy(*aux, field_get(text_values.element_table[k], kFieldBrain, '|'));
     if (brain_is_none(*aux) || !read_whole_file(*aux, bytes, kMaxBrainBytes) || bytes.find('@') == std::string::npos)
       continue;
     kept_brain_path(*line, *path, k);
@@ -352,7 +352,7 @@ int project_save(const TextValue& path_in) {
     cut[k] = !kept[k];
     TextValue* t = text_take();
     text_assign(*t, "The brain of element '");
-    text_append(*t, field_get(element_table[k], kFieldName, '|'));
+    text_append(*t, field_get(text_values.element_table[k], kFieldName, '|'));
     text_assign(*aux, "' holds the character @,|which a project file cannot keep inside a brain.|");
     text_append(*t, *aux);
     if (kept[k]) {
@@ -362,7 +362,7 @@ int project_save(const TextValue& path_in) {
     } else {
       text_assign(*aux, "Only the text before the first @ was saved;|the whole brain is still in|");
       text_append(*t, *aux);
-      text_append(*t, field_get(element_table[k], kFieldBrain, '|'));
+      text_append(*t, field_get(text_values.element_table[k], kFieldBrain, '|'));
     }
     user_message(*t, make_text(" OK "));
     text_release(t);
@@ -376,7 +376,7 @@ int project_save(const TextValue& path_in) {
     print_line(*line);
     print_line(int_to_text(last + 1));
     for (int32_t k = 0; k <= last; ++k) {
-      text_copy(*line, element_table[k]);
+      text_copy(*line, text_values.element_table[k]);
       shorten_stored_paths(*line);
       text_assign(*aux, "-");
       if (kept[k]) {
@@ -406,7 +406,7 @@ int project_save(const TextValue& path_in) {
       text_append(*line, int_to_text(k));
       print_line(*line);
       if (kept[k]) continue;
-      text_copy(*aux, field_get(element_table[k], kFieldBrain, '|'));
+      text_copy(*aux, field_get(text_values.element_table[k], kFieldBrain, '|'));
       if (brain_is_none(*aux) || !read_whole_file(*aux, bytes, kMaxBrainBytes)) continue;
       if (cut[k]) bytes.resize(bytes.find('@'));
       if (bytes.empty()) continue;

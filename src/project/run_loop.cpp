@@ -212,7 +212,7 @@ void prepare() {
 void stopped_brain_message() {
   const BrainStopReport& r = brain_stop_report();
   std::string name = "?";
-  if (r.element >= 0 && r.element <= elements.last) name = text_string(field_get(element_table[r.element], 1, '|'));
+  if (r.element >= 0 && r.element <= elements.last) name = text_string(field_get(text_values.element_table[r.element], 1, '|'));
   user_message("'" + name + "' brain STOPPED!|It ran for more than two seconds without ending, at line " +
                    std::to_string(r.line) + ".|The test run ends here.",
                " OK ");

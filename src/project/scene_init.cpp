@@ -60,7 +60,7 @@ int32_t load_element(int32_t i, int32_t first_slot, int32_t& frame_count) {
   Scratch t(2);
   TextValue& aspect = t[0];
   TextValue& file = t[1];
-  text_copy(aspect, field_get(element_table[i], kFieldAspect, '|'));
+  text_copy(aspect, field_get(text_values.element_table[i], kFieldAspect, '|'));
   const int32_t type = record_type(i);
   // Packed resources are read through the extraction file, except visuals
   // and mesh sequences, whose loaders map each file they open, and the frame
@@ -77,7 +77,7 @@ int32_t load_element(int32_t i, int32_t first_slot, int32_t& frame_count) {
       frame_count = -1;
       return 1;
     case kTypeFlatShape: {
-      const int32_t mode = (field_integer(element_table[i], kFieldFlags, '|') >> 2) & 1;
+      const int32_t mode = (field_integer(text_values.element_table[i], kFieldFlags, '|') >> 2) & 1;
       const int32_t n = load_flat_shape_frames(aspect, first_slot, mode, run_state.editor_scene);
       frame_count = run_state.editor_scene ? 0 : n;
       return n;
@@ -102,7 +102,7 @@ int32_t load_element(int32_t i, int32_t first_slot, int32_t& frame_count) {
     case kTypeLight:
       // The loader reads its sub-fields through the shared result value, so
       // the area is handed over in a text of its own.
-      text_copy(file, field_get(element_table[i], kFieldArea, '|'));
+      text_copy(file, field_get(text_values.element_table[i], kFieldArea, '|'));
       load_light(file, first_slot);
       return 1;
     case kTypeVisual: {
@@ -130,7 +130,7 @@ int32_t load_element(int32_t i, int32_t first_slot, int32_t& frame_count) {
 // Sub-field 2 of field 38 of element i := count.
 void frame_count_store(int32_t i, int32_t count) {
   Scratch t(1);
-  text_copy(t[0], field_get(element_table[i], kFieldAnimation, '|'));
+  text_copy(t[0], field_get(text_values.element_table[i], kFieldAnimation, '|'));
   text_copy(t[0], field_set(t[0], 2, int_to_text(count), '/'));
   record_field_put(i, kFieldAnimation, t[0]);
 }
@@ -193,7 +193,7 @@ void read_area(int32_t i, int32_t type, ElementState& s) {
   Scratch t(3);
   TextValue& area = t[0];
   TextValue& sub = t[1];
-  text_copy(area, field_get(element_table[i], kFieldArea, '|'));
+  text_copy(area, field_get(text_values.element_table[i], kFieldArea, '|'));
   int32_t corner[4];
   for (int k = 0; k < 4; ++k) corner[k] = field_integer(area, k + 1, '/');
   if (type == kTypeCamera) {
@@ -239,7 +239,7 @@ void fill_state(int32_t i) {
     read_area(i, type, s);
 
   Scratch t(1);
-  text_copy(t[0], field_get(element_table[i], kFieldAnimation, '|'));
+  text_copy(t[0], field_get(text_values.element_table[i], kFieldAnimation, '|'));
   if (type != kTypeCamera) {
     s.current_picture = s.first_picture;
     s.last_frame = field_integer(t[0], 2, '/');
@@ -249,7 +249,7 @@ void fill_state(int32_t i) {
 
   if (type == kTypeCounter) {
     // The counter's divisors and sign flag, never scaled.
-    text_copy(t[0], field_get(element_table[i], kFieldArea, '|'));
+    text_copy(t[0], field_get(text_values.element_table[i], kFieldArea, '|'));
     for (int k = 0; k < 3; ++k) s.dimension[k] = field_integer(t[0], k + 1, '/');
   }
   if (type == kTypeTrack && current_is(s, "d3i."))

@@ -79,7 +79,7 @@ bool ground_map_prepare(int32_t element) {
   if (record_type(element) != kTypeBoundary) return false;
   TextValue* map = text_take();
   TextValue* model = text_take();
-  text_copy(*map, field_get(element_table[element], kFieldAspect, '|'));
+  text_copy(*map, field_get(text_values.element_table[element], kFieldAspect, '|'));
   text_copy(*model, text_drop_right(*map, 4));
   TextValue ext = make_text(".3ds");
   text_append(*model, ext);

@@ -35,7 +35,7 @@ TextValue& hood_image_file() {
   if (!file_exists(*name)) text_assign(*name, under_base("bckgrnds/bkgr000_.bmp"));
   map_resource_name(*name);
   text_release(name);
-  return *text_result;
+  return *text_values.result;
 }
 
 bool hood_image_is_placeholder() { return file_size(hood_image_file()) == kHoodPlaceholderBytes; }
@@ -48,9 +48,9 @@ TextValue& hood_mesh_file(int32_t kind, int32_t half) {
   text_append(*t, int_to_text(kind));
   part = make_text(half == 0 ? "a.x" : "b.x");
   text_append(*t, part);
-  text_copy(*text_result, *t);
+  text_copy(*text_values.result, *t);
   text_release(t);
-  return *text_result;
+  return *text_values.result;
 }
 
 float hood_radius(int32_t closeness, int32_t clip_distance) {

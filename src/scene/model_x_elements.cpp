@@ -27,8 +27,8 @@ TextValue& three_digits(int32_t n) {
   digits[0] = char('0' + v / 100);
   digits[1] = char('0' + v / 10 % 10);
   digits[2] = char('0' + v % 10);
-  text_assign(*text_result, std::string_view(digits, 3));
-  return *text_result;
+  text_assign(*text_values.result, std::string_view(digits, 3));
+  return *text_values.result;
 }
 
 // A bound in scene units as whole thousandths, truncated, inside 32 bits.
@@ -105,8 +105,8 @@ void element_box_widen(int32_t element, const RmBox& b) {
 
 TextValue& model_frame_name(const TextValue& file, int32_t frame) {
   if (frame < 2) {
-    text_copy(*text_result, file);
-    return *text_result;
+    text_copy(*text_values.result, file);
+    return *text_values.result;
   }
   TextValue* name = text_take();
   text_copy(*name, text_drop_right(file, 2));
@@ -114,9 +114,9 @@ TextValue& model_frame_name(const TextValue& file, int32_t frame) {
   text_append(*name, underscore);
   text_append(*name, three_digits(frame));
   text_append(*name, extension);
-  text_copy(*text_result, *name);
+  text_copy(*text_values.result, *name);
   text_release(name);
-  return *text_result;
+  return *text_values.result;
 }
 
 TextValue& model_box_name(const TextValue& file) {
@@ -124,23 +124,23 @@ TextValue& model_box_name(const TextValue& file) {
   text_copy(*name, text_drop_right(file, 1));
   const TextValue txt = make_text("txt");
   text_append(*name, txt);
-  text_copy(*text_result, *name);
+  text_copy(*text_values.result, *name);
   text_release(name);
-  return *text_result;
+  return *text_values.result;
 }
 
 TextValue& model_element_file(int32_t element) {
   TextValue* file = text_take();
   file->len = 0;
-  if (valid_element(element)) text_copy(*file, field_get(element_table[element], 2, '|'));
+  if (valid_element(element)) text_copy(*file, field_get(text_values.element_table[element], 2, '|'));
   if (file->len == 0 || !file_exists(*file)) {
     const TextValue fallback = make_text(kModelDefaultFile);
     text_copy(*file, file_state.base_folder);
     text_append(*file, fallback);
   }
-  text_copy(*text_result, *file);
+  text_copy(*text_values.result, *file);
   text_release(file);
-  return *text_result;
+  return *text_values.result;
 }
 
 ModelEntry* model_entry(int32_t slot) {

@@ -50,8 +50,8 @@ void unscrambled_copy(const TextValue& source, const TextValue& destination) {
 
 TextValue& map_resource_name(const TextValue& name) {
   if (!resources_packed) {
-    text_copy(*text_result, name);
-    return *text_result;
+    text_copy(*text_values.result, name);
+    return *text_values.result;
   }
   // The extraction file never keeps the previous resource: a missing packed
   // file leaves it missing, so the loader falls back on its default.
@@ -65,8 +65,8 @@ TextValue& map_resource_name(const TextValue& name) {
     text_release(t);
     file_delete(file_state.extraction_file);
   }
-  text_copy(*text_result, file_state.extraction_file);
-  return *text_result;
+  text_copy(*text_values.result, file_state.extraction_file);
+  return *text_values.result;
 }
 
 void delete_matching_files(const TextValue& folder, const TextValue& pattern) {
@@ -78,9 +78,9 @@ void delete_matching_files(const TextValue& folder, const TextValue& pattern) {
     const int32_t n = list_folder(folder, pattern);
     if (n <= 0) break;
     for (int32_t i = 1; i <= n; ++i) {
-      const std::string_view entry = text_view(list_array[i]);
+      const std::string_view entry = text_view(text_values.list_array[i]);
       if (entry.substr(0, 5) == "(dir)" || entry.substr(0, 5) == "(DIR)") continue;
-      text_copy(*name, field_get(list_array[i], 1, '|'));
+      text_copy(*name, field_get(text_values.list_array[i], 1, '|'));
       text_copy(*path, folder);
       text_append(*path, *name);
       file_delete(*path);

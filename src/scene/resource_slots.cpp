@@ -95,8 +95,8 @@ TextValue& animation_frame_name(const TextValue& aspect, int32_t n) {
   digits[2] = char('0' + v % 10);
   digits[3] = 0;
   TextValue d = make_text(std::string_view(digits, 3));
-  text_copy(*text_result, *stem);
-  text_append(*text_result, d);
+  text_copy(*text_values.result, *stem);
+  text_append(*text_values.result, d);
   text_release(stem);
-  return *text_result;
+  return *text_values.result;
 }

@@ -43,7 +43,7 @@ uint8_t* sound_marks() { return area_base(Area::sound_marks); }
 // Sub-field n of field 39 ("rate/min distance/-/flags/volume"), as text in
 // the taken value `out`.
 void sound_parameter(int32_t e, int32_t n, TextValue& out) {
-  text_copy(out, field_get(element_table[e], kFieldSoundParameters, '|'));
+  text_copy(out, field_get(text_values.element_table[e], kFieldSoundParameters, '|'));
   text_copy(out, field_get(out, n, '/'));
 }
 // Integers read their digits up to a decimal point, so "3.7" is 3.
@@ -79,7 +79,7 @@ bool is_null_sound(const TextValue& name) {
 // Reads the element's sound file into a new audio sound; 0 when it has none.
 int32_t create_element_sound(int32_t e) {
   TextValue* name = text_take();
-  text_copy(*name, field_get(element_table[e], kFieldSound, '|'));
+  text_copy(*name, field_get(text_values.element_table[e], kFieldSound, '|'));
   int32_t handle = 0;
   if (!is_null_sound(*name) && file_exists(*name)) {
     text_copy(*name, map_resource_name(*name));

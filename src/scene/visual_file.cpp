@@ -25,12 +25,12 @@ int32_t read_into_list(const TextValue& file) {
   while (n < kVisualMaxLines) {
     TextValue& line = line_input();
     if (line.len == 0) break;
-    text_copy(list_array[n++], line);
+    text_copy(text_values.list_array[n++], line);
     if (file_state.end_of_file) break;
   }
   deselect_input();
   file_close(kVisualReadFile);
-  list_array[n].len = 0;
+  text_values.list_array[n].len = 0;
   return n;
 }
 
@@ -38,7 +38,7 @@ int32_t read_into_list(const TextValue& file) {
 int32_t write_from_list(const TextValue& file, int32_t n) {
   if (!open_write_safe(kVisualWriteFile, file)) return 0;
   select_output(kVisualWriteFile);
-  for (int32_t i = 0; i < n; ++i) print_line(list_array[i]);
+  for (int32_t i = 0; i < n; ++i) print_line(text_values.list_array[i]);
   deselect_output();
   return file_close(kVisualWriteFile);
 }
@@ -48,7 +48,7 @@ int32_t find_in_list(int32_t n, int32_t frame, int32_t part) {
   if (frame < 1 || part < 1) return -1;
   int32_t seen = 0;
   for (int32_t i = 0; i < n; ++i)
-    if (line_frame_number(list_array[i]) == frame && ++seen == part) return i;
+    if (line_frame_number(text_values.list_array[i]) == frame && ++seen == part) return i;
   return -1;
 }
 
@@ -131,12 +131,12 @@ TextValue& visual_part_source(const TextValue& file, int32_t frame, int32_t part
   TextValue* line = text_take();
   const bool found = visual_find_part(file, frame, part, *line);
   if (found) {
-    text_copy(*text_result, field_get(*line, kVisualSource, '|'));
+    text_copy(*text_values.result, field_get(*line, kVisualSource, '|'));
   } else {
-    text_result->len = 0;
+    text_values.result->len = 0;
   }
   text_release(line);
-  return *text_result;
+  return *text_values.result;
 }
 
 int32_t visual_replace_part(const TextValue& file, int32_t frame, int32_t part, const TextValue& new_line) {
@@ -147,7 +147,7 @@ int32_t visual_replace_part(const TextValue& file, int32_t frame, int32_t part, 
   const int32_t n = read_into_list(file);
   const int32_t i = find_in_list(n, frame, part);
   if (i >= 0) {
-    text_copy(list_array[i], *stored);
+    text_copy(text_values.list_array[i], *stored);
     result = write_from_list(file, n);
   }
   text_release(stored);
@@ -159,9 +159,9 @@ int32_t visual_duplicate_part(const TextValue& file, int32_t frame, int32_t part
   const int32_t i = find_in_list(n, frame, part);
   // A full file has no room for another line.
   if (i < 0 || n >= kVisualMaxLines) return 0;
-  for (int32_t k = n; k > i + 1; --k) text_copy(list_array[k], list_array[k - 1]);
-  text_copy(list_array[i + 1], list_array[i]);
-  list_array[n + 1].len = 0;
+  for (int32_t k = n; k > i + 1; --k) text_copy(text_values.list_array[k], text_values.list_array[k - 1]);
+  text_copy(text_values.list_array[i + 1], text_values.list_array[i]);
+  text_values.list_array[n + 1].len = 0;
   return write_from_list(file, n + 1);
 }
 
@@ -169,8 +169,8 @@ int32_t visual_delete_part(const TextValue& file, int32_t frame, int32_t part) {
   const int32_t n = read_into_list(file);
   const int32_t i = find_in_list(n, frame, part);
   if (i < 0) return 0;
-  for (int32_t k = i; k < n - 1; ++k) text_copy(list_array[k], list_array[k + 1]);
-  list_array[n - 1].len = 0;
+  for (int32_t k = i; k < n - 1; ++k) text_copy(text_values.list_array[k], text_values.list_array[k + 1]);
+  text_values.list_array[n - 1].len = 0;
   return write_from_list(file, n - 1);
 }
 
@@ -192,7 +192,7 @@ int32_t visual_rearrange_frames(const TextValue& file) {
     print_line(make_text("Re-arrange animation frames list:"));
     int32_t previous = 0;
     for (int32_t i = 0; i < n; ++i) {
-      const int32_t number = line_frame_number(list_array[i]);
+      const int32_t number = line_frame_number(text_values.list_array[i]);
       if (number > 0 && number != previous) {
         print_line(int_to_text(number));
         previous = number;
@@ -241,8 +241,8 @@ int32_t visual_rearrange_frames(const TextValue& file) {
     const int32_t b = order[j - 1];
     bool any = false;
     for (int32_t i = 0; i < n && written < kVisualMaxLines; ++i) {
-      if (line_frame_number(list_array[i]) != b) continue;
-      text_copy(*text, field_set(list_array[i], kVisualFrame, int_to_text(j), '|'));
+      if (line_frame_number(text_values.list_array[i]) != b) continue;
+      text_copy(*text, field_set(text_values.list_array[i], kVisualFrame, int_to_text(j), '|'));
       print_line(*text);
       ++written;
       any = true;

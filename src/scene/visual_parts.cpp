@@ -120,7 +120,7 @@ int32_t visual_read_file_part(const TextValue& file, int32_t frame, int32_t part
 int32_t visual_read_part(int32_t element, int32_t frame, int32_t part, VisualPart& out) {
   TextValue* file = text_take();
   file->len = 0;
-  if (element >= 0 && element < kElementTableSize - 1) text_copy(*file, field_get(element_table[element], 2, '|'));
+  if (element >= 0 && element < kElementTableSize - 1) text_copy(*file, field_get(text_values.element_table[element], 2, '|'));
   const int32_t result = visual_read_file_part(*file, frame, part, out);
   text_release(file);
   return result;

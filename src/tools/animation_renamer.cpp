@@ -79,9 +79,9 @@ void animation_renamer() {
   // Started on a flat shape or sprite, the list opens at its picture.
   const int32_t e = dispatcher_state.current_element;
   if (e >= 0 && e <= elements.last && e < kMaxElements) {
-    const int32_t type = text_to_int(field_get(element_table[e], kFieldType, '|'));
+    const int32_t type = text_to_int(field_get(text_values.element_table[e], kFieldType, '|'));
     TextValue* aspect = text_take();
-    text_copy(*aspect, field_get(element_table[e], kFieldAspect, '|'));
+    text_copy(*aspect, field_get(text_values.element_table[e], kFieldAspect, '|'));
     if ((type == kTypeFlatShape || type == kTypeSprite) && file_exists(*aspect))
       text_copy(curpaths_line(kCurpathsAnimation), *aspect);
     text_release(aspect);

@@ -25,7 +25,7 @@ namespace {
 constexpr int kCopyFile = 6;  // the numbered file a library copy is written with
 constexpr uint32_t kBrainCopyLimit = 16 * 1024 * 1024;
 
-TextValue& brain_path_of(int32_t e) { return field_get(element_table[e], kFieldBrain, '|'); }
+TextValue& brain_path_of(int32_t e) { return field_get(text_values.element_table[e], kFieldBrain, '|'); }
 
 // Writes source's bytes to target through a temporary file renamed into
 // place, so that an existing library brain is either replaced whole or kept.
@@ -82,7 +82,7 @@ bool compile_and_ask(int32_t e, const TextValue& path) {
   const int32_t line = compile_brain_alone(e);
   if (line == 0) return false;
   text_copy(message, brain_compile.error_text);
-  std::string text = "'" + text_string(field_get(element_table[e], kFieldName, '|')) + "' brain ERROR!|";
+  std::string text = "'" + text_string(field_get(text_values.element_table[e], kFieldName, '|')) + "' brain ERROR!|";
   if (line > 0) text += "Line " + std::to_string(line) + ": ";
   text += text_string(message);
   if (message_box(text, " GO TO LINE ", " LEAVE ") != 1) return false;
@@ -120,8 +120,8 @@ TextValue& brain_save_name(const TextValue& typed) {
     const char c = char(typed.bytes[i]);
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) name += c;
   }
-  text_assign(*text_result, name);
-  return *text_result;
+  text_assign(*text_values.result, name);
+  return *text_values.result;
 }
 
 void brain_editor(int32_t e) {

@@ -98,8 +98,8 @@ std::string declaration_value(const std::string& t) {
 }
 
 TextValue& result_of(const std::string& s) {
-  text_assign(*text_result, s);
-  return *text_result;
+  text_assign(*text_values.result, s);
+  return *text_values.result;
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ void rebuild_parameters(int32_t e) {
   record_field_put(e, kFieldParameters, make_text("0"));
   std::vector<std::string> lines;
   TextValue path;
-  text_copy(path, field_get(element_table[e], kFieldBrain, '|'));
+  text_copy(path, field_get(text_values.element_table[e], kFieldBrain, '|'));
   if (!brain_lines(path, lines)) return;
   int32_t i = 0;
   for (const std::string& raw : lines) {
@@ -157,7 +157,7 @@ void assign_brain(int32_t e, const TextValue& path) {
   if (e < 0 || e >= kMaxElements) return;
   record_field_put(e, kFieldBrain, path);
   const uint32_t s = brain_signature(path);
-  if (int32_t(s) == text_to_int(field_get(element_table[e], kFieldSignature, '|'))) return;
+  if (int32_t(s) == text_to_int(field_get(text_values.element_table[e], kFieldSignature, '|'))) return;
   record_field_put(e, kFieldSignature, int_to_text(int32_t(s)));
   record_field_put(e, kFieldLastParameter, make_text("0"));
   record_field_put(e, kFieldLastPage, make_text("0"));
@@ -170,7 +170,7 @@ void select_brain() {
   if (e < 0 || e >= kMaxElements) return;
   TextValue* title = text_take();
   TextValue* chosen = text_take();
-  text_assign(*title, "Select a brain for '" + text_string(field_get(element_table[e], kFieldName, '|')) + "'");
+  text_assign(*title, "Select a brain for '" + text_string(field_get(text_values.element_table[e], kFieldName, '|')) + "'");
   text_copy(*chosen, picture_browser(curpaths_line(kCurpathsBrain), -5, *title));
   if (chosen->len > 0) {
     text_copy(curpaths_line(kCurpathsBrain), *chosen);
@@ -223,7 +223,7 @@ TextValue& parameter_description(int32_t e, int32_t k) {
   std::vector<std::string> lines;
   std::string text;
   TextValue path;
-  if (e >= 0 && e < kMaxElements) text_copy(path, field_get(element_table[e], kFieldBrain, '|'));
+  if (e >= 0 && e < kMaxElements) text_copy(path, field_get(text_values.element_table[e], kFieldBrain, '|'));
   if (k >= 0 && e >= 0 && e < kMaxElements && brain_lines(path, lines)) {
     int32_t users = 0;
     for (size_t n = 0; n < lines.size() && users < kDescribedUserLines; ++n) {
@@ -243,12 +243,12 @@ TextValue& parameter_description(int32_t e, int32_t k) {
 void check_brain_header(int32_t e) {
   if (e < 0 || e >= kMaxElements) return;
   TextValue path;
-  text_copy(path, field_get(element_table[e], kFieldBrain, '|'));
+  text_copy(path, field_get(text_values.element_table[e], kFieldBrain, '|'));
   const uint32_t s = brain_signature(path);
-  if (int32_t(s) == text_to_int(field_get(element_table[e], kFieldSignature, '|'))) return;
+  if (int32_t(s) == text_to_int(field_get(text_values.element_table[e], kFieldSignature, '|'))) return;
   if (brain_tools_state.user_count != 0)
     message_box("A brain's header modification has occurred, so the|" +
-                    text_string(field_get(element_table[e], kFieldName, '|')) +
+                    text_string(field_get(text_values.element_table[e], kFieldName, '|')) +
                     "|element configuration (if any) was reset.|To cofigure again the element, enter the Info panel "
                     "for it",
                 " OK ", " OK ");

@@ -41,7 +41,7 @@ bool supported_type(int32_t type) {
   }
 }
 
-int32_t element_type_of(int32_t e) { return text_to_int(field_get(element_table[e], kFieldType, '|')); }
+int32_t element_type_of(int32_t e) { return text_to_int(field_get(text_values.element_table[e], kFieldType, '|')); }
 
 uint8_t* channel_byte(int32_t i, int32_t j) { return area_base(Area::collision_table) + 256 * i + j; }
 
@@ -73,7 +73,7 @@ void fill_pair(const CollisionGrid& g, int32_t i, int32_t j) {
 void draw_icon(const CollisionGrid& g, int32_t row, int32_t column, int32_t e) {
   const Cell c = cell_of(g, row, column);
   TextValue* aspect = text_take();
-  text_copy(*aspect, field_get(element_table[e], kFieldAspect, '|'));
+  text_copy(*aspect, field_get(text_values.element_table[e], kFieldAspect, '|'));
   switch (element_type_of(e)) {
     case kTypeVisual:
       model_preview(*aspect, true, c.x1, c.y1, c.x2, c.y2);
@@ -88,7 +88,7 @@ void draw_icon(const CollisionGrid& g, int32_t row, int32_t column, int32_t e) {
       break;
   }
   text_release(aspect);
-  const bool on = (text_to_int(field_get(element_table[e], kFieldFlags, '|')) & 1) != 0;
+  const bool on = (text_to_int(field_get(text_values.element_table[e], kFieldFlags, '|')) & 1) != 0;
   frame_rect(c.x1, c.y1, c.x2, c.y2, on ? kColourRed : kColourGrey);
 }
 
@@ -155,11 +155,11 @@ void collision_editor() {
     const bool bottom_icon = r == e - 1 && c >= 1 && c < e;
 
     if (left_icon || bottom_icon) {
-      text_copy(*hint, field_get(element_table[left_icon ? r : c], kFieldName, '|'));
+      text_copy(*hint, field_get(text_values.element_table[left_icon ? r : c], kFieldName, '|'));
     } else if (in_grid && c >= r) {
-      text_copy(*hint, field_get(element_table[r], kFieldName, '|'));
+      text_copy(*hint, field_get(text_values.element_table[r], kFieldName, '|'));
       text_append(*hint, make_text(" / "));
-      text_append(*hint, field_get(element_table[c], kFieldName, '|'));
+      text_append(*hint, field_get(text_values.element_table[c], kFieldName, '|'));
     } else {
       text_assign(*hint, "Click cross-map to enable channels (click icons to trace)");
     }

@@ -32,7 +32,7 @@ void draw_frame_elements() {
   key_ring_clear();
   canvas_clear();
   for (int32_t i = 0; i <= elements.last && i < kElementTableSize; ++i) {
-    const TextValue& record = element_table[i];
+    const TextValue& record = text_values.element_table[i];
     if (text_to_int(field_get(record, 36, '|')) != kFrameType) continue;
     pcx_to_rect(field_get(record, 2, '|'), 0, 0, 639, 479);
   }

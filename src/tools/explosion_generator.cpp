@@ -192,7 +192,7 @@ void move_triangle(uint8_t* v, Particle& p) {
 }
 
 TextValue& script_file() {
-  TextValue& r = *text_result;
+  TextValue& r = *text_values.result;
   text_copy(r, file_state.data_folder);
   text_append(r, make_text("current.exp"));
   return r;

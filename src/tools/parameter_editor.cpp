@@ -25,9 +25,9 @@ constexpr int32_t kChooserPage = 57;
 constexpr int32_t kChooserRows = 19;
 constexpr int32_t kColourText = 255;
 
-std::string field_text(int32_t e, int32_t f) { return text_string(field_get(element_table[e], f, '|')); }
+std::string field_text(int32_t e, int32_t f) { return text_string(field_get(text_values.element_table[e], f, '|')); }
 
-int32_t field_int(int32_t e, int32_t f) { return text_to_int(field_get(element_table[e], f, '|')); }
+int32_t field_int(int32_t e, int32_t f) { return text_to_int(field_get(text_values.element_table[e], f, '|')); }
 
 std::string title_of(int32_t e) {
   return field_text(e, kFieldName) + " (" + text_string(element_type_name(record_type(e))) + ")";
@@ -63,7 +63,7 @@ void draw_chooser_page(int32_t page) {
       previous = group;
       if (band) fill_rect(x1 + 2, y1 + 2, x2 - 2, y2 - 2, 210);
       if (e == elements.current) fill_rect(x1 + 2, y1 + 2, x2 - 2, y2 - 2, 251);
-      write_text_centred(field_get(element_table[e], kFieldName, '|'), (x1 + x2) / 2, (y1 + y2) / 2);
+      write_text_centred(field_get(text_values.element_table[e], kFieldName, '|'), (x1 + x2) / 2, (y1 + y2) / 2);
     }
 }
 
@@ -95,11 +95,11 @@ void apply_to_group(int32_t e, int32_t w) {
   TextValue value;
   text_copy(value, parameter_value(e, w));
   TextValue group, signature;
-  text_copy(group, field_get(element_table[e], kFieldParameterGroup, '|'));
-  text_copy(signature, field_get(element_table[e], kFieldSignature, '|'));
+  text_copy(group, field_get(text_values.element_table[e], kFieldParameterGroup, '|'));
+  text_copy(signature, field_get(text_values.element_table[e], kFieldSignature, '|'));
   for (int32_t j = 0; j <= elements.last && j < kMaxElements; ++j)
-    if (text_equal(field_get(element_table[j], kFieldParameterGroup, '|'), group) &&
-        text_equal(field_get(element_table[j], kFieldSignature, '|'), signature))
+    if (text_equal(field_get(text_values.element_table[j], kFieldParameterGroup, '|'), group) &&
+        text_equal(field_get(text_values.element_table[j], kFieldSignature, '|'), signature))
       parameter_value_set(j, w, value);
 }
 
@@ -137,7 +137,7 @@ int32_t element_chooser() {
 void parameter_editor(int32_t e) {
   if (e < 0 || e >= kMaxElements) return;
   TextValue brain;
-  text_copy(brain, field_get(element_table[e], kFieldBrain, '|'));
+  text_copy(brain, field_get(text_values.element_table[e], kFieldBrain, '|'));
   if (!file_exists(brain)) return;
   const int32_t n = parameter_count(e);
   int32_t u = 0;
@@ -183,7 +183,7 @@ void parameter_editor(int32_t e) {
     const int32_t value_control = add_control(vx, 360, vx + 240, 390, kind == 1 ? kStyleButton : kStyleField);
     if (kind == 1) {
       const int32_t target = text_to_int(value);
-      if (target >= 0 && target < kMaxElements) draw_caption(field_get(element_table[target], kFieldName, '|'), value_control);
+      if (target >= 0 && target < kMaxElements) draw_caption(field_get(text_values.element_table[target], kFieldName, '|'), value_control);
     } else {
       show_field_text(value, value_control);
     }

@@ -56,7 +56,7 @@ KitListing kit_listing(int32_t step) {
   KitListing out;
   const int32_t kits = resource_kits_list();
   std::vector<std::string> names;
-  for (int32_t i = 1; i <= kits; ++i) names.push_back(text_string(list_array[i]));
+  for (int32_t i = 1; i <= kits; ++i) names.push_back(text_string(text_values.list_array[i]));
   KelpoIni& k = settings_files.kelpo_ini;
   k.kit_index = wrap(k.kit_index, 0, kits - 1);
   if (kits == 0) return out;
@@ -70,7 +70,7 @@ KitListing kit_listing(int32_t step) {
     const int32_t n = list_folder(*folder, make_text("*.prj"));
     std::vector<std::string> files;
     for (int32_t i = 1; i <= n; ++i) {
-      const std::string e = text_string(list_array[i]);
+      const std::string e = text_string(text_values.list_array[i]);
       if (e.rfind("(dir)", 0) == 0) continue;
       files.push_back(e.substr(0, e.find('|')));
     }
@@ -87,11 +87,11 @@ KitListing kit_listing(int32_t step) {
         if (d.size() > size_t(kDescriptionShown)) d.resize(size_t(kDescriptionShown));
         std::string short_name = files[i].substr(0, files[i].size() - 4);
         if (short_name.size() > 8) short_name.resize(8);
-        text_assign(list_array[i + 1], d + "|" + files[i] + "|" + short_name);
+        text_assign(text_values.list_array[i + 1], d + "|" + files[i] + "|" + short_name);
       }
       const int32_t count = int32_t(std::min(files.size(), size_t(kListArraySize - 1)));
       list_sort(1, count);
-      for (int32_t i = 1; i <= count; ++i) out.entries.push_back(text_string(list_array[i]));
+      for (int32_t i = 1; i <= count; ++i) out.entries.push_back(text_string(text_values.list_array[i]));
       break;
     }
     k.kit_index = wrap(k.kit_index + step, 0, kits - 1);
@@ -148,12 +148,12 @@ int32_t resource_kits_list() {
   text_release(folder);
   int32_t kits = 0;
   for (int32_t i = 1; i <= n; ++i) {
-    const std::string e = text_string(list_array[i]);
+    const std::string e = text_string(text_values.list_array[i]);
     if (e.rfind("(dir) ", 0) != 0) continue;
     ++kits;
-    text_assign(list_array[kits], e.substr(6, e.find('|') - 6));
+    text_assign(text_values.list_array[kits], e.substr(6, e.find('|') - 6));
   }
-  for (int32_t i = kits + 1; i <= n; ++i) list_array[i].len = 0;
+  for (int32_t i = kits + 1; i <= n; ++i) text_values.list_array[i].len = 0;
   return kits;
 }
 
@@ -173,8 +173,8 @@ TextValue& project_description(const TextValue& path) {
     deselect_input();
     file_close(0);
   }
-  text_assign(*text_result, d);
-  return *text_result;
+  text_assign(*text_values.result, d);
+  return *text_values.result;
 }
 
 TextValue& resource_kit_description(const TextValue& folder) {
@@ -189,9 +189,9 @@ TextValue& resource_kit_description(const TextValue& folder) {
   } else {
     text_assign(*path, "Resource description not found!");
   }
-  text_copy(*text_result, *path);
+  text_copy(*text_values.result, *path);
   text_release(path);
-  return *text_result;
+  return *text_values.result;
 }
 
 TextValue& project_browser() {
@@ -288,8 +288,8 @@ TextValue& project_browser() {
   font_select(false);
   wait_mouse_release();
   flush_input();
-  text_assign(*text_result, chosen);
-  return *text_result;
+  text_assign(*text_values.result, chosen);
+  return *text_values.result;
 }
 
 int32_t new_project(const TextValue& name, const TextValue& source) {
@@ -341,7 +341,7 @@ int32_t new_project(const TextValue& name, const TextValue& source) {
   text_assign(*texts[0], from);
   text_assign(*texts[1], kit);
   for (int32_t e = 0; e <= elements.last && e < kMaxElements; ++e)
-    text_copy(element_table[e], text_replace(element_table[e], *texts[0], *texts[1]));
+    text_copy(text_values.element_table[e], text_replace(text_values.element_table[e], *texts[0], *texts[1]));
   text_copy(scene_settings.background_image, text_replace(scene_settings.background_image, *texts[0], *texts[1]));
   text_assign(settings_files.kelpo_ini.description, n);
   text_assign(*texts[2], kit + n + ".prj");
@@ -364,7 +364,7 @@ void new_project_task() {
   // The browser opens at the new kit.
   const int32_t kits = resource_kits_list();
   for (int32_t i = 1; i <= kits; ++i)
-    if (text_equal(list_array[i], text_lower(config_state.runmode.name))) settings_files.kelpo_ini.kit_index = i - 1;
+    if (text_equal(text_values.list_array[i], text_lower(config_state.runmode.name))) settings_files.kelpo_ini.kit_index = i - 1;
   settings_files.kelpo_ini.kit_page = 0;
   kelpo_ini_save();
 }

@@ -87,8 +87,8 @@ bool copy_file_safe(const TextValue& source, const TextValue& destination) {
 TextValue& three_digits(int32_t k) {
   char b[16];
   std::snprintf(b, sizeof b, "%03d", int(k));
-  text_assign(*text_result, b);
-  return *text_result;
+  text_assign(*text_values.result, b);
+  return *text_values.result;
 }
 
 }  // namespace tools_detail

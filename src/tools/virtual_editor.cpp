@@ -343,7 +343,7 @@ static void editor_canvas_draw(Editor& ed) {
 
   font_select(false);
   const int32_t top = 420;
-  std::string name = text_string(field_get(element_table[e], kFieldName, '|'));
+  std::string name = text_string(field_get(text_values.element_table[e], kFieldName, '|'));
   name += "  [" + text_string(int_to_text(e)) + "] " + text_string(element_type_name(type));
   if (!(s.flags & kFlagOn) || !(s.flags & kFlagVisible)) name += " (DISABLED, NOT VISIBLE)";
   write_line(name, 4, top, kColourWhite);

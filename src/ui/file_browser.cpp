@@ -250,9 +250,9 @@ int32_t picture_listing(const TextValue& folder, const KindInfo& info) {
   int32_t n = list_folder(folder, make_text(info.filter));
   if (n < 0) n = 0;
   for (int32_t g = 1; g <= n;) {
-    if (starts_with(list_array[g], "(dir)")) {
-      text_copy(list_array[g], list_array[n]);
-      list_array[n].len = 0;
+    if (starts_with(text_values.list_array[g], "(dir)")) {
+      text_copy(text_values.list_array[g], text_values.list_array[n]);
+      text_values.list_array[n].len = 0;
       --n;
     } else {
       ++g;
@@ -337,7 +337,7 @@ TextValue& picture_browser(const TextValue& path, int32_t kind, const TextValue&
           fill_rect(x + 2, y + 1, x + 158, y + 118, kColourBlack);
           continue;
         }
-        text_copy(entry_name, field_get(list_array[e], 1, '|'));
+        text_copy(entry_name, field_get(text_values.list_array[e], 1, '|'));
         text_copy(file, folder);
         text_append(file, entry_name);
         crash_marker_write(file);
@@ -426,7 +426,7 @@ TextValue& picture_browser(const TextValue& path, int32_t kind, const TextValue&
     if (cancelled) break;
     if (relist) continue;
 
-    text_copy(name, field_get(list_array[chosen], 1, '|'));
+    text_copy(name, field_get(text_values.list_array[chosen], 1, '|'));
     canvas_clear();
     screen_clear();
     if (!right) break;
@@ -441,7 +441,7 @@ TextValue& picture_browser(const TextValue& path, int32_t kind, const TextValue&
 
   canvas_clear();
   wait_mouse_release();
-  TextValue& r = *text_result;
+  TextValue& r = *text_values.result;
   if (cancelled) {
     r.len = 0;
   } else {
@@ -452,7 +452,7 @@ TextValue& picture_browser(const TextValue& path, int32_t kind, const TextValue&
 }
 
 TextValue& drive_folder(uint8_t letter) {
-  TextValue& r = *text_result;
+  TextValue& r = *text_values.result;
   r.len = 0;
   switch (letter | 0x20) {
     case 'c':
@@ -492,10 +492,10 @@ struct ListBrowser {
   int32_t first = 1;
   bool first_display = true;
 
-  bool placeholder_only() const { return n == 1 && text_view(list_array[1]) == "(No files found)"; }
+  bool placeholder_only() const { return n == 1 && text_view(text_values.list_array[1]) == "(No files found)"; }
 
   void placeholder() {
-    text_assign(list_array[1], "(No files found)");
+    text_assign(text_values.list_array[1], "(No files found)");
     n = 1;
   }
 
@@ -515,9 +515,9 @@ struct ListBrowser {
       const int32_t e = first + r;
       if (e < 1 || e > n) continue;
       const int32_t ty = p + 2 * v * r + 1;
-      write_text_at(field_get(list_array[e], 1, '|'), x + 16, ty);
+      write_text_at(field_get(text_values.list_array[e], 1, '|'), x + 16, ty);
       TextValue size;
-      text_copy(size, field_get(list_array[e], 2, '|'));
+      text_copy(size, field_get(text_values.list_array[e], 2, '|'));
       if (size.len > 0 && text_view(size) != "0") write_text_at(size, size_end - text_width(size), ty);
     }
     text_colour_set(saved);
@@ -648,7 +648,7 @@ TextValue& list_browser(const TextValue& path, const TextValue& filter) {
     if (key == kScanEscape) break;
     if (character >= 'a' && character <= 'z' && lb.n > lb.rows) {
       for (int32_t e = 1; e <= lb.n; ++e)
-        if (list_array[e].len > 0 && list_array[e].bytes[0] == character) {
+        if (text_values.list_array[e].len > 0 && text_values.list_array[e].bytes[0] == character) {
           lb.first = e;
           break;
         }
@@ -699,9 +699,9 @@ TextValue& list_browser(const TextValue& path, const TextValue& filter) {
         const int32_t i = (py - p) * lb.rows / (q - p) + lb.first;
         if (i > lb.n) {
           lb.first = 1;
-        } else if (starts_with(list_array[i], "(dir) ")) {
+        } else if (starts_with(text_values.list_array[i], "(dir) ")) {
           TextValue sub;
-          text_copy(sub, field_get(list_array[i], 1, '|'));
+          text_copy(sub, field_get(text_values.list_array[i], 1, '|'));
           text_copy(sub, text_drop_left(sub, 6));
           text_copy(sub, text_trim(sub));
           text_append(lb.folder, sub);
@@ -709,7 +709,7 @@ TextValue& list_browser(const TextValue& path, const TextValue& filter) {
           lb.relist();
         } else if (!lb.placeholder_only()) {
           text_copy(result, lb.folder);
-          text_append(result, field_get(list_array[i], 1, '|'));
+          text_append(result, field_get(text_values.list_array[i], 1, '|'));
           done = true;
         }
       }
@@ -720,7 +720,7 @@ TextValue& list_browser(const TextValue& path, const TextValue& filter) {
 
   screen_clear();
   canvas_clear();
-  TextValue& r = *text_result;
+  TextValue& r = *text_values.result;
   text_copy(r, result);
   return r;
 }

@@ -158,7 +158,7 @@ TextValue& input_box(int32_t width, const TextValue& text, const TextValue& prom
   screen_clear();
   flush_input();
   wait_mouse_release();
-  TextValue& r = *text_result;
+  TextValue& r = *text_values.result;
   text_join(r, f.left, f.right);
   log_line("input: ", text_view(prompt_text));
   log_line("answer: ", text_view(r));

@@ -14,7 +14,7 @@ using namespace widgets_detail;
 int32_t option_menu(const TextValue& choices) {
   // The choices go to list array entries 1..n; the array ends at 512.
   const int32_t n = std::min(line_count(choices), kListArraySize - 1);
-  for (int32_t i = 0; i < n; ++i) text_assign(list_array[i + 1], line_at(choices, i));
+  for (int32_t i = 0; i < n; ++i) text_assign(text_values.list_array[i + 1], line_at(choices, i));
   canvas_clear();
   text_colour_set(panel_colour(38, 0));
 
@@ -26,7 +26,7 @@ int32_t option_menu(const TextValue& choices) {
   for (int32_t i = 0; i < n; ++i) {
     const int32_t top = y + i * step;
     const int32_t index = add_control(x, top, x + 500, top + line_height() + 8, kStyleButton);
-    draw_caption(list_array[i + 1], index);
+    draw_caption(text_values.list_array[i + 1], index);
   }
   canvas_present_plain();
 

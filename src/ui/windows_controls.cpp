@@ -277,7 +277,7 @@ void show_field_text(const TextValue& text, int32_t index) {
 }
 
 TextValue& edit_field_step(const TextValue& state, const TextValue& key, int32_t index) {
-  TextValue& r = *text_result;
+  TextValue& r = *text_values.result;
   if ((modifiers() & (4 | 8)) || !slot_used(index) || !slot_is_field(index)) {
     text_copy(r, state);
     return r;
@@ -444,6 +444,6 @@ TextValue& wrap_text(const TextValue& text) {
     if (end >= len) break;
     start = end + 1;
   }
-  text_copy(*text_result, result);
-  return *text_result;
+  text_copy(*text_values.result, result);
+  return *text_values.result;
 }

@@ -94,12 +94,12 @@ TEST(BrainCompiler, SymbolTableRowsInTheListArray) {
                           "uservel v\nuserspi s\nvar  spaced name  = 1\nvar\ttabbed\n")};
   p.compile();
   ASSERT_TRUE(p.messages.empty());
-  EXPECT_EQ(text_string(list_array[0]), "1|abs|1|0|" + std::to_string(routine_slot_addr(0)));
-  EXPECT_EQ(text_string(list_array[347]),
+  EXPECT_EQ(text_string(text_values.list_array[0]), "1|abs|1|0|" + std::to_string(routine_slot_addr(0)));
+  EXPECT_EQ(text_string(text_values.list_array[347]),
             std::string(instruction_entries()[347].text) + std::to_string(routine_slot_addr(347)));
   const char* rows[] = {"*end*", "0|element|0", "0|speed|1020", "2|count|1016", "1|target|1012", "3|m|1008",
                         "4|d|1004", "5|v|1000",  "6|s|996",      "0|spaced name|992", "0|tabbed|988", "*end*"};
-  for (int k = 0; k < 12; ++k) EXPECT_EQ(text_string(list_array[348 + k]), rows[k]) << 348 + k;
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(text_string(text_values.list_array[348 + k]), rows[k]) << 348 + k;
 }
 
 TEST(BrainCompiler, BrainsWithTheSameChecksumShareOneCopyWithTheirOwnVariables) {
@@ -217,7 +217,7 @@ TEST(BrainCompiler, OnlyEntriesOfTheLastCompileAreCalledAndNeverWhileCompiling) 
   // While compiling, the code area is writable and nothing runs.
   g_old_entry = entry;
   g_called_during_compile = false;
-  text_assign(element_table[0], "E0|a|s|" + write_brain("var x\nx = nothing\n") + "|0");
+  text_assign(text_values.element_table[0], "E0|a|s|" + write_brain("var x\nx = nothing\n") + "|0");
   set_message_box_hook(call_from_message_box);
   compile_all_brains(1);
   set_message_box_hook(nullptr);

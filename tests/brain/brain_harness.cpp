@@ -130,7 +130,7 @@ void Project::compile(bool editor_mode) {
   std::memset(element_states(), 0, sizeof(ElementState) * kElements);
   elements.last = int32_t(brains.size()) - 1;  // the brain pass runs elements 0 .. elements.last
   for (size_t i = 0; i < brains.size(); ++i) {
-    text_assign(element_table[i], "E" + std::to_string(i) + "|a|s|" + brains[i] + "|0");
+    text_assign(text_values.element_table[i], "E" + std::to_string(i) + "|a|s|" + brains[i] + "|0");
     element_state(int(i)).flags = kFlagOn | kFlagVisible | kFlagCollisions;
   }
   messages.clear();

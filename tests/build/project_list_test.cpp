@@ -36,7 +36,7 @@ class BuildFolder : public ::testing::Test {
   TextValue saved_base_, saved_extraction_;
 };
 
-std::string entry(int i) { return text_string(list_array[i]); }
+std::string entry(int i) { return text_string(text_values.list_array[i]); }
 
 }  // namespace
 
@@ -65,11 +65,11 @@ TEST_F(BuildFolder, SwitchingTwiceGivesTheSwitchBack) {
   project_list_reset();
   EXPECT_EQ(entry(0), dir_ + "images/wait_.pcx|" + dir_ + "images/anykey_.pcx|" + dir_ +
                           "projects/myprj/default_.prj|1|");
-  EXPECT_EQ(text_string(field_get(list_array[1], kListSwitch, '|')), "0");
+  EXPECT_EQ(text_string(field_get(text_values.list_array[1], kListSwitch, '|')), "0");
   toggle_entry(1);
-  EXPECT_EQ(text_string(field_get(list_array[1], kListSwitch, '|')), "1");
+  EXPECT_EQ(text_string(field_get(text_values.list_array[1], kListSwitch, '|')), "1");
   toggle_entry(1);
-  EXPECT_EQ(text_string(field_get(list_array[1], kListSwitch, '|')), "0");
+  EXPECT_EQ(text_string(field_get(text_values.list_array[1], kListSwitch, '|')), "0");
   // Out of the list: nothing changes, nothing breaks.
   toggle_entry(-1);
   toggle_entry(kProjectListEntries);
@@ -78,7 +78,7 @@ TEST_F(BuildFolder, SwitchingTwiceGivesTheSwitchBack) {
 
 TEST_F(BuildFolder, ListFilesWriteTheBaseFolderAsDotSlashAndReadItBack) {
   project_list_reset();
-  text_assign(list_array[2], dir_ + "images/a.pcx|" + dir_ + "images/default_.pcx|/elsewhere/p.prj|1|kept");
+  text_assign(text_values.list_array[2], dir_ + "images/a.pcx|" + dir_ + "images/default_.pcx|/elsewhere/p.prj|1|kept");
   ASSERT_EQ(save_list(make_text("")), 1);
   const std::string file = read_file(dir_ + "data/multilev.ini");
   ASSERT_FALSE(file.empty()) << "the working list is base folder + data/multilev.ini";
@@ -88,7 +88,7 @@ TEST_F(BuildFolder, ListFilesWriteTheBaseFolderAsDotSlashAndReadItBack) {
   for (char c : file) lines += c == '\n';
   EXPECT_EQ(lines, size_t(kProjectListEntries));
 
-  for (int i = 0; i < kProjectListEntries; ++i) list_array[i].len = 0;
+  for (int i = 0; i < kProjectListEntries; ++i) text_values.list_array[i].len = 0;
   load_list(make_text(""));
   EXPECT_EQ(entry(2), dir_ + "images/a.pcx|" + dir_ + "images/default_.pcx|/elsewhere/p.prj|1|kept");
   EXPECT_EQ(entry(0), text_string(project_list_default_record()).replace(entry(0).size() - 2, 1, "1"));

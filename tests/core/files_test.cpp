@@ -207,7 +207,7 @@ TEST(ListFolder, FoldersFirstThenMatchingFilesLowerCaseAndSorted) {
   const int n = list_folder(T(dir), T("*.bmp"));
   ASSERT_EQ(n, 5);
   const char* want[] = {"(dir) 9lives|0", "(dir) sub|0", "alpha.bmp|1", "photo.ppm|2", "zeta.bmp|5"};
-  for (int i = 0; i < n; ++i) EXPECT_EQ(text_string(list_array[i + 1]), want[i]);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(text_string(text_values.list_array[i + 1]), want[i]);
   EXPECT_EQ(list_folder(T(""), T("*.*")), 0);
   EXPECT_EQ(list_folder(T(dir + "missing/"), T("*.*")), -1);
   EXPECT_EQ(list_folder(T(dir + "notes.txt/"), T("*.*")), -1);
@@ -217,5 +217,5 @@ TEST(ListFolder, StopsAt511Entries) {
   const std::string dir = temp_folder();
   for (int i = 0; i < 530; ++i) write_file(dir + "f" + std::to_string(i) + ".txt", "");
   EXPECT_EQ(list_folder(T(dir), T("*.txt")), 511);
-  EXPECT_EQ(list_array[512].len, 0);
+  EXPECT_EQ(text_values.list_array[512].len, 0);
 }

@@ -310,13 +310,13 @@ TEST_F(Dispatcher, DisplayAreaSetupEditsFieldThirtySevenOfTheCurrentElement) {
   std::string record;
   for (int f = 1; f <= 36; ++f) record += "f" + std::to_string(f) + "|";
   record += "10/20/30/40/keep|f38";
-  text_assign(element_table[2], record);
+  text_assign(text_values.element_table[2], record);
   runmode_file("p.prj\r\n14\r\n2\r\n");
   dispatcher();
-  EXPECT_EQ(text_string(field_get(element_table[2], 37, '|')), "20/40/60/80/keep");
-  EXPECT_EQ(text_string(field_get(element_table[2], 38, '|')), "f38");
+  EXPECT_EQ(text_string(field_get(text_values.element_table[2], 37, '|')), "20/40/60/80/keep");
+  EXPECT_EQ(text_string(field_get(text_values.element_table[2], 38, '|')), "f38");
   EXPECT_EQ(g_calls.back(), "project_save p.prj");
-  element_table[2].len = 0;
+  text_values.element_table[2].len = 0;
 }
 
 TEST_F(Dispatcher, WithoutRunmodeTheEngineIsThePlayer) {

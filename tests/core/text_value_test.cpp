@@ -110,13 +110,13 @@ TEST(TextOps, ReplaceRepeatOrderAndEquality) {
 }
 
 TEST(TextOps, ResultMayBePassedBackIn) {
-  text_assign(*text_result, "a|b|c");
-  field_set(*text_result, 2, *text_result, '|');
-  EXPECT_EQ(s(*text_result), "a|a|b|c|c");
+  text_assign(*text_values.result, "a|b|c");
+  field_set(*text_values.result, 2, *text_values.result, '|');
+  EXPECT_EQ(s(*text_values.result), "a|a|b|c|c");
   EXPECT_EQ(text_to_thousandths(field_get(T("x|1.5"), 2, '|')), 1500);
-  text_assign(*text_result, "xyz");
-  text_upper(*text_result);
-  EXPECT_EQ(s(*text_result), "XYZ");
+  text_assign(*text_values.result, "xyz");
+  text_upper(*text_values.result);
+  EXPECT_EQ(s(*text_values.result), "XYZ");
 }
 
 TEST(TextCapacity, UnboundedResultsAreCutAt1020) {
@@ -169,8 +169,8 @@ TEST(TextPoolDeathTest, ReleasingOutOfOrderStopsTheEngine) {
 TEST(TextSort, ListSortOrdersByTextOrder) {
   const char* items[] = {"b", "A", "(dir) z", "a.b|5", "a|10", "C", "aa"};
   const int n = 7;
-  for (int i = 0; i < n; ++i) text_assign(list_array[i + 1], items[i]);
+  for (int i = 0; i < n; ++i) text_assign(text_values.list_array[i + 1], items[i]);
   list_sort(1, n);
   const char* want[] = {"(dir) z", "A", "a.b|5", "aa", "a|10", "b", "C"};
-  for (int i = 0; i < n; ++i) EXPECT_EQ(s(list_array[i + 1]), want[i]) << i;
+  for (int i = 0; i < n; ++i) EXPECT_EQ(s(text_values.list_array[i + 1]), want[i]) << i;
 }

@@ -92,6 +92,10 @@ TEST(KitRecord, AHeadlessRunsRecordingReplaysToTheSameGlobalsAndFrames) {
           replay_command("recorded.txt", "20,40,70"),
       90);
   ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("kit: the run's input is in " + kit + "recorded.txt; replay it with: kit run "
+                          "projects/sample/replay.prj --headless --virtual-clock --input " + kit + "recorded.txt\n"),
+            std::string::npos)
+      << r.output;
   expect_same_run(kit, {"20", "40", "70"}, r.output);
   const std::string played = read_file(kit + "played.txt");
   EXPECT_EQ(global_line(played, 2), 10) << "the arrow was held for ten tics\n" << played;

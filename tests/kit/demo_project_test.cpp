@@ -45,7 +45,7 @@ class DemoProject : public ::testing::Test {
     text_assign(file_state.data_folder, kit_ + "data/");
     config_state.quality_word = 0;
     ASSERT_EQ(project_load(make_text(kit_ + "projects/demo/demo.prj")), 1);
-    for (int i = 0; i <= elements.last; ++i) records_.push_back(text_string(element_table[i]));
+    for (int i = 0; i <= elements.last; ++i) records_.push_back(text_string(text_values.element_table[i]));
   }
   void TearDown() override {
     set_message_box_hook(nullptr);

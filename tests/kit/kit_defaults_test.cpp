@@ -323,7 +323,7 @@ void check(const DefaultFile& d, const std::string& empty) {
       break;
     }
     case Kind::brain: {
-      text_assign(element_table[0], "Brain|-|./sounds/null_.wav|" + path +
+      text_assign(text_values.element_table[0], "Brain|-|./sounds/null_.wav|" + path +
                                         "|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1|0|1|0|0|0||0/1|4096/2/50/0|0");
       elements.last = 0;
       collected_boxes.clear();
@@ -342,9 +342,9 @@ void check(const DefaultFile& d, const std::string& empty) {
       text_assign(file_state.base_folder, base);
       EXPECT_EQ(project_load(file), 1);
       EXPECT_EQ(elements.last, 0);
-      EXPECT_EQ(text_string(field_get(element_table[0], 1, '|')), "Camera");
-      EXPECT_EQ(text_string(field_get(element_table[0], 2, '|')), base + "cameras/default_.03d");
-      EXPECT_EQ(text_string(field_get(element_table[0], 36, '|')), "0");
+      EXPECT_EQ(text_string(field_get(text_values.element_table[0], 1, '|')), "Camera");
+      EXPECT_EQ(text_string(field_get(text_values.element_table[0], 2, '|')), base + "cameras/default_.03d");
+      EXPECT_EQ(text_string(field_get(text_values.element_table[0], 36, '|')), "0");
       file_state.base_folder = saved;
       break;
     }

@@ -9,7 +9,7 @@ using ElementRecord = ProjectFixture;
 
 TEST_F(ElementRecord, DefaultCameraHasFortyFieldsAndNaturalScale) {
   set_records({text_string(default_camera_record())});
-  EXPECT_EQ(field_count(element_table[0], '|'), 40);
+  EXPECT_EQ(field_count(text_values.element_table[0], '|'), 40);
   EXPECT_EQ(field(0, kFieldAspect), base + "cameras/default_.03d");
   EXPECT_EQ(field(0, kFieldSound), "./sounds/null_.wav");
   EXPECT_EQ(field(0, kFieldBrain), "-");
@@ -48,12 +48,12 @@ TEST_F(ElementRecord, ConvertsEachFieldRangeAndBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("field ") + std::to_string(c.field) + " = " + c.text);
     set_records({make_record({{kFieldType, std::to_string(c.type)}, {c.field, c.text}})});
-    const int32_t fields = field_count(element_table[0], '|');
+    const int32_t fields = field_count(text_values.element_table[0], '|');
     const int32_t v = record_field_value(0, c.field);
     EXPECT_EQ(v, c.internal);
     ASSERT_EQ(record_field_store(0, c.field, v), 1);
     EXPECT_EQ(field(0, c.field), c.written);
-    EXPECT_EQ(field_count(element_table[0], '|'), fields);
+    EXPECT_EQ(field_count(text_values.element_table[0], '|'), fields);
   }
 }
 
@@ -72,7 +72,7 @@ TEST_F(ElementRecord, StoreRoundsPositionsDownAndRefusesBadFields) {
   EXPECT_EQ(field(0, kFieldPositionX + 1), "0.000");
   // A field past the end pads the record.
   ASSERT_EQ(record_field_store(0, 44, 2000), 1);
-  EXPECT_EQ(field_count(element_table[0], '|'), 44);
+  EXPECT_EQ(field_count(text_values.element_table[0], '|'), 44);
   EXPECT_EQ(field(0, 41), "");
   EXPECT_EQ(field(0, 44), "2.000");
   // Text fields, unknown fields and indices outside the table are not touched.
@@ -159,7 +159,7 @@ TEST_F(ElementRecord, BrainParametersReadAndWriteField35) {
   ASSERT_EQ(parameter_count_set(0, 3), 1);
   EXPECT_EQ(field(0, kFieldParameters), "3/2/456/1020/1/2/8/3/1.5/12");
   EXPECT_EQ(field(0, kFieldType), "0");  // the rest of the record is untouched
-  EXPECT_EQ(field_count(element_table[0], '|'), 40);
+  EXPECT_EQ(field_count(text_values.element_table[0], '|'), 40);
   EXPECT_EQ(parameter_kind_set(0, 129, 1), 0);
 }
 
@@ -220,9 +220,9 @@ TEST_F(ElementRecord, InsertMovesRecordsAndKeepsReferences) {
 }
 
 TEST_F(ElementRecord, InsertIntoAFullTableChangesNothing) {
-  for (int i = 0; i < 256; ++i) text_assign(element_table[i], "E" + std::to_string(i) + "|||");
+  for (int i = 0; i < 256; ++i) text_assign(text_values.element_table[i], "E" + std::to_string(i) + "|||");
   elements.last = 255;
-  text_assign(element_table[256], "spare");
+  text_assign(text_values.element_table[256], "spare");
   EXPECT_EQ(record_insert(make_text("X"), 0), 0);
   EXPECT_EQ(elements.last, 255);
   EXPECT_EQ(record(0), "E0|||");

@@ -111,7 +111,7 @@ TEST_F(ProjectFile, SavesInTheStoredForm) {
 TEST_F(ProjectFile, TheBaseFolderAfterADotIsSavedWrittenOut) {
   load_fixture("basic.prj");
   const std::string odd = ".." + base + "x/" + base + "y";
-  text_copy(element_table[1], field_set(element_table[1], kFieldName, make_text(odd), '|'));
+  text_copy(text_values.element_table[1], field_set(text_values.element_table[1], kFieldName, make_text(odd), '|'));
   text_assign(scene_settings.background_image, odd);
   const std::string record_before = record(1);
   ASSERT_EQ(project_save(make_text(base + "dots.prj")), 1);
@@ -143,7 +143,7 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
   load_fixture("basic.prj");
   TextValue with_twice = make_text(record(2));
   text_copy(with_twice, field_set(with_twice, kFieldName, make_text(base + "a and " + base + "b"), '|'));
-  text_copy(element_table[2], with_twice);
+  text_copy(text_values.element_table[2], with_twice);
   give_brain(3, "line one\r\nlast line");
   scene_settings.fog_start = 40 << 9;
   scene_settings.fog_end = 90 << 9;
@@ -172,7 +172,7 @@ TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
   EXPECT_NE(saved.find("\r\n./a and ./b|"), std::string::npos) << "the base folder is written as ./ both times";
   EXPECT_EQ(saved.find(base), std::string::npos);
 
-  for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
+  for (int i = 0; i < kElementTableSize; ++i) text_values.element_table[i].len = 0;
   scene_settings = SceneSettings{};
   config_state.quality_word = 0;
   area_clear(Area::collision_table);
@@ -273,7 +273,7 @@ TEST_F(ProjectFile, MoreThan256RecordsLoadsTheFirst256AndSaysSo) {
   ASSERT_EQ(project_load(make_text(base + "crowd.prj")), 1);
   EXPECT_EQ(elements.last, 255);
   EXPECT_EQ(field(255, kFieldName), "E255");
-  EXPECT_EQ(element_table[256].len, 0);
+  EXPECT_EQ(text_values.element_table[256].len, 0);
   EXPECT_TRUE(said("more than 256 elements"));
   EXPECT_EQ(text_string(scene_settings.background_image), base + "sky.bmp");
   EXPECT_EQ(scene_settings.background_repetitions, 4);

@@ -31,7 +31,7 @@ class ProjectFixture : public ::testing::Test {
     std::filesystem::create_directories(base + "data");
     text_assign(file_state.base_folder, base);
     text_assign(file_state.data_folder, base + "data/");
-    for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
+    for (int i = 0; i < kElementTableSize; ++i) text_values.element_table[i].len = 0;
     elements.last = -1;
     elements.current = 0;
     elements.start_of_run_variation = false;
@@ -58,11 +58,11 @@ class ProjectFixture : public ::testing::Test {
   }
 
   void set_records(const std::vector<std::string>& records) {
-    for (size_t i = 0; i < records.size(); ++i) text_assign(element_table[i], records[i]);
+    for (size_t i = 0; i < records.size(); ++i) text_assign(text_values.element_table[i], records[i]);
     elements.last = int32_t(records.size()) - 1;
   }
-  std::string record(int e) const { return text_string(element_table[e]); }
-  std::string field(int e, int f) const { return text_string(field_get(element_table[e], f, '|')); }
+  std::string record(int e) const { return text_string(text_values.element_table[e]); }
+  std::string field(int e, int f) const { return text_string(field_get(text_values.element_table[e], f, '|')); }
 
   // The default camera record with some fields replaced.
   static std::string make_record(const std::vector<std::pair<int, std::string>>& fields) {
@@ -79,7 +79,7 @@ class ProjectFixture : public ::testing::Test {
   }
 
   static std::string brain_of(int e) {
-    return test_support::read_file(text_string(field_get(element_table[e], kFieldBrain, '|')));
+    return test_support::read_file(text_string(field_get(text_values.element_table[e], kFieldBrain, '|')));
   }
 
   std::string base;  // ends in "/"

@@ -83,7 +83,7 @@ class RunSession {
     config_state.quality_word = 0;
     scene_settings = SceneSettings{};
     settings_files.kelpo_ini = KelpoIni{};
-    for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
+    for (int i = 0; i < kElementTableSize; ++i) text_values.element_table[i].len = 0;
     elements.last = -1;
     saved_tasks_ = dispatcher_tasks;
     dispatcher_tasks = DispatcherTasks{};

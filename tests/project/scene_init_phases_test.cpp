@@ -35,14 +35,14 @@ class SceneInit : public ::testing::Test {
   void TearDown() override { run_state.editor_scene = false; }
 
   void set_records(const std::vector<std::vector<std::pair<int, std::string>>>& records) {
-    for (size_t i = 0; i < records.size(); ++i) text_assign(element_table[i], record(records[i], s.folder));
+    for (size_t i = 0; i < records.size(); ++i) text_assign(text_values.element_table[i], record(records[i], s.folder));
     elements.last = int32_t(records.size()) - 1;
   }
   void load() {
     scene_load_resources();
     scene_init_objects();
   }
-  std::string field(int e, int f) { return text_string(field_get(element_table[e], f, '|')); }
+  std::string field(int e, int f) { return text_string(field_get(text_values.element_table[e], f, '|')); }
   // The sprite picture of the kit as sprites/ship.pcx with frames 002 and 003.
   void ship_frames() {
     const std::string pcx = test_support::read_file(test_support::kit_folder() + "sprites/default_.pcx");

@@ -162,7 +162,7 @@ TEST_F(SettingsFiles, AFailedSaveKeepsEveryOldFileAndTellsTheUser) {
       {.name = "the project",
        .file = "saved.prj",
        .prepare = [] {
-         text_assign(element_table[0], make_record({{kFieldName, std::string(600, 'n')}}));
+         text_assign(text_values.element_table[0], make_record({{kFieldName, std::string(600, 'n')}}));
          elements.last = 0;
        },
        .save = [](const std::string& base) { return project_save(make_text(base + "saved.prj")) == 1; },

@@ -242,7 +242,7 @@ class GroundMapFiles : public ModelFixture {
     fields[35] = "12";
     std::string record;
     for (size_t k = 0; k < fields.size(); ++k) record += (k ? "|" : "") + fields[k];
-    text_assign(element_table[i], record);
+    text_assign(text_values.element_table[i], record);
     elements.last = std::max(elements.last, int32_t(i));
   }
   bool file_present_below(const std::string& relative) { return test_support::file_present(base_ + relative); }
@@ -294,7 +294,7 @@ TEST_F(GroundMapFiles, PreparationSkipsWhatItCannotOrMustNotBuild) {
   put("grndmaps/hill.3ds", model_builder::strip(4));
   boundary(0, "grndmaps/nomodel.m3d");     // no .3ds beside it
   boundary(1, "grndmaps/hill.m3d");
-  text_assign(element_table[2], "camera|" + base_ + "grndmaps/hill.m3d|||0|0|0");  // not a boundary
+  text_assign(text_values.element_table[2], "camera|" + base_ + "grndmaps/hill.m3d|||0|0|0");  // not a boundary
   elements.last = 2;
   dispatcher_state.standalone_player = true;
   EXPECT_EQ(ground_maps_prepare(), 0) << "stand-alone runs never build";

@@ -126,7 +126,7 @@ class ModelXFixture : public ModelFixture {
     ModelFixture::SetUp();
     live_before_ = rm_live_objects();
     put(kModelDefaultFile, test_support::read_file(test_support::kit_folder() + kModelDefaultFile));
-    for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
+    for (int i = 0; i < kElementTableSize; ++i) text_values.element_table[i].len = 0;
     rm_ = rm_create();
     scene_.main = rm_frame_create(nullptr);
     model_x_test::current_scene() = &scene_;
@@ -159,7 +159,7 @@ class ModelXFixture : public ModelFixture {
     const std::string path = !file.empty() && file[0] == '/' ? file : base_ + file;
     TextValue record = make_text("model|" + path + "|");
     record = field_set(record, 36, make_text("13"), '|');
-    text_copy(element_table[e], record);
+    text_copy(text_values.element_table[e], record);
     return load_model_resources(make_text(path), first, e, editor_scene);
   }
   const ModelEntry& entry(int slot) { return reinterpret_cast<const ModelEntry&>(resource_entry(slot)); }

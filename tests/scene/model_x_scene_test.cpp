@@ -20,7 +20,7 @@ class ModelInScene : public SceneGraphTest {
     put("m/" + fixture, test_support::read_file(test_support::fixtures_folder() + "models_x/" + fixture));
     const int32_t slot = resource_table.count;
     const int32_t i = elements.last + 1;
-    text_assign(element_table[i], "model|" + base_ + "m/" + fixture + "|");
+    text_assign(text_values.element_table[i], "model|" + base_ + "m/" + fixture + "|");
     resource_table.count += load_model_resources(path("m/" + fixture), slot, i, false);
     return element_at_slot(slot, x, y, z);
   }

@@ -85,7 +85,7 @@ class SceneGraphTest : public ModelFixture {
   }
   void TearDown() override {
     scene_device_release();
-    for (int32_t i = 0; i <= elements.last && i < kElements; ++i) element_table[i].len = 0;
+    for (int32_t i = 0; i <= elements.last && i < kElements; ++i) text_values.element_table[i].len = 0;
     EXPECT_EQ(rm_live_objects(), live_before_) << "every scene object is released";
     arena_state.data_area_fill = saved_data_fill_;
     config_state.quality_word = saved_quality_;
@@ -160,7 +160,7 @@ class SceneGraphTest : public ModelFixture {
     put(name, v3d);
     const int32_t slot = resource_table.count;
     const int32_t i = elements.last + 1;
-    text_assign(element_table[i], "visual|" + base_ + name + "|");
+    text_assign(text_values.element_table[i], "visual|" + base_ + name + "|");
     int32_t frames = 0;
     resource_table.count += load_visual_resources(path(name), slot, i, false, &frames);
     ElementState& e = element_at_slot(slot, x, y, z);

@@ -446,7 +446,7 @@ TEST_F(SceneGraphTest, ModelAnimationTimesAdvanceByTheSpeedAndWrapInTheRange) {
 TEST_F(SceneGraphTest, ModelElementsAreLoadedAtSetUpAndTheirSetsRunWithTheUpdate) {
   // two_sets.x: two animation sets, each moving a frame by keys at times 0 and 10.
   put("xm/two_sets.x", test_support::read_file(test_support::fixtures_folder() + "models_x/two_sets.x"));
-  text_assign(element_table[0], "model|" + base_ + "xm/two_sets.x|");
+  text_assign(text_values.element_table[0], "model|" + base_ + "xm/two_sets.x|");
   resource_table.count += load_model_resources(path("xm/two_sets.x"), 0, 0, false);
   ASSERT_EQ(resource_table.count, 1);
   element_at_slot(0, 0, 0, 6);

@@ -101,7 +101,7 @@ class VisualMeshes : public ModelFixture {
   // Element e shows the visual file; its slots start at first. Returns the
   // slots made.
   int32_t element(int e, const std::string& file, int32_t first) {
-    text_assign(element_table[e], "element|" + base_ + file + "|");
+    text_assign(text_values.element_table[e], "element|" + base_ + file + "|");
     int32_t frames = 0;
     return load_visual_resources(path(file), first, e, false, &frames);
   }

@@ -196,7 +196,7 @@ TEST_F(Visuals, TheResourcePhaseReservesTheLargestFrameNumber) {
 TEST_F(Visuals, ReadingAPartFlipsBothListsAndKeepsTheTarget) {
   put("v.v3d", part_line(1, {{2, "./images/t.bmp"}, {3, src("three.3ds")}, {30, src("two.3ds")}}) +
                    part_line(1, {{3, src("three.3ds")}, {30, src("two.3ds")}, {7, "1"}}));
-  text_assign(element_table[3], "name|" + base_ + "v.v3d|");
+  text_assign(text_values.element_table[3], "name|" + base_ + "v.v3d|");
   VisualPart plain, flipped;
   ASSERT_EQ(visual_read_part(3, 1, 1, plain), 0);
   ASSERT_EQ(visual_read_part(3, 1, 2, flipped), 0);
@@ -225,7 +225,7 @@ TEST_F(Visuals, ReadingAPartFlipsBothListsAndKeepsTheTarget) {
   EXPECT_EQ(none.buffer, nullptr);
   EXPECT_EQ(visual_read_part(3, 2, 1, none), -1);
   // An element without a visual file reads the kit's default visual.
-  text_assign(element_table[4], "name|" + base_ + "none.v3d|");
+  text_assign(text_values.element_table[4], "name|" + base_ + "none.v3d|");
   ASSERT_EQ(visual_read_part(4, 1, 1, none), 0);
   EXPECT_EQ(none.source_count, 12);
   visual_part_release(none);

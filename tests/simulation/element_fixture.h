@@ -61,7 +61,7 @@ class Brain {
     for (char c : source) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     path_ = test_support::temp_folder() + "b.brn";
     test_support::write_file(path_, crlf);
-    text_assign(element_table[0], "E0|a|s|" + path_ + "|0");
+    text_assign(text_values.element_table[0], "E0|a|s|" + path_ + "|0");
     g_messages().clear();
     set_message_box_hook(record_message);
     const uint32_t flags = element_state(0).flags;

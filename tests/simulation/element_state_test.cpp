@@ -256,8 +256,8 @@ TEST_F(ElementStateRoutines, OffLeavesASoundThatPlaysOnceAndOnRestartsTheSound) 
   if (!sound_system_present()) GTEST_SKIP() << "no sound device";
   const std::string wave = test_support::temp_folder() + "tone.wav";
   test_support::write_file(wave, long_wave());
-  text_assign(element_table[1], sound_record(wave, true));
-  text_assign(element_table[2], sound_record(wave, false));
+  text_assign(text_values.element_table[1], sound_record(wave, true));
+  text_assign(text_values.element_table[2], sound_record(wave, false));
   Brain b(
       "var phase\n"
       "if phase = 0\n  on(element#1)\n  on(element#2)\nendif\n"

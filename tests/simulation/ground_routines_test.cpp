@@ -313,7 +313,7 @@ TEST_F(Ground, DroppedElementComesToRestOnARealTerrain) {
   fields[35] = std::to_string(kTypeBoundary);
   std::string record;
   for (size_t k = 0; k < fields.size(); ++k) record += (k ? "|" : "") + fields[k];
-  text_assign(element_table[1], record);
+  text_assign(text_values.element_table[1], record);
   ASSERT_TRUE(ground_map_prepare(1));
   load_ground_map(make_text(folder + "fels.m3d"), 1);
   element_test::element_showing(1, 1);

@@ -27,7 +27,7 @@ class MotionBrains : public MotionTest {
   void compile(const std::vector<std::string>& brains) {
     count_ = int(brains.size());
     for (int i = 0; i < count_; ++i)
-      text_assign(element_table[i], "E" + std::to_string(i) + "|a|s|" + test_support::fixtures_folder() +
+      text_assign(text_values.element_table[i], "E" + std::to_string(i) + "|a|s|" + test_support::fixtures_folder() +
                                         "motion/" + brains[size_t(i)] + "|0");
     std::vector<std::string> messages;
     g_messages = &messages;

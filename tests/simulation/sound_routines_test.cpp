@@ -72,7 +72,7 @@ class SoundRoutines : public ::testing::Test {
   }
   void TearDown() override {
     sound_system_stop();
-    for (int32_t i = 0; i <= elements.last; ++i) text_assign(element_table[i], "");
+    for (int32_t i = 0; i <= elements.last; ++i) text_assign(text_values.element_table[i], "");
     elements.last = -1;
     area_clear(Area::element_states);
   }
@@ -82,7 +82,7 @@ class SoundRoutines : public ::testing::Test {
     fields[38] = parameters;
     std::string record;
     for (size_t k = 0; k < fields.size(); ++k) record += (k ? "|" : "") + fields[k];
-    text_assign(element_table[i], record);
+    text_assign(text_values.element_table[i], record);
     if (i > elements.last) elements.last = i;
     element_state(i).flags = kFlagOn | kFlagVisible;
   }

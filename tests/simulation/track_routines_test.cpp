@@ -333,7 +333,7 @@ std::string write_brain(const std::string& folder, const std::string& name, cons
 // Compiles the brains of elements 0 .. n - 1 with every record switched on.
 void compile(const std::vector<std::string>& brains) {
   for (size_t i = 0; i < brains.size(); ++i) {
-    text_assign(element_table[i], "E" + std::to_string(i) + "|a|s|" + brains[i] + "|0");
+    text_assign(text_values.element_table[i], "E" + std::to_string(i) + "|a|s|" + brains[i] + "|0");
     element_state(int(i)).flags |= kFlagOn | kFlagVisible | kFlagCollisions;
   }
   g_boxes.clear();

@@ -35,7 +35,7 @@ std::string log_path() { return test_support::temp_folder() + "messages.txt"; }
 void element_with_brain(int e, const std::string& name, const std::string& folder, const std::string& file,
                         const std::string& text, const std::string& group = "", const std::string& layout = "0") {
   if (!text.empty()) test_support::write_file(folder + file, text);
-  text_assign(element_table[e], make_record({{kFieldName, name},
+  text_assign(text_values.element_table[e], make_record({{kFieldName, name},
                                               {kFieldBrain, folder + file},
                                               {kFieldParameterGroup, group},
                                               {kFieldEditorLayout, layout}}));
@@ -45,7 +45,7 @@ void element_with_brain(int e, const std::string& name, const std::string& folde
   rebuild_parameters(e);
 }
 
-std::string field(int e, int f) { return text_string(field_get(element_table[e], f, '|')); }
+std::string field(int e, int f) { return text_string(field_get(text_values.element_table[e], f, '|')); }
 std::string value(int e, int k) { return text_string(parameter_value(e, k)); }
 
 TEST(BrainParameters, LineChecksumRotatesEachByteByItsDistanceFromTheEnd) {

@@ -87,11 +87,11 @@ TEST(SaveFaults, AFailedSaveKeepsTheOldFilesAndTellsTheUser) {
        .kept = {},
        .prepare =
            [](const std::string& folder) {
-             text_assign(element_table[0], tool_test::make_record({}));
+             text_assign(text_values.element_table[0], tool_test::make_record({}));
              elements.last = 0;
              ASSERT_EQ(project_save(make_text(folder + "game.prj")), 1);
              project_list_reset();
-             text_assign(list_array[0], folder + "images/wait_.pcx|" + folder + "images/anykey_.pcx|" + folder +
+             text_assign(text_values.list_array[0], folder + "images/wait_.pcx|" + folder + "images/anykey_.pcx|" + folder +
                                             "game.prj|1|");
              ASSERT_EQ(save_list(make_text("")), 1);
            },

@@ -22,7 +22,7 @@ class ToolSession : public widget_test::WidgetSession {
   // messages: a message log the boxes are written to ("" for none).
   explicit ToolSession(const std::string& script = "", const std::string& messages = "")
       : WidgetSession(script, with_log(messages)) {
-    for (int i = 0; i < kElementTableSize; ++i) element_table[i].len = 0;
+    for (int i = 0; i < kElementTableSize; ++i) text_values.element_table[i].len = 0;
     elements.last = -1;
     area_clear(Area::collision_table);
     settings_files.kelpo_ini = KelpoIni{};
@@ -58,7 +58,7 @@ inline std::string make_record(const std::vector<std::pair<int, std::string>>& f
 }
 
 inline void set_records(const std::vector<std::string>& records) {
-  for (size_t i = 0; i < records.size(); ++i) text_assign(element_table[i], records[i]);
+  for (size_t i = 0; i < records.size(); ++i) text_assign(text_values.element_table[i], records[i]);
   elements.last = int32_t(records.size()) - 1;
 }
 

@@ -97,8 +97,8 @@ TEST(VirtualEditor, WritesTheConvertedStateOfEveryElementBack) {
   // One visual and one sprite with runtime values that show each conversion.
   RunSession s;
   elements.last = 1;
-  text_assign(element_table[0], kVisual);
-  text_assign(element_table[1], kSprite);
+  text_assign(text_values.element_table[0], kVisual);
+  text_assign(text_values.element_table[1], kSprite);
   ElementState& v = element_state(0);
   v = ElementState{};
   v.position[0] = 1024000;
@@ -127,7 +127,7 @@ TEST(VirtualEditor, WritesTheConvertedStateOfEveryElementBack) {
       {1, 5, "321"},    {1, 6, "-5"},     {1, 13, "512"},   {1, 42, "1000"},  {1, 17, "0"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(text_string(field_get(element_table[c.element], c.field, '|')), c.text)
+    EXPECT_EQ(text_string(field_get(text_values.element_table[c.element], c.field, '|')), c.text)
         << "element " << c.element << " field " << c.field;
 }
 
@@ -221,13 +221,13 @@ TEST(VirtualEditor, TheBrainsEditorLinesRunWhilePlacing) {
 TEST(VirtualEditor, TheStandAlonePlayerNeverEdits) {
   RunSession s;
   elements.last = 1;
-  text_assign(element_table[0], kCamera);
-  text_assign(element_table[1], kVisual);
+  text_assign(text_values.element_table[0], kCamera);
+  text_assign(text_values.element_table[1], kVisual);
   element_state(1).position[0] = 1024000;
   dispatcher_state.standalone_player = true;
   virtual_editor();
   dispatcher_state.standalone_player = false;
-  EXPECT_EQ(text_string(field_get(element_table[1], 5, '|')), "0.000") << "nothing was written back";
+  EXPECT_EQ(text_string(field_get(text_values.element_table[1], 5, '|')), "0.000") << "nothing was written back";
 }
 
 TEST(VirtualEditor, AProjectWithoutACameraIsRefused) {

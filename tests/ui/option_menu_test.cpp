@@ -23,7 +23,7 @@ TEST(OptionMenu, FunctionKeysEscAndClicks) {
     EXPECT_EQ(option_menu(kChoices), 0);
     third = controls.slots[2];
     EXPECT_EQ(controls.slots[3].x1, kFreeSlot);
-    EXPECT_EQ(text_string(list_array[2]), "DELETE CURRENT PART");
+    EXPECT_EQ(text_string(text_values.list_array[2]), "DELETE CURRENT PART");
     cx = (controls.close_x1 + controls.close_x2) / 2;
     cy = (controls.close_y1 + controls.close_y2) / 2;
   }
@@ -72,7 +72,7 @@ TEST(OptionMenu, MoreChoicesThanControlSlotsStayInsideTheTable) {
   for (int i = 1; i <= 70; ++i) many += (i > 1 ? "|" : "") + std::string("choice ") + std::to_string(i);
   WidgetSession s("6 key f3\n");
   EXPECT_EQ(option_menu(many), 3);
-  EXPECT_EQ(text_string(list_array[70]), "choice 70");
+  EXPECT_EQ(text_string(text_values.list_array[70]), "choice 70");
   EXPECT_TRUE(controls.closable) << "the window's buttons are intact";
 }
 
