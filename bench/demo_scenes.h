@@ -46,10 +46,15 @@ bool demo_scenes_record(const std::vector<int>& tics, int display_mode, std::vec
                         std::string& error);
 
 // Our side: the picture drawn into color (width × height, rows top to
-// bottom), from the recorded start, with `threads` threads.
+// bottom), from the recorded start, on the rasteriser's threads.
 struct DemoTarget {
+  DemoTarget() = default;
+  DemoTarget(const DemoTarget&) = delete;
+  DemoTarget& operator=(const DemoTarget&) = delete;
+  ~DemoTarget() { raster_work_destroy(work); }
   std::vector<uint16_t> color, depth;
   std::vector<RasterTexture> textures;
+  RasterWork* work = nullptr;
 };
 void demo_target_init(DemoTarget& target, const DemoScene& scene);
 void demo_scene_draw(const DemoScene& scene, DemoTarget& target);

@@ -7,8 +7,9 @@
 // timed side by side.
 //
 //   bench_demo_scenes [--display=1024x768] [--threads=N] [--save=FOLDER] [benchmark options]
-// --threads=N gives llvmpipe N threads (1: LP_NUM_THREADS=0, all work on the
-// calling thread). Run it pinned (taskset) to as many cores as threads.
+// --threads=N draws on N threads, ours and llvmpipe's (1: LP_NUM_THREADS=0,
+// all work on the calling thread). Run it pinned (taskset) to as many cores
+// as threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   const std::string lp_threads = std::to_string(threads == 1 ? 0 : threads);
   setenv("LP_NUM_THREADS", lp_threads.c_str(), 1);
   setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+  raster_threads_set(threads);
   static char repetitions[] = "--benchmark_repetitions=5";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
   if (!repetitions_given) args.push_back(repetitions);
@@ -120,8 +122,8 @@ int main(int argc, char** argv) {
   MedianCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
 
-  std::printf("\nthreads: %d (llvmpipe LP_NUM_THREADS=%s)\n", threads, lp_threads.c_str());
-  std::printf("%-18s %9s %10s %10s %7s   %s\n", "scene", "triangles", "glimmer", "llvmpipe", "ratio",
+  std::printf("\nthreads: %d (ours %d, llvmpipe LP_NUM_THREADS=%s)\n", threads, raster_threads(), lp_threads.c_str());
+  std::printf("%-18s %12s %10s %10s %7s   %s\n", "scene", "draws/tris", "glimmer", "llvmpipe", "ratio",
               "image gate against llvmpipe; replay against the engine");
   for (Entry& e : entries) {
     const std::string& n = e.scene->name;
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
     if (ours == collector.median.end() || peer == collector.median.end()) continue;
     const double fps_ours = 1000.0 / ours->second, fps_peer = 1000.0 / peer->second;
     const bool passed = e.gate.passed() && e.engine.passed();
-    std::printf("%-18s %9zu %8.1f/s %8.1f/s %6.2fx   %s %s; %s\n", n.c_str(), e.scene->triangle_count(), fps_ours,
+    const std::string counts = std::to_string(e.scene->draws.size()) + "/" + std::to_string(e.scene->triangle_count());
+    std::printf("%-18s %12s %8.1f/s %8.1f/s %6.2fx   %s %s; %s\n", n.c_str(), counts.c_str(), fps_ours,
                 fps_peer, passed ? fps_ours / fps_peer : 0.0, e.gate.summary().c_str(),
                 passed ? "passed" : "FAILED: ratio does not count", e.engine.summary().c_str());
   }

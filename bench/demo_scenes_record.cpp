@@ -246,17 +246,23 @@ void demo_scene_draw(const DemoScene& scene, DemoTarget& target) {
   t.depth_pitch = scene.width;
   t.width = scene.width;
   t.height = scene.height;
+  if (!target.work) target.work = raster_work_create();
+  // As the engine draws: the triangles between two clears in one batch.
+  raster_batch_begin(target.work);
   for (const RecordedDraw& d : scene.draws) {
     if (d.clear) {
+      raster_batch_end(target.work);
       RasterTarget c = t;
       if (!d.clear_color) c.color = nullptr;
       if (!d.clear_depth) c.depth = nullptr;
       raster_clear(c, d.rect, d.clear_color, d.color, d.clear_depth, d.depth);
+      raster_batch_begin(target.work);
       continue;
     }
     RasterState s = d.state;
     s.texture = d.texture >= 0 ? &target.textures[size_t(d.texture)] : nullptr;
     raster_draw_triangles(t, s, d.vertices.data(), int(d.vertices.size()), d.indices.data(),
-                          int(d.indices.size() / 3));
+                          int(d.indices.size() / 3), target.work);
   }
+  raster_batch_end(target.work);
 }

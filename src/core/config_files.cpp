@@ -219,6 +219,10 @@ void host_ini_parse(std::string_view text, const std::string& folder, HostIni& i
         else bad("integer_scaling is 0 or 1");
       } else if (key == "place") {
         ini.host.place_file = resolve(value, folder);
+      } else if (key == "draw_threads") {
+        if (v == "auto") ini.draw_threads = 0;
+        else if (to_int(v, n) && n >= 1 && n <= 64) ini.draw_threads = n;
+        else bad("draw_threads is auto or a whole number from 1 to 64");
       }
     } else if (section == "automation") {
       if (key == "input") {

@@ -66,6 +66,7 @@ struct HostIni {
   std::string keys;                  // typed-key log file ("" = none)
   std::string record;                // the run's input is recorded here as an input script ("" = none)
   bool virtual_clock = false;        // every reading of the tick clock advances it by one tick
+  int draw_threads = 0;              // threads the rasteriser draws on; 0 = the cores, at most 8
   std::string error;                 // the first line that could not be understood
 };
 // Parses the text of host.ini; relative paths are made relative to folder.

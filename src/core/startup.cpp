@@ -16,6 +16,7 @@
 #include "core/work_areas.h"
 #include "platform/display/display.h"
 #include "platform/host/host.h"
+#include "platform/raster/raster.h"
 
 StartupHooks startup_hooks{};
 
@@ -94,6 +95,7 @@ int engine_start() {
   // automated run reaches its log.
   text_copy(file_state.base_folder, current_folder());
   const HostIni ini = host_ini_read();
+  raster_threads_set(ini.draw_threads);
   std::string message;
   const bool host_ok = host_open(ini.host, message);
   automation_start(ini);

@@ -147,6 +147,7 @@ TEST(HostIni, KeysValuesPathsAndMistakes) {
       "mode = headless   ; no window\n"
       "scale = 3\n"
       "integer_scaling = 1\n"
+      "draw_threads = 3\n"
       "[automation]\n"
       "input = tests/in.txt\n"
       "capture = /tmp/frames\n"
@@ -163,6 +164,7 @@ TEST(HostIni, KeysValuesPathsAndMistakes) {
   EXPECT_EQ(ini.host.mode, HostMode::headless);
   EXPECT_EQ(ini.host.scale, 3);
   EXPECT_TRUE(ini.host.integer_scaling);
+  EXPECT_EQ(ini.draw_threads, 3);
   EXPECT_EQ(ini.host.input_script, "/kit/tests/in.txt");
   EXPECT_EQ(ini.capture, "/tmp/frames/");
   EXPECT_EQ(ini.capture_tics, (std::vector<int32_t>{10, 60, 90}));
@@ -178,6 +180,7 @@ TEST(HostIni, KeysValuesPathsAndMistakes) {
   } bad[] = {
       {"[display]\nmode = tv\n", "line 2: mode is"},
       {"[display]\nscale = 0\n", "scale is"},
+      {"[display]\ndraw_threads = 0\n", "draw_threads is"},
       {"[automation]\nmax_tics = -1\n", "max_tics"},
       {"[automation]\ncapture_tics = 5, x\n", "capture_tics"},
       {"[automation]\nanswer = third\n", "answer is"},

@@ -97,6 +97,25 @@ void raster_work_destroy(RasterWork* work);  // null is ignored
 void raster_draw_triangles(const RasterTarget& target, const RasterState& state, const RasterVertex* vertices,
                            int vertex_count, const uint32_t* indices, int triangle_count,
                            RasterWork* work = nullptr);
+// Drawing on several threads: triangle draws are shared out by bands of
+// rows, each thread drawing only its own rows, so the picture is the same
+// for every count. count 0 (or less) takes the cores of the machine, at most
+// 8; the count holds for the whole process. A draw made while another
+// thread's draw is using the threads is drawn on its own thread.
+void raster_threads_set(int count);
+int raster_threads();
+
+// A batch: between raster_batch_begin and raster_batch_end the triangle
+// draws made with that work area are kept (their vertices and indices
+// copied, so the caller may reuse its arrays at once) and made at the end,
+// all on the threads together: one wake-up for a whole picture instead of
+// one per draw. The pixels are those the draws give one by one. Nothing else
+// may draw into or read the same buffers before the end. With one thread,
+// draws are made as they come. Textures and target buffers must stay as
+// they are until the end.
+void raster_batch_begin(RasterWork* work);
+void raster_batch_end(RasterWork* work);
+
 // Lines given by two vertex indices each, one pixel wide, from the first end
 // up to (not including) the second; colours and depth as for triangles
 // (textures are not used).

@@ -42,11 +42,17 @@ struct Context {
   TexelSource tex;
   int tex_w_log2, tex_h_log2;
   float tex_w, tex_h;  // texels per unit coordinate
+  double tex_w_scale, tex_h_scale;  // 16.16 texel coordinates per unit coordinate
   uint32_t fog_r, fog_g, fog_b;
   uint32_t alpha_ref;
   bool specular, dither;
   const PixelTables* tables;
+  // The rows this thread draws: those of every band `band` of `bands`
+  // (see kBandRowsLog2); one band is every row.
+  int band, bands;
 };
+
+inline bool own_row(const Context& c, int y) { return c.bands == 1 || ((y >> kBandRowsLog2) % c.bands) == c.band; }
 
 // Texel coordinates in 32.32 fixed point over pixel centres, all arithmetic
 // modulo 2^64: that is modulo 2^32 texels, a multiple of every texture side,
@@ -142,200 +148,295 @@ inline void span_direct(const FixedPlane& p, int x, int y, int32_t& value, int32
   delta = int32_t(p.dx);
 }
 
+// What one span loop is: the draw state it was made for, as constants.
 template <int kDepth, int kTex, bool kBlend, bool kAlphaTest, bool kFog, bool kExtra>
-void draw_triangle(const Context& c, const Triangle& t) {
-  constexpr bool kTextured = kTex != kTexNone;
-  constexpr bool kPersp = kTex == kTexNearestPersp || kTex == kTexLinearPersp;
-  constexpr bool kLinear = kTex == kTexLinear || kTex == kTexLinearPersp;
-  constexpr bool kDepthTest = kDepth != int(RasterDepthMode::none);
-  constexpr bool kDepthWrite = kDepth == int(RasterDepthMode::test_write);
+struct Variant {
+  static constexpr bool kTextured = kTex != kTexNone;
+  static constexpr bool kPersp = kTex == kTexNearestPersp || kTex == kTexLinearPersp;
+  static constexpr bool kLinear = kTex == kTexLinear || kTex == kTexLinearPersp;
+  static constexpr bool kDepthTest = kDepth != int(RasterDepthMode::none);
+  static constexpr bool kDepthWrite = kDepth == int(RasterDepthMode::test_write);
+  static constexpr bool kAlpha = kBlend || kAlphaTest;
+  static constexpr bool kBlending = kBlend, kAlphaTesting = kAlphaTest, kFogging = kFog, kExtras = kExtra;
+};
+
+// The values of every attribute at the first pixel of a span and their steps
+// from one pixel to the next.
+struct SpanStart {
+  uint16_t* cp;
+  uint16_t* zp;
+  uint32_t z = 0, dz = 0;
+  int32_t r, dr, g, dg, b, db, a = 255 << 16, da = 0;
+  int32_t sr = 0, dsr = 0, sg = 0, dsg = 0, sb = 0, dsb = 0;
+  int32_t f = 0, df = 0;
+  // Texel coordinates in 32.32, wrapping modulo 2^32 texels (a multiple of
+  // every side).
+  uint64_t u = 0, v = 0, du = 0, dv = 0;
+  float uw = 0, vw = 0, iw = 0, duw = 0, dvw = 0, diw = 0;
+};
+
+template <class V>
+[[gnu::always_inline]] inline SpanStart span_start(const Context& c, const Triangle& t, int y, int x0, int n) {
+  SpanStart s;
+  s.cp = c.color + size_t(y) * size_t(c.color_pitch) + x0;
+  s.zp = V::kDepthTest ? c.depth + size_t(y) * size_t(c.depth_pitch) + x0 : nullptr;
+  // Depth is stepped in unsigned arithmetic: the step after the last pixel
+  // may leave the range, and that value is never used.
+  // Planes whose corners lie inside their range stay inside it at every
+  // covered pixel centre, rounding included (see the margins in the set-up);
+  // only planes held to their limits need clamping.
+  auto start = [&](const FixedPlane& p, int64_t hi, int32_t& value, int32_t& delta) {
+    if (t.checked) span_fixed(p, x0, y, n, hi, value, delta);
+    else span_direct(p, x0, y, value, delta);
+  };
+  if constexpr (V::kDepthTest) {
+    int32_t zs, zd;
+    start(t.z, kZMax, zs, zd);
+    s.z = uint32_t(zs);
+    s.dz = uint32_t(zd);
+  }
+  start(t.r, kColorMax, s.r, s.dr);
+  start(t.g, kColorMax, s.g, s.dg);
+  start(t.b, kColorMax, s.b, s.db);
+  if constexpr (V::kAlpha) start(t.a, kColorMax, s.a, s.da);
+  if constexpr (V::kExtras) {
+    if (c.specular) {
+      start(t.sr, kColorMax, s.sr, s.dsr);
+      start(t.sg, kColorMax, s.sg, s.dsg);
+      start(t.sb, kColorMax, s.sb, s.dsb);
+    }
+  }
+  if constexpr (V::kFogging) start(t.fog, kColorMax, s.f, s.df);
+  if constexpr (V::kTextured && !V::kPersp) {
+    s.u = t.u.at(x0, y);
+    s.v = t.v.at(x0, y);
+    s.du = t.u.dx;
+    s.dv = t.v.dx;
+  }
+  if constexpr (V::kPersp) {
+    const float px = float(x0), py = float(y);
+    s.uw = t.uw.at(px, py);
+    s.vw = t.vw.at(px, py);
+    s.iw = t.iw.at(px, py);
+    s.duw = t.uw.dx;
+    s.dvw = t.vw.dx;
+    s.diw = t.iw.dx;
+  }
+  return s;
+}
+
+// The 16.16 texel coordinates at the current pixel of a span.
+template <class V>
+[[gnu::always_inline]] inline void texel_position(const Context& c, const SpanStart& s, uint32_t& tu, uint32_t& tv) {
+  if constexpr (V::kPersp) {
+    // texel_coord of a clamped coordinate: |t| <= 2^20 and sides of at most
+    // 2^12 keep the product far inside its limits, and multiplying by the
+    // powers of two at once rounds as multiplying by each in turn.
+    const float inv = 1.0f / s.iw;
+    tu = uint32_t(uint64_t(int64_t(double(clamp_coord(s.uw * inv)) * c.tex_w_scale)));
+    tv = uint32_t(uint64_t(int64_t(double(clamp_coord(s.vw * inv)) * c.tex_h_scale)));
+  } else {
+    tu = uint32_t(s.u >> 16);
+    tv = uint32_t(s.v >> 16);
+  }
+}
+
+template <class V>
+[[gnu::always_inline]] inline void texel_step(SpanStart& s) {
+  if constexpr (V::kTextured && !V::kPersp) {
+    s.u += s.du;
+    s.v += s.dv;
+  }
+  if constexpr (V::kPersp) {
+    s.uw += s.duw;
+    s.vw += s.dvw;
+    s.iw += s.diw;
+  }
+}
+
+// One channel at a time: every state, and the only loop without SSE2.
+template <class V>
+[[gnu::always_inline]] inline void span_plain(const Context& c, int y, int x0, int n, SpanStart s) {
   const PixelTables& tables = *c.tables;
+  uint16_t* const cp = s.cp;
+  uint16_t* const zp = s.zp;
+  for (int i = 0; i < n; ++i) {
+    uint32_t zv = 0;
+    bool draw = true;
+    if constexpr (V::kDepthTest) {
+      zv = s.z >> 15;
+      draw = zv < zp[i];
+    }
+    if (draw) {
+      uint32_t cr = uint32_t(s.r) >> 16, cg = uint32_t(s.g) >> 16, cb = uint32_t(s.b) >> 16, ca = uint32_t(s.a) >> 16;
+      if constexpr (V::kTextured) {
+        uint32_t tu, tv;
+        texel_position<V>(c, s, tu, tv);
+        const uint32_t tx = V::kLinear ? texel_linear(c.tex, tu, tv) : texel_nearest(c.tex, tu, tv);
+        cr = modulate(cr, (tx >> 16) & 0xFF);
+        cg = modulate(cg, (tx >> 8) & 0xFF);
+        cb = modulate(cb, tx & 0xFF);
+        ca = modulate(ca, tx >> 24);
+      }
+      if (!V::kAlphaTesting || ca >= c.alpha_ref) {
+        if constexpr (V::kExtras) {
+          if (c.specular) {
+            cr += uint32_t(s.sr) >> 16;
+            cg += uint32_t(s.sg) >> 16;
+            cb += uint32_t(s.sb) >> 16;
+            cr = cr > 255 ? 255 : cr;
+            cg = cg > 255 ? 255 : cg;
+            cb = cb > 255 ? 255 : cb;
+          }
+        }
+        if constexpr (V::kFogging) {
+          const int32_t ff = int32_t(uint32_t(s.f) >> 16), nf = 255 - ff;
+          cr = uint32_t(div255(int32_t(cr) * ff + int32_t(c.fog_r) * nf));
+          cg = uint32_t(div255(int32_t(cg) * ff + int32_t(c.fog_g) * nf));
+          cb = uint32_t(div255(int32_t(cb) * ff + int32_t(c.fog_b) * nf));
+        }
+        if constexpr (V::kBlending) {
+          const uint16_t d = cp[i];
+          const int32_t dr8 = tables.expand5[d >> 11], dg8 = tables.expand6[(d >> 5) & 63],
+                        db8 = tables.expand5[d & 31];
+          const int32_t sa = int32_t(ca), na = 255 - sa;
+          cr = uint32_t(div255(int32_t(cr) * sa + dr8 * na));
+          cg = uint32_t(div255(int32_t(cg) * sa + dg8 * na));
+          cb = uint32_t(div255(int32_t(cb) * sa + db8 * na));
+        }
+        uint16_t pixel;
+        if constexpr (V::kExtras) {
+          pixel = c.dither ? pack_dither(tables, cr, cg, cb, x0 + i, y) : pack(tables, cr, cg, cb);
+        } else {
+          pixel = pack(tables, cr, cg, cb);
+        }
+        cp[i] = pixel;
+        if constexpr (V::kDepthWrite) zp[i] = uint16_t(zv);
+      }
+    }
+    if constexpr (V::kDepthTest) s.z += s.dz;
+    s.r += s.dr;
+    s.g += s.dg;
+    s.b += s.db;
+    if constexpr (V::kAlpha) s.a += s.da;
+    if constexpr (V::kExtras) {
+      s.sr += s.dsr;
+      s.sg += s.dsg;
+      s.sb += s.dsb;
+    }
+    if constexpr (V::kFogging) s.f += s.df;
+    texel_step<V>(s);
+  }
+}
+
 #if GLIMMER_RASTER_SSE2
-  // Texturing, fog and blending work on four channels at once; the extras
-  // (specular, dither) and plain colour stay one channel at a time.
-  constexpr bool kLanes = (kTextured || kFog || kBlend) && !kExtra;
+// The bilinear texel of texel_linear as four 16-bit lanes (blue, green,
+// red, alpha): the two texels of each row side by side, blended across,
+// then the two rows; the same truncations, so the same values.
+[[gnu::always_inline]] inline __m128i texel_linear_lanes(const TexelSource& s, uint32_t u, uint32_t v) {
+  const uint32_t uu = u - 0x8000u, vv = v - 0x8000u;
+  const uint32_t x0 = (uu >> 16) & s.u_mask;
+  const uint32_t y0 = (vv >> 16) & s.v_mask, y1 = (y0 + 1) & s.v_mask;
+  const uint32_t* r0 = s.texels + (y0 << s.width_log2);
+  const uint32_t* r1 = s.texels + (y1 << s.width_log2);
+  __m128i row0, row1;  // left and right texel of each row
+  if (x0 != s.u_mask) {
+    row0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + x0));
+    row1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + x0));
+  } else {  // the right texel wraps round to the row's first
+    row0 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(r0[x0])), _mm_cvtsi32_si128(int(r0[0])));
+    row1 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(r1[x0])), _mm_cvtsi32_si128(int(r1[0])));
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pairs = _mm_unpacklo_epi32(row0, row1);  // top left, bottom left, top right, bottom right
+  const __m128i left = _mm_unpacklo_epi8(pairs, zero), right = _mm_unpackhi_epi8(pairs, zero);
+  const short fu = short((uu >> 8) & 0xFF), fv = short((vv >> 8) & 0xFF);
+  const __m128i across = _mm_srli_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(short(256 - fu))), _mm_mullo_epi16(right, _mm_set1_epi16(fu))),
+      8);
+  const __m128i below = _mm_srli_si128(across, 8);
+  return _mm_srli_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(across, _mm_set1_epi16(short(256 - fv))), _mm_mullo_epi16(below, _mm_set1_epi16(fv))),
+      8);
+}
+
+// Four channels at a time for texturing, highlights, fog and blending; the
+// pixel packed at the end, dithered through the tables.
+template <class V>
+[[gnu::always_inline]] inline void span_lanes(const Context& c, int y, int x0, int n, SpanStart s) {
+  const PixelTables& tables = *c.tables;
+  uint16_t* const cp = s.cp;
+  uint16_t* const zp = s.zp;
   const __m128i fog_lanes = _mm_setr_epi16(short(c.fog_b), short(c.fog_g), short(c.fog_r), 0, 0, 0, 0, 0);
+  __m128i acc = _mm_setr_epi32(s.b, s.g, s.r, s.a), dacc = _mm_setr_epi32(s.db, s.dg, s.dr, s.da);
+  __m128i spec = _mm_setr_epi32(s.sb, s.sg, s.sr, 0), dspec = _mm_setr_epi32(s.dsb, s.dsg, s.dsr, 0);
+  const bool specular = V::kExtras && c.specular, dither = V::kExtras && c.dither;
+  for (int i = 0; i < n; ++i) {
+    uint32_t zv = 0;
+    bool draw = true;
+    if constexpr (V::kDepthTest) {
+      zv = s.z >> 15;
+      draw = zv < zp[i];
+    }
+    if (draw) {
+      __m128i col = _mm_packs_epi32(_mm_srli_epi32(acc, 16), _mm_setzero_si128());
+      if constexpr (V::kTextured) {
+        uint32_t tu, tv;
+        texel_position<V>(c, s, tu, tv);
+        const __m128i tx = V::kLinear ? texel_linear_lanes(c.tex, tu, tv) : lanes::texel(texel_nearest(c.tex, tu, tv));
+        col = lanes::div255(_mm_mullo_epi16(col, tx));
+      }
+      const uint32_t ca = uint32_t(_mm_extract_epi16(col, 3));
+      if (!V::kAlphaTesting || ca >= c.alpha_ref) {
+        if constexpr (V::kExtras) {
+          if (specular)
+            col = _mm_min_epi16(_mm_add_epi16(col, _mm_packs_epi32(_mm_srli_epi32(spec, 16), _mm_setzero_si128())),
+                                _mm_set1_epi16(255));
+        }
+        if constexpr (V::kFogging) {
+          const uint32_t ff = uint32_t(s.f) >> 16;
+          col = lanes::div255(_mm_add_epi16(_mm_mullo_epi16(col, lanes::broadcast(ff)),
+                                            _mm_mullo_epi16(fog_lanes, lanes::broadcast(255 - ff))));
+        }
+        if constexpr (V::kBlending) {
+          col = lanes::div255(_mm_add_epi16(_mm_mullo_epi16(col, lanes::broadcast(ca)),
+                                            _mm_mullo_epi16(lanes::expand(cp[i]), lanes::broadcast(255 - ca))));
+        }
+        if (V::kExtras && dither) {
+          const uint64_t q = uint64_t(_mm_cvtsi128_si64(col));
+          cp[i] = pack_dither(tables, uint32_t(q >> 32) & 0xFFFF, uint32_t(q >> 16) & 0xFFFF, uint32_t(q) & 0xFFFF,
+                              x0 + i, y);
+        } else {
+          cp[i] = lanes::pack(col);
+        }
+        if constexpr (V::kDepthWrite) zp[i] = uint16_t(zv);
+      }
+    }
+    if constexpr (V::kDepthTest) s.z += s.dz;
+    acc = _mm_add_epi32(acc, dacc);
+    if constexpr (V::kExtras) spec = _mm_add_epi32(spec, dspec);
+    if constexpr (V::kFogging) s.f += s.df;
+    texel_step<V>(s);
+  }
+}
 #endif
 
+template <int kDepth, int kTex, bool kBlend, bool kAlphaTest, bool kFog, bool kExtra>
+void draw_triangle(const Context& c, const Triangle& t) {
+  using V = Variant<kDepth, kTex, kBlend, kAlphaTest, kFog, kExtra>;
+  // Texturing, fog and blending work on four channels at once where SSE2
+  // is there; plain colour stays one channel at a time.
+#if GLIMMER_RASTER_SSE2
+  constexpr bool kLanes = V::kTextured || kFog || kBlend;
+#else
+  constexpr bool kLanes = false;
+#endif
   auto bound = [](const Edge& e, int64_t k) {
     int64_t q = int64_t(double(k) * e.inv_d);
     if (q * e.D > k) --q;
     else if ((q + 1) * e.D <= k) ++q;
     return q;  // floor(k / D)
   };
-  auto span = [&](int y, int x0, int n) {
-    uint16_t* cp = c.color + size_t(y) * size_t(c.color_pitch) + x0;
-    uint16_t* zp = kDepthTest ? c.depth + size_t(y) * size_t(c.depth_pitch) + x0 : nullptr;
-
-    // Depth is stepped in unsigned arithmetic: the step after the last
-    // pixel may leave the range, and that value is never used.
-    // Planes whose corners lie inside their range stay inside it at every
-    // covered pixel centre, rounding included (see the margins in the
-    // set-up); only planes held to their limits need clamping.
-    auto start = [&](const FixedPlane& p, int64_t hi, int32_t& value, int32_t& delta) {
-      if (t.checked) span_fixed(p, x0, y, n, hi, value, delta);
-      else span_direct(p, x0, y, value, delta);
-    };
-    uint32_t z = 0, dz = 0;
-    if constexpr (kDepthTest) {
-      int32_t zs, zd;
-      start(t.z, kZMax, zs, zd);
-      z = uint32_t(zs);
-      dz = uint32_t(zd);
-    }
-    constexpr bool kAlpha = kBlend || kAlphaTest;
-    int32_t r, dr, g, dg, b, db, a = 255 << 16, da = 0;
-    start(t.r, kColorMax, r, dr);
-    start(t.g, kColorMax, g, dg);
-    start(t.b, kColorMax, b, db);
-    if constexpr (kAlpha) start(t.a, kColorMax, a, da);
-    int32_t sr = 0, dsr = 0, sg = 0, dsg = 0, sb = 0, dsb = 0;
-    if constexpr (kExtra) {
-      if (c.specular) {
-        start(t.sr, kColorMax, sr, dsr);
-        start(t.sg, kColorMax, sg, dsg);
-        start(t.sb, kColorMax, sb, dsb);
-      }
-    }
-    int32_t f = 0, df = 0;
-    if constexpr (kFog) start(t.fog, kColorMax, f, df);
-#if GLIMMER_RASTER_SSE2
-    __m128i acc = _mm_setr_epi32(b, g, r, a), dacc = _mm_setr_epi32(db, dg, dr, da);
-#endif
-    // Texel coordinates in 32.32, wrapping modulo 2^32 texels (a multiple
-    // of every side).
-    uint64_t u = 0, v = 0, du = 0, dv = 0;
-    if constexpr (kTextured && !kPersp) {
-      u = t.u.at(x0, y);
-      v = t.v.at(x0, y);
-      du = t.u.dx;
-      dv = t.v.dx;
-    }
-    float uw = 0, vw = 0, iw = 0, duw = 0, dvw = 0, diw = 0;
-    if constexpr (kPersp) {
-      const float px = float(x0), py = float(y);
-      uw = t.uw.at(px, py);
-      vw = t.vw.at(px, py);
-      iw = t.iw.at(px, py);
-      duw = t.uw.dx;
-      dvw = t.vw.dx;
-      diw = t.iw.dx;
-    }
-    // The texel at the current pixel, as ARGB.
-    auto texel = [&]() -> uint32_t {
-      uint32_t tu = uint32_t(u >> 16), tv = uint32_t(v >> 16);
-      if constexpr (kPersp) {
-        const float inv = 1.0f / iw;
-        tu = texel_coord(clamp_coord(uw * inv), c.tex_w_log2);
-        tv = texel_coord(clamp_coord(vw * inv), c.tex_h_log2);
-      }
-      return kLinear ? texel_linear(c.tex, tu, tv) : texel_nearest(c.tex, tu, tv);
-    };
-
-    for (int i = 0; i < n; ++i) {
-      uint32_t zv = 0;
-      bool draw = true;
-      if constexpr (kDepthTest) {
-        zv = z >> 15;
-        draw = zv < zp[i];
-      }
-      if (draw) {
-#if GLIMMER_RASTER_SSE2
-        if constexpr (kLanes) {
-          __m128i col = _mm_packs_epi32(_mm_srli_epi32(acc, 16), _mm_setzero_si128());
-          if constexpr (kTextured) col = lanes::div255(_mm_mullo_epi16(col, lanes::texel(texel())));
-          const uint32_t ca = uint32_t(_mm_extract_epi16(col, 3));
-          if (!kAlphaTest || ca >= c.alpha_ref) {
-            if constexpr (kFog) {
-              const uint32_t ff = uint32_t(f) >> 16;
-              col = lanes::div255(_mm_add_epi16(_mm_mullo_epi16(col, lanes::broadcast(ff)),
-                                                _mm_mullo_epi16(fog_lanes, lanes::broadcast(255 - ff))));
-            }
-            if constexpr (kBlend) {
-              col = lanes::div255(_mm_add_epi16(_mm_mullo_epi16(col, lanes::broadcast(ca)),
-                                                _mm_mullo_epi16(lanes::expand(cp[i]), lanes::broadcast(255 - ca))));
-            }
-            cp[i] = lanes::pack(col);
-            if constexpr (kDepthWrite) zp[i] = uint16_t(zv);
-          }
-        } else
-#endif
-        {
-        uint32_t cr = uint32_t(r) >> 16, cg = uint32_t(g) >> 16, cb = uint32_t(b) >> 16, ca = uint32_t(a) >> 16;
-        if constexpr (kTextured) {
-          const uint32_t tx = texel();
-          cr = modulate(cr, (tx >> 16) & 0xFF);
-          cg = modulate(cg, (tx >> 8) & 0xFF);
-          cb = modulate(cb, tx & 0xFF);
-          ca = modulate(ca, tx >> 24);
-        }
-        if (!kAlphaTest || ca >= c.alpha_ref) {
-          if constexpr (kExtra) {
-            if (c.specular) {
-              cr += uint32_t(sr) >> 16;
-              cg += uint32_t(sg) >> 16;
-              cb += uint32_t(sb) >> 16;
-              cr = cr > 255 ? 255 : cr;
-              cg = cg > 255 ? 255 : cg;
-              cb = cb > 255 ? 255 : cb;
-            }
-          }
-          if constexpr (kFog) {
-            const int32_t ff = int32_t(uint32_t(f) >> 16), nf = 255 - ff;
-            cr = uint32_t(div255(int32_t(cr) * ff + int32_t(c.fog_r) * nf));
-            cg = uint32_t(div255(int32_t(cg) * ff + int32_t(c.fog_g) * nf));
-            cb = uint32_t(div255(int32_t(cb) * ff + int32_t(c.fog_b) * nf));
-          }
-          if constexpr (kBlend) {
-            const uint16_t d = cp[i];
-            const int32_t dr8 = tables.expand5[d >> 11], dg8 = tables.expand6[(d >> 5) & 63],
-                          db8 = tables.expand5[d & 31];
-            const int32_t sa = int32_t(ca), na = 255 - sa;
-            cr = uint32_t(div255(int32_t(cr) * sa + dr8 * na));
-            cg = uint32_t(div255(int32_t(cg) * sa + dg8 * na));
-            cb = uint32_t(div255(int32_t(cb) * sa + db8 * na));
-          }
-          uint16_t pixel;
-          if constexpr (kExtra) {
-            pixel = c.dither ? pack_dither(tables, cr, cg, cb, x0 + i, y) : pack(tables, cr, cg, cb);
-          } else {
-            pixel = pack(tables, cr, cg, cb);
-          }
-          cp[i] = pixel;
-          if constexpr (kDepthWrite) zp[i] = uint16_t(zv);
-        }
-        }
-      }
-      if constexpr (kDepthTest) z += dz;
-#if GLIMMER_RASTER_SSE2
-      if constexpr (kLanes) {
-        acc = _mm_add_epi32(acc, dacc);
-      } else
-#endif
-      {
-        r += dr;
-        g += dg;
-        b += db;
-        if constexpr (kAlpha) a += da;
-      }
-      if constexpr (kExtra) {
-        sr += dsr;
-        sg += dsg;
-        sb += dsb;
-      }
-      if constexpr (kFog) f += df;
-      if constexpr (kTextured && !kPersp) {
-        u += du;
-        v += dv;
-      }
-      if constexpr (kPersp) {
-        uw += duw;
-        vw += dvw;
-        iw += diw;
-      }
-    }
-  };
-
   for (int si = 0; si < t.section_count; ++si) {
     const Section& sec = t.sections[si];
     int64_t kl = sec.lower.K, kr = sec.upper.K;
@@ -343,9 +444,18 @@ void draw_triangle(const Context& c, const Triangle& t) {
       int64_t xl = -bound(sec.lower, kl), xr = bound(sec.upper, kr) + 1;
       kl += sec.lower.dK;
       kr += sec.upper.dK;
+      if (!own_row(c, y)) continue;
       if (xl < c.clip.x0) xl = c.clip.x0;
       if (xr > c.clip.x1) xr = c.clip.x1;
-      if (xl < xr) span(y, int(xl), int(xr - xl));
+      if (xl >= xr) continue;
+      const int x0 = int(xl), n = int(xr - xl);
+#if GLIMMER_RASTER_SSE2
+      if constexpr (kLanes) {
+        span_lanes<V>(c, y, x0, n, span_start<V>(c, t, y, x0, n));
+        continue;
+      }
+#endif
+      span_plain<V>(c, y, x0, n, span_start<V>(c, t, y, x0, n));
     }
   }
 }
@@ -477,6 +587,16 @@ void setup_and_draw(const Setup& s, const ScreenVertex& v0, const ScreenVertex& 
   if (row1 > clip.y1) row1 = clip.y1;
   if (row0 >= row1) return;
   if (xmax < int64_t(clip.x0) * kSubPixel || xmin > int64_t(clip.x1) * kSubPixel) return;
+  if (s.ctx.bands > 1) {
+    // A triangle over fewer bands than there are threads may miss all of
+    // this thread's.
+    const int64_t first = row0 >> kBandRowsLog2, last = (row1 - 1) >> kBandRowsLog2;
+    if (last - first + 1 < s.ctx.bands) {
+      bool mine = false;
+      for (int64_t b = first; b <= last && !mine; ++b) mine = b % s.ctx.bands == s.ctx.band;
+      if (!mine) return;
+    }
+  }
 
   Triangle t;
   t.checked = false;
@@ -566,6 +686,67 @@ void setup_and_draw(const Setup& s, const ScreenVertex& v0, const ScreenVertex& 
   s.fn(s.ctx, t);
 }
 
+// A draw ready for the span loops: its state and its vertices in screen form.
+struct PreparedDraw {
+  const Setup& s;
+  const Setup& affine;
+  const ScreenVertex* screen;
+  const uint32_t* codes;
+  const RasterVertex* vertices;
+  int vertex_count;
+  const uint32_t* indices;
+  int triangle_count;
+};
+
+// The triangles of a draw, the rows of band `band` of `bands` only.
+void draw_in_band(const PreparedDraw& d, int band, int bands) {
+  Setup mine = d.s, mine_affine = d.affine;
+  mine.ctx.band = mine_affine.ctx.band = band;
+  mine.ctx.bands = mine_affine.ctx.bands = bands;
+  for_each_prepared_triangle(d.screen, d.codes, d.vertices, d.vertex_count, d.indices, d.triangle_count,
+                             [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+                               // With w the same at all three corners the division by w is
+                               // the same everywhere: affine texturing is then exact and cheaper.
+                               const bool same_w = a.iw == b.iw && a.iw == c.iw;
+                               setup_and_draw(same_w ? mine_affine : mine, a, b, c);
+                             });
+}
+
+// Threads for rows above `rows_end`: the count asked for, no more than there
+// are bands of rows.
+int bands_for(int rows_end) {
+  const int most = (rows_end + (1 << kBandRowsLog2) - 1) >> kBandRowsLog2;
+  const int threads = raster_threads();
+  return threads < most ? threads : most;
+}
+
+constexpr int kThreadedDrawTriangles = 256;
+
+}  // namespace
+
+// The draws of a batch, their vertices and indices copied one after another.
+struct BatchDraw {
+  Setup s, affine;
+  size_t first_vertex, first_index;
+  int vertex_count, triangle_count;
+};
+struct Batch {
+  bool open = false;
+  std::vector<BatchDraw> draws;
+  std::vector<RasterVertex> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<ScreenVertex> screen;
+  std::vector<uint32_t> codes;
+};
+void batch_free(Batch* batch) { delete batch; }
+
+namespace {
+void batch_add(Batch& b, const Setup& s, const Setup& affine, const RasterVertex* vertices, int vertex_count,
+               const uint32_t* indices, int triangle_count) {
+  b.draws.push_back(BatchDraw{s, affine, b.vertices.size(), b.indices.size(), vertex_count, triangle_count});
+  b.vertices.insert(b.vertices.end(), vertices, vertices + vertex_count);
+  b.indices.insert(b.indices.end(), indices, indices + size_t(triangle_count) * 3);
+}
 }  // namespace
 }  // namespace raster
 
@@ -585,6 +766,8 @@ void raster_draw_triangles(const RasterTarget& target, const RasterState& state,
     s.ctx.tex = texel_source(*tex);
     s.ctx.tex_w_log2 = tex->width_log2;
     s.ctx.tex_h_log2 = tex->height_log2;
+    s.ctx.tex_w_scale = double(1 << tex->width_log2) * 65536.0;
+    s.ctx.tex_h_scale = double(1 << tex->height_log2) * 65536.0;
   }
   s.ctx.fog_r = (state.fog_color >> 16) & 0xFF;
   s.ctx.fog_g = (state.fog_color >> 8) & 0xFF;
@@ -616,17 +799,73 @@ void raster_draw_triangles(const RasterTarget& target, const RasterState& state,
   key.extra = state.specular || state.dither;
   s.fn = kTriangleFns[variant_index(key)];
 
-  // With w the same at all three corners the division by w is the same
-  // everywhere: affine texturing is then exact and cheaper.
+  // The same state with affine texturing, for triangles whose three w are
+  // equal (see draw_in_band).
   Setup affine = s;
   if (s.persp) {
     affine.persp = false;
     key.tex = affine_of(key.tex);
     affine.fn = kTriangleFns[variant_index(key)];
   }
-  for_each_screen_triangle(work ? *work : thread_work(), vertices, vertex_count, indices, triangle_count,
-                           [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-                             const bool same_w = a.iw == b.iw && a.iw == c.iw;
-                             setup_and_draw(same_w ? affine : s, a, b, c);
-                           });
+  if (!vertices || !indices || vertex_count <= 0 || triangle_count <= 0) return;
+  if (work && work->batch && work->batch->open) {
+    batch_add(*work->batch, s, affine, vertices, vertex_count, indices, triangle_count);
+    return;
+  }
+  RasterWork& w = work ? *work : thread_work();
+  if (w.codes.size() < size_t(vertex_count)) {
+    w.screen.resize(size_t(vertex_count));
+    w.codes.resize(size_t(vertex_count));
+  }
+  prepare_screen_vertices(w.screen.data(), w.codes.data(), vertices, vertex_count);
+  const PreparedDraw draw{s, affine, w.screen.data(), w.codes.data(), vertices, vertex_count, indices, triangle_count};
+  // Waking the threads pays for itself on draws of many triangles; smaller
+  // ones are drawn at once on this thread (batches gather them).
+  const int bands = triangle_count >= kThreadedDrawTriangles ? bands_for(s.ctx.clip.y1) : 1;
+  if (bands > 1) {
+    struct One {
+      const PreparedDraw* draw;
+    } one{&draw};
+    auto routine = [](void* context, int band, int count) { draw_in_band(*static_cast<One*>(context)->draw, band, count); };
+    if (run_bands(bands, routine, &one)) return;
+  }
+  draw_in_band(draw, 0, 1);
+}
+
+void raster_batch_begin(RasterWork* work) {
+  using namespace raster;
+  if (!work || raster_threads() < 2) return;
+  if (!work->batch) work->batch = new Batch;
+  Batch& b = *work->batch;
+  b.open = true;
+  b.draws.clear();
+  b.vertices.clear();
+  b.indices.clear();
+}
+
+void raster_batch_end(RasterWork* work) {
+  using namespace raster;
+  if (!work || !work->batch || !work->batch->open) return;
+  Batch& b = *work->batch;
+  b.open = false;
+  if (b.draws.empty()) return;
+  // The screen forms of every draw's vertices, made here in one go.
+  if (b.screen.size() < b.vertices.size()) {
+    b.screen.resize(b.vertices.size());
+    b.codes.resize(b.vertices.size());
+  }
+  prepare_screen_vertices(b.screen.data(), b.codes.data(), b.vertices.data(), int(b.vertices.size()));
+  int lowest = 0;
+  for (const BatchDraw& d : b.draws) lowest = std::max(lowest, d.s.ctx.clip.y1);
+  auto routine = [](void* context, int band, int count) {
+    const Batch& batch = *static_cast<const Batch*>(context);
+    for (const BatchDraw& d : batch.draws) {
+      const PreparedDraw draw{d.s, d.affine, batch.screen.data() + d.first_vertex, batch.codes.data() + d.first_vertex,
+                              batch.vertices.data() + d.first_vertex, d.vertex_count,
+                              batch.indices.data() + d.first_index, d.triangle_count};
+      draw_in_band(draw, band, count);
+    }
+  };
+  const int bands = bands_for(lowest);
+  if (bands < 2 || !run_bands(bands, routine, &b)) routine(&b, 0, 1);
 }

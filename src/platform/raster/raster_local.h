@@ -129,9 +129,18 @@ inline ScreenVertex project(const RasterVertex& v) {
 // outcode. Both only ever grow (never shrink), so a smaller draw after a larger
 // one reuses them as they are; every entry below the draw's vertex count is
 // written before it is read.
+namespace raster {
+struct Batch;  // raster_fast.cpp
+void batch_free(Batch* batch);
+}  // namespace raster
 struct RasterWork {
+  RasterWork() = default;
+  RasterWork(const RasterWork&) = delete;
+  RasterWork& operator=(const RasterWork&) = delete;
+  ~RasterWork() { raster::batch_free(batch); }
   std::vector<raster::ScreenVertex> screen;
   std::vector<uint32_t> codes;  // bit 31: not finite
+  raster::Batch* batch = nullptr;  // the draws kept between raster_batch_begin and raster_batch_end
 };
 
 namespace raster {
@@ -143,18 +152,10 @@ RasterWork& thread_work();
 // Returns the new vertex count.
 int clip_polygon(RasterVertex* poly, int count, uint32_t planes);
 
-// Walks the triangles of a draw: drops bad ones, clips, projects, and calls
-// emit(a, b, c) with screen vertices in the order given.
-template <class Emit>
-void for_each_screen_triangle(RasterWork& work, const RasterVertex* vertices, int vertex_count,
-                              const uint32_t* indices, int triangle_count, Emit&& emit) {
-  if (!vertices || !indices || vertex_count <= 0 || triangle_count <= 0) return;
-  if (work.codes.size() < size_t(vertex_count)) {
-    work.screen.resize(size_t(vertex_count));
-    work.codes.resize(size_t(vertex_count));
-  }
-  ScreenVertex* const screen = work.screen.data();
-  uint32_t* const codes = work.codes.data();
+// The first half of a draw: every vertex's outcode, and the screen form of
+// those inside all planes, into screen and codes (vertex_count entries each).
+inline void prepare_screen_vertices(ScreenVertex* screen, uint32_t* codes, const RasterVertex* vertices,
+                                    int vertex_count) {
   for (int i = 0; i < vertex_count; ++i) {
     const RasterVertex& v = vertices[i];
     if (!vertex_finite(v)) {
@@ -164,6 +165,14 @@ void for_each_screen_triangle(RasterWork& work, const RasterVertex* vertices, in
     codes[size_t(i)] = outcode(v);
     if (codes[size_t(i)] == 0) screen[size_t(i)] = project(v);
   }
+}
+
+// The second half, which only reads what the first wrote: walks the
+// triangles, drops bad ones, clips, projects, and calls emit(a, b, c) with
+// screen vertices in the order given.
+template <class Emit>
+void for_each_prepared_triangle(const ScreenVertex* screen, const uint32_t* codes, const RasterVertex* vertices,
+                                int vertex_count, const uint32_t* indices, int triangle_count, Emit&& emit) {
   for (int t = 0; t < triangle_count; ++t) {
     const uint32_t i0 = indices[3 * size_t(t)], i1 = indices[3 * size_t(t) + 1], i2 = indices[3 * size_t(t) + 2];
     if (i0 >= uint32_t(vertex_count) || i1 >= uint32_t(vertex_count) || i2 >= uint32_t(vertex_count)) continue;
@@ -186,6 +195,33 @@ void for_each_screen_triangle(RasterWork& work, const RasterVertex* vertices, in
     }
   }
 }
+
+// Both halves on the calling thread, in the work area.
+template <class Emit>
+void for_each_screen_triangle(RasterWork& work, const RasterVertex* vertices, int vertex_count,
+                              const uint32_t* indices, int triangle_count, Emit&& emit) {
+  if (!vertices || !indices || vertex_count <= 0 || triangle_count <= 0) return;
+  if (work.codes.size() < size_t(vertex_count)) {
+    work.screen.resize(size_t(vertex_count));
+    work.codes.resize(size_t(vertex_count));
+  }
+  prepare_screen_vertices(work.screen.data(), work.codes.data(), vertices, vertex_count);
+  for_each_prepared_triangle(work.screen.data(), work.codes.data(), vertices, vertex_count, indices, triangle_count,
+                             emit);
+}
+
+// Drawing on several threads. The rows of a target are cut into bands of
+// 2^kBandRowsLog2 rows, dealt round the threads in turn; a thread draws
+// only the rows of its own bands, in the draw's order, so every pixel sees
+// the same triangles in the same order whatever the count.
+constexpr int kBandRowsLog2 = 4;
+constexpr int kMaxThreads = 64;
+using BandRoutine = void (*)(void* context, int band, int bands);
+// Calls routine(context, k, bands) for every k below bands, k = 0 on the
+// calling thread, the others on the pool's threads, and returns when all
+// are done. False (and nothing called) when the pool is drawing for another
+// thread or cannot start: the caller then draws alone.
+bool run_bands(int bands, BandRoutine routine, void* context);
 
 // The clip rectangle of a state limited to its target; false when empty.
 inline bool effective_clip(const RasterTarget& t, const RasterState& s, RasterRect& r) {
@@ -211,7 +247,8 @@ const PixelTables& pixel_tables();
 inline uint16_t pack(const PixelTables& t, uint32_t r, uint32_t g, uint32_t b) {
   return uint16_t(t.red[r] | t.green[g] | t.blue[b]);
 }
-inline uint16_t pack_dither(const PixelTables& t, uint32_t r, uint32_t g, uint32_t b, int x, int y) {
+[[gnu::always_inline]] inline uint16_t pack_dither(const PixelTables& t, uint32_t r, uint32_t g, uint32_t b, int x,
+                                                   int y) {
   const int cell = ((y & 3) << 2) | (x & 3);
   return uint16_t(t.red_dither[cell][r] | t.green_dither[cell][g] | t.blue_dither[cell][b]);
 }

@@ -312,7 +312,10 @@ void draw_batch(Pass& pass, const DrawKey& k, const RasterVertex* v, size_t n, b
   const RasterState s = state_of(pass, k, tp);
   const RasterTarget t = target_of(pass.device);
   if (lines) {
+    // Lines are drawn at once: the triangles kept so far go first.
+    raster_batch_end(pass.work->raster);
     raster_draw_lines(t, s, v, int(n), face_edge_indices(pass, n), int(n / 3 * 3));
+    raster_batch_begin(pass.work->raster);
     return;
   }
   raster_draw_triangles(t, s, v, int(n), sequential_indices(pass, n), int(n / 3), pass.work->raster);
@@ -753,6 +756,8 @@ void rm_viewport_render(RmViewport* vp, RmFrame* frame) {
     }
     if (p->zbuffer == RmZbufferMode::enable) break;
   }
+  // The render's triangles are drawn together at its end, on every thread.
+  raster_batch_begin(work.raster);
   draw_frame(pass, frame, parent_to_view, r);
 
   // Translucent faces last, the furthest first (equal depths in drawing order).
@@ -767,6 +772,7 @@ void rm_viewport_render(RmViewport* vp, RmFrame* frame) {
     const Translucent& t = work.translucent[o.index];
     draw_batch(pass, t.key, t.v, 3, false);
   }
+  raster_batch_end(work.raster);
 }
 
 RmVector4 rm_viewport_transform(const RmViewport* vp, RmVector world) {

@@ -1,0 +1,134 @@
+// The rasteriser's threads: a pool started at the first draw that uses it,
+// which wakes for each draw or batch, runs one band routine per thread and
+// sleeps again. Threads wait a moment spinning and then block, so an idle
+// pool costs nothing.
+// Depends on raster_local.h and the standard library's threads.
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/raster/raster_local.h"
+
+namespace raster {
+namespace {
+
+inline void relax() {
+#if defined(__SSE2__)
+  _mm_pause();
+#endif
+}
+
+// Spins before blocking: a few microseconds, about what waking a sleeping
+// thread costs; idle threads must not eat into the engine's share of a core.
+constexpr int kSpins = 256;
+
+class Pool {
+ public:
+  ~Pool() { stop(); }
+
+  bool run(int bands, BandRoutine routine, void* context) {
+    std::unique_lock<std::mutex> one_draw(busy_, std::try_to_lock);
+    if (!one_draw.owns_lock()) return false;
+    if (int(workers_.size()) != bands - 1) {
+      stop();
+      // New threads wait for the next generation from the one before this
+      // draw, however late they start.
+      const uint32_t before = generation_.load(std::memory_order_acquire);
+      try {
+        for (int k = 1; k < bands; ++k) workers_.emplace_back([this, k, before] { work(k, before); });
+      } catch (...) {  // no threads to be had: draw alone
+        stop();
+        return false;
+      }
+    }
+    routine_ = routine;
+    context_ = context;
+    bands_ = bands;
+    pending_.store(bands - 1, std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+    routine(context, 0, bands);
+    for (int spin = 0;; ++spin) {
+      const int left = pending_.load(std::memory_order_acquire);
+      if (left == 0) break;
+      if (spin < kSpins) relax();
+      else pending_.wait(left, std::memory_order_acquire);
+    }
+    return true;
+  }
+
+ private:
+  void work(int band, uint32_t seen) {
+    for (;;) {
+      uint32_t now = seen;
+      for (int spin = 0; now == seen; ++spin) {
+        if (spin < kSpins) relax();
+        else generation_.wait(seen, std::memory_order_acquire);
+        now = generation_.load(std::memory_order_acquire);
+      }
+      seen = now;
+      if (quit_.load(std::memory_order_acquire)) return;
+      routine_(context_, band, bands_);
+      if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+    }
+  }
+
+  void stop() {
+    if (workers_.empty()) return;
+    quit_.store(true, std::memory_order_release);
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
+    quit_.store(false, std::memory_order_release);
+  }
+
+  std::mutex busy_;  // one draw at a time
+  std::vector<std::thread> workers_;
+  std::atomic<uint32_t> generation_{0};
+  std::atomic<int> pending_{0};
+  std::atomic<bool> quit_{false};
+  BandRoutine routine_ = nullptr;
+  void* context_ = nullptr;
+  int bands_ = 1;
+};
+
+Pool& pool() {
+  static Pool p;
+  return p;
+}
+
+std::atomic<int> g_threads{0};  // 0: not set yet
+
+int default_threads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : (cores > 8 ? 8 : int(cores));
+}
+
+}  // namespace
+
+bool run_bands(int bands, BandRoutine routine, void* context) {
+  if (bands < 2 || bands > kMaxThreads) return false;
+  return pool().run(bands, routine, context);
+}
+
+}  // namespace raster
+
+void raster_threads_set(int count) {
+  raster::g_threads.store(count <= 0 ? raster::default_threads() : (count > raster::kMaxThreads ? raster::kMaxThreads : count),
+                          std::memory_order_relaxed);
+}
+
+int raster_threads() {
+  int n = raster::g_threads.load(std::memory_order_relaxed);
+  if (n == 0) {
+    n = raster::default_threads();
+    raster::g_threads.store(n, std::memory_order_relaxed);
+  }
+  return n;
+}
