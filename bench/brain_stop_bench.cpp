@@ -77,7 +77,7 @@ bool compile(int workload, bool checks) {
   const int n = workload == 0 ? kLoopElements : 2 * kExecutors;
   for (int i = 0; i < n; ++i) {
     const std::string file = workload == 0 ? "loop.brn" : i < kExecutors ? "executor.brn" : "executed.brn";
-    text_assign(element_table[i], "E" + std::to_string(i) + "|a|s|" + g_folder + file + "|0");
+    text_assign(text_values.element_table[i], "E" + std::to_string(i) + "|a|s|" + g_folder + file + "|0");
   }
   elements.last = n - 1;
   brain_compile.error_flag = false;

@@ -490,7 +490,9 @@ TEST(BrainCompiler, ConstantValues) {
   } cases[] = {{"5", true, 5},          {"-3", true, -3},           {"1.5mt", true, 768000},
                {"-2ms", true, -34134},  {"-0.5dg", true, -256},     {"33rm", true, 3379},
                {"0", true, 0},          {"2147483648", true, INT32_MIN}, {"1.5", false, 0},
-               {"abc", false, 0},       {".5mt", false, 0},         {"", false, 0}};
+               {"abc", false, 0},       {".5mt", false, 0},         {"", false, 0},
+               // Thousandths: the digits after a second "." and beyond the third are not read.
+               {"1.2.3mt", true, 614400}, {"1.23456mt", true, 631808}, {"-0.001ms", true, -17}};
   for (const auto& c : cases) {
     bool ok = !c.ok;
     EXPECT_EQ(brain_constant_value(make_text(c.text), &ok), c.value) << c.text;
