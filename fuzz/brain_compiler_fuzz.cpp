@@ -58,15 +58,26 @@ void snapshot(std::string& s) {
   for (int i = 0; i < kElementTableSize; ++i) s.append(text_view(text_values.element_table[i]));
 }
 
+// Compares the areas with a snapshot in place, without copying them again.
+bool unchanged(const std::string& s) {
+  size_t at = 0;
+  for (Area a : kGuarded) {
+    if (s.compare(at, area_size(a), reinterpret_cast<const char*>(area_base(a)), area_size(a)) != 0) return false;
+    at += area_size(a);
+  }
+  for (int i = 0; i < kElementTableSize; ++i) {
+    const std::string_view t = text_view(text_values.element_table[i]);
+    if (s.compare(at, t.size(), t.data(), t.size()) != 0) return false;
+    at += t.size();
+  }
+  return at == s.size();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_init_once();
-  static std::string folder = [] {
-    char tmpl[] = "/tmp/glimmer-brain-fuzz-XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return std::string(d ? d : "/tmp") + "/";
-  }();
+  static const std::string folder = fuzz_scratch_folder();
   static bool once = [] {
     text_assign(file_state.base_folder, folder);
     set_message_box_hook(check_box);
@@ -76,10 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const bool editor = data[0] & 1;
   const std::string path = folder + "fuzz.brn";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data + 1, 1, size - 1, f);
-  std::fclose(f);
+  if (!fuzz_write_file(path, data + 1, size - 1)) return 0;
 
   const int pool = text_pool_in_use();
   std::memset(element_states(), 0, sizeof(ElementState) * kElements);
@@ -87,8 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text_assign(text_values.element_table[i], "E0|a|s|" + path + "|0");
     element_state(i).flags = kFlagOn;
   }
-  static std::string before, after;
-  snapshot(before);
+  // Every run starts from the same areas and records (a run that changed
+  // them has already stopped the fuzzer), so one snapshot serves them all.
+  static std::string before;
+  if (before.empty()) snapshot(before);
   g_boxes = 0;
   g_bad_box = false;
   brain_compile.editor_mode_flag = editor;
@@ -100,15 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text_pool_in_use() != pool) std::abort();
   if (g_boxes == 1 && brain_compile.error_text.len == 0) std::abort();
 
-  // A goto may loop for ever; brains with one are compiled but not run.
+  // A goto may loop for ever, and run, run_task, play, play_task and the
+  // globals files start programs or read and write files wherever the
+  // fuzzed text points: brains with one are compiled but not run.
   std::string lower(reinterpret_cast<const char*>(data + 1), size - 1);
   for (char& c : lower) c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  if (lower.find("goto") == std::string::npos) {
+  bool runnable = true;
+  for (const char* word : {"goto", "run", "play", "globals"}) runnable = runnable && lower.find(word) == std::string::npos;
+  if (runnable) {
     for (int pass = 0; pass < 2; ++pass)
       for (int i = 0; i < 2; ++i) brain_call(&element_state(i), element_state(i).brain_entry);
   }
-  snapshot(after);
-  if (after != before) std::abort();
+  if (!unchanged(before)) std::abort();
   brain_compile.error_flag = false;
   return 0;
 }

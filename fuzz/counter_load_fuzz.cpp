@@ -21,25 +21,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_init_once();
   static std::string path = [] {
     canvas_init();
-    char tmpl[] = "/tmp/glimmer-fuzz-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
     // An empty base folder: the kit's defaults are missing, so every
     // fallback must end by itself.
     text_assign(file_state.base_folder, "/nonexistent-kit/");
-    return std::string(tmpl);
+    return fuzz_scratch_folder() + "picture.pcx";
   }();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!fuzz_write_file(path, data, size)) return 0;
   const TextValue file = make_text(path);
 
   resource_slots_reset();
   load_counter(file, 0);
   load_flat_shape(file, 1, size ? data[0] & 1 : 0);
   load_sprite(file, 2);
-  load_frame(file, 3);
+  // A frame is a whole 640 x 480 screen encoded and drawn, far the largest
+  // work of a run. A file the picture reader refuses gives the same empty
+  // frame whatever its bytes, so that frame is made once; every picture the
+  // reader takes is made into a frame and drawn.
+  static bool empty_frame_done = false;
+  int32_t w, h;
+  const bool frame = pcx_dimensions(file, w, h) || !empty_frame_done;
+  if (frame) {
+    empty_frame_done = true;
+    load_frame(file, 3);
+  }
 
   static std::vector<uint16_t> screen(640 * 480);
   const Surface s{reinterpret_cast<uint8_t*>(screen.data()), 1280, 640, 480};
@@ -58,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   e.dimension[2] = 700;
   e.dimension[3] = 500;
   draw_span_sprite(0, s);
-  draw_frame_picture(3, s, 1);
+  if (frame) draw_frame_picture(3, s, 1);
   return 0;
 }

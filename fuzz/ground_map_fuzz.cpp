@@ -69,7 +69,16 @@ void compare_builds(const uint8_t* data, size_t size) {
   // The straightforward build tests all 16,384 cells per triangle: a few suffice.
   const int32_t count = int32_t(std::min<size_t>(size / sizeof(GroundTriangle), 4));
   const size_t capacity = kGroundHeaderBytes + size_t(count) * sizeof(GroundTriangle) + kGroundGridBytes + (1u << 20);
-  std::vector<uint8_t> slow(capacity), fast(capacity);
+  // Two maps of exactly the capacity (a write past it is caught), made once
+  // for each triangle count and cleared for every run: a fresh megabyte each
+  // run cost more than the builds.
+  static std::vector<uint8_t> kept[5][2];
+  std::vector<uint8_t>& slow = kept[count][0];
+  std::vector<uint8_t>& fast = kept[count][1];
+  slow.resize(capacity);
+  fast.resize(capacity);
+  std::memset(slow.data(), 0, capacity);
+  std::memset(fast.data(), 0, capacity);
   if (count > 0) {
     std::memcpy(slow.data() + kGroundHeaderBytes, data, size_t(count) * sizeof(GroundTriangle));
     std::memcpy(fast.data() + kGroundHeaderBytes, data, size_t(count) * sizeof(GroundTriangle));

@@ -1,6 +1,7 @@
 // Fuzzes project_load on arbitrary project files: no crash, no text value
 // past its capacity, nothing written beside the element table, the pool left
-// as found; and a project saved and loaded again has the same records.
+// as found; and from the second save on, a project saved and loaded again
+// has the same records and settings line.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,31 +26,35 @@ void check_table() {
     if (text_values.element_table[i].len < 0 || text_values.element_table[i].len > kTextCapacity) std::abort();
 }
 
-// A record in its stored form (base folder as "./"; a record too long to
-// take the base folder keeps "./" in memory), without its working copy.
-std::string record_without_brain(int e) {
-  TextValue r;
-  text_copy(r, text_values.element_table[e]);
-  text_copy(r, field_set(r, kFieldBrain, make_text(""), '|'));
-  text_copy(r, text_replace(r, file_state.base_folder, make_text("./")));
-  return text_string(r);
-}
+// The records without their working copies, and the settings line.
+struct Saved {
+  std::vector<std::string> records;
+  std::string image, sync;
+  int32_t repetitions = 0;
+};
 
-std::string stored_form(const std::string& s) {
-  return text_string(text_replace(make_text(s), file_state.base_folder, make_text("./")));
+Saved saved_now() {
+  Saved s;
+  for (int e = 0; e <= elements.last; ++e) {
+    TextValue r;
+    text_copy(r, text_values.element_table[e]);
+    text_copy(r, field_set(r, kFieldBrain, make_text(""), '|'));
+    s.records.push_back(text_string(r));
+  }
+  s.image = text_string(scene_settings.background_image);
+  s.sync = text_string(scene_settings.network_sync_list);
+  s.repetitions = scene_settings.background_repetitions;
+  return s;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_init_once();
-  if (g_base.empty()) g_base = fuzz_folder_once("project");
+  if (g_base.empty()) g_base = fuzz_folder_once();
   if (g_base.empty()) return 0;
   const std::string path = g_base + "fuzz.prj";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!fuzz_write_file(path, data, size)) return 0;
 
   // The values taken just before and just after the element table.
   TextValue& before = text_values.list_array[kListArraySize - 1];
@@ -65,33 +70,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   if (text_pool_in_use() != pool) std::abort();
 
-  // Save and load again: the records, apart from their working copies, and
-  // the settings line come back unchanged.
-  std::vector<std::string> records;
-  for (int e = 0; e <= elements.last; ++e) records.push_back(record_without_brain(e));
-  const std::string image = text_string(scene_settings.background_image);
-  const std::string sync = text_string(scene_settings.network_sync_list);
-  const int32_t repetitions = scene_settings.background_repetitions;
-  const std::string again = g_base + "again.prj";
-  if (project_save(make_text(again)) == 1) {
-    project_load(make_text(again));
+  // Save and load, twice. The first save writes the loaded texts in their
+  // stored form, the base folder as "./": a text too long to take the base
+  // folder for each of its "./" keeps them when loaded, and a "." before a
+  // base folder written out makes a "./" of its first "/", so the first
+  // round trip may write a path in another form that names the same file;
+  // a settings line too long for a line is cut. From then on the project is
+  // what was saved: the second save and load gives the same records (apart
+  // from their working copies) and settings line exactly.
+  const int32_t loaded_last = elements.last;
+  if (project_save(make_text(g_base + "first.prj")) == 1) {
+    project_load(make_text(g_base + "first.prj"));
     check_table();
-    if (elements.last != int32_t(records.size()) - 1) std::abort();
-    for (int e = 0; e <= elements.last; ++e) {
-      if (record_without_brain(e) == records[e]) continue;
-      std::fprintf(stderr, "record %d changed: %zu -> %zu bytes\n", e, records[e].size(), record_without_brain(e).size());
-      std::abort();
-    }
-    // A settings line longer than a line can hold is cut when it is written.
-    const size_t stored = stored_form(image).size() + stored_form(sync).size() + std::to_string(repetitions).size() + 2;
-    const bool fits = stored <= size_t(kTextCapacity);
-    if (fits && (text_string(scene_settings.background_image) != image ||
-                 text_string(scene_settings.network_sync_list) != sync ||
-                 scene_settings.background_repetitions != repetitions)) {
-      std::fprintf(stderr, "settings changed: %zu, %d, %zu bytes -> %d, %d, %d bytes\n", image.size(), repetitions,
-                   sync.size(), scene_settings.background_image.len, scene_settings.background_repetitions,
-                   scene_settings.network_sync_list.len);
-      std::abort();
+    if (elements.last != loaded_last) std::abort();
+    const Saved once = saved_now();
+    if (project_save(make_text(g_base + "second.prj")) == 1) {
+      project_load(make_text(g_base + "second.prj"));
+      check_table();
+      const Saved twice = saved_now();
+      if (once.records.size() != twice.records.size()) std::abort();
+      for (size_t e = 0; e < once.records.size(); ++e) {
+        if (once.records[e] == twice.records[e]) continue;
+        std::fprintf(stderr, "record %zu changed: %zu -> %zu bytes\n", e, once.records[e].size(),
+                     twice.records[e].size());
+        std::abort();
+      }
+      if (once.image != twice.image || once.sync != twice.sync || once.repetitions != twice.repetitions) {
+        std::fprintf(stderr, "settings changed: %zu, %d, %zu bytes -> %zu, %d, %zu bytes\n", once.image.size(),
+                     once.repetitions, once.sync.size(), twice.image.size(), twice.repetitions, twice.sync.size());
+        std::abort();
+      }
     }
   }
   if (text_pool_in_use() != pool) std::abort();

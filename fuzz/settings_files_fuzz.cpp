@@ -20,10 +20,7 @@ namespace {
 std::string g_base;
 
 void write(const std::string& name, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen((g_base + name).c_str(), "wb");
-  if (!f) return;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  fuzz_write_file(g_base + name, data, size);
 }
 
 void check_text(const TextValue& t) {
@@ -34,7 +31,7 @@ void check_text(const TextValue& t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_init_once();
-  if (g_base.empty()) g_base = fuzz_folder_once("settings");
+  if (g_base.empty()) g_base = fuzz_folder_once();
   if (g_base.empty()) return 0;
   if (size == 0) return 0;
   const int pool = text_pool_in_use();
@@ -79,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "0.000|0.000|0|0|0|0|0|1|0|1|0|1/1/2/1020|10|1/1/1/0|0/1|4096/2/50/0|14815378\r\n||\r\n";
       write("c.prj", reinterpret_cast<const uint8_t*>(kProject), sizeof kProject - 1);
       write("c.col", data, size);
+      working_copy_counter_set(1);  // the same working-copy file every run
       project_load(make_text(g_base + "c.prj"));
       if (elements.last < -1 || elements.last > kMaxElements - 1) std::abort();
       break;

@@ -13,16 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_init_once();
-  static std::string path = [] {
-    char tmpl[] = "/tmp/glimmer-fuzz-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    return std::string(tmpl);
-  }();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  static const std::string path = fuzz_scratch_folder() + "lines.txt";
+  if (!fuzz_write_file(path, data, size)) return 0;
   const int pool = text_pool_in_use();
   TextValue p = make_text(path);
   if (!open_read(0, p)) return 0;

@@ -25,22 +25,13 @@ std::string g_file;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_init_once();
-  if (g_file.empty()) {
-    char tmpl[] = "/tmp/glimmer-fuzz-track-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd < 0) return 0;
-    close(fd);
-    g_file = tmpl;
-  }
+  if (g_file.empty()) g_file = fuzz_scratch_folder() + "track.i3d";
   // The first 8 bytes choose play positions; the rest is the file.
   uint32_t picks[2] = {0, 0};
   std::memcpy(picks, data, size < 8 ? size : 8);
   const uint8_t* body = size > 8 ? data + 8 : data;
   const size_t body_size = size > 8 ? size - 8 : 0;
-  FILE* f = std::fopen(g_file.c_str(), "wb");
-  if (!f) return 0;
-  if (body_size) std::fwrite(body, 1, body_size, f);
-  std::fclose(f);
+  if (!fuzz_write_file(g_file, body, body_size)) return 0;
 
   resource_slots_reset();
   const int slot = 7;
@@ -50,8 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(&mover, 0, sizeof mover);
   std::memset(&track, 0, sizeof track);
   track.current_picture = resource_addr(slot);
-  const std::vector<uint8_t> others(reinterpret_cast<uint8_t*>(&element_state(2)),
-                                    reinterpret_cast<uint8_t*>(&element_state(2)) + 254 * sizeof(ElementState));
+  // Kept between runs: a fresh copy of this size each run costs more than
+  // the run itself.
+  static std::vector<uint8_t> others;
+  others.assign(reinterpret_cast<uint8_t*>(&element_state(2)),
+                reinterpret_cast<uint8_t*>(&element_state(2)) + 254 * sizeof(ElementState));
   const int32_t e = int32_t(element_ref(0)), t = int32_t(element_ref(1));
   routines::track_play_reset(t, int32_t(picks[0] % 4096), 0, 0, 0);
   for (int k = 0; k < 64; ++k) {

@@ -4,6 +4,7 @@
 // its second array, parts read for meshing with their views in 1..6, and the
 // editing operations leaving a file of at most 512 lines.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,10 +31,8 @@ void check(bool ok) {
 }
 
 void write(const std::string& relative, const std::string& bytes) {
-  FILE* f = std::fopen((g_base + relative).c_str(), "wb");
-  if (!f) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  if (!fuzz_write_file(g_base + relative, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+    std::abort();
 }
 
 void put16(std::string& s, uint32_t v) {
@@ -70,10 +69,9 @@ std::string default_model() {
 void set_up() {
   fuzz_init_once();
   if (!g_base.empty()) return;
-  char folder[] = "/tmp/visual-fuzz-XXXXXX";
-  if (!mkdtemp(folder)) std::abort();
-  g_base = std::string(folder) + "/";
-  for (const char* f : {"3dsfiles", "visuals", "data"}) std::system(("mkdir -p " + g_base + f).c_str());
+  g_base = fuzz_scratch_folder();
+  if (g_base.empty()) std::abort();
+  for (const char* f : {"3dsfiles", "visuals", "data"}) mkdir((g_base + f).c_str(), 0755);
   write("3dsfiles/default_.3ds", default_model());
   write("visuals/default_.3ds", default_model());
   write("visuals/default_.v3d", "1||./visuals/default_.3ds\r\n");

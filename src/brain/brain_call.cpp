@@ -33,6 +33,74 @@ glimmer_brain_enter:
     .size glimmer_brain_enter, .-glimmer_brain_enter
 )");
 
+// int32_t glimmer_brain_run(ElementState* record, int32_t count,
+//                           const uint32_t* compiled, uintptr_t code,
+//                           const bool* stopped)
+//   The brain pass's loop over count records from record on, with the
+//   entries the compile gave them from compiled on: each record whose flags
+//   have bit 0 set and bit 1 clear and whose entry word is its compiled entry
+//   runs (rbx = record, the code at code + entry) and has its run count
+//   increased; one that is off is passed over. It returns the number of
+//   records left: 0 at the end, when *stopped was found set before a record,
+//   or at a record that is to run with any other entry word, which the caller
+//   checks in full. The six callee-saved registers it keeps its state in are
+//   saved once (brain code keeps them all but rbx); the six pushes leave
+//   rsp = 8 (mod 16) at each call, as the trampoline does.
+static_assert(kOffsetBrainEntry == 84 && kOffsetFlags == 88 && kOffsetRunCount == 172 && kRecordSize == 1024,
+              "glimmer_brain_run reads these offsets");
+static_assert(kFlagOn == 1 && kFlagDisabled == 2, "glimmer_brain_run tests these bits");
+asm(R"(
+    .text
+    .p2align 4
+    .globl glimmer_brain_run
+    .type glimmer_brain_run, @function
+glimmer_brain_run:
+    push %rbx
+    push %rbp
+    push %r12
+    push %r13
+    push %r14
+    push %r15
+    mov %rdi, %r12
+    mov %esi, %r13d
+    mov %rdx, %r14
+    mov %rcx, %r15
+    mov %r8, %rbp
+    test %r13d, %r13d
+    jle 3f
+1:
+    cmpb $0, (%rbp)
+    jne 3f
+    mov 88(%r12), %eax
+    and $3, %eax
+    cmp $1, %eax
+    jne 2f
+    mov 84(%r12), %eax
+    test %eax, %eax
+    jz 3f
+    cmp (%r14), %eax
+    jne 3f
+    mov %r12, %rbx
+    add %r15, %rax
+    call *%rax
+    addl $1, 172(%r12)
+2:
+    add $1024, %r12
+    add $4, %r14
+    sub $1, %r13d
+    jnz 1b
+3:
+    mov %r13d, %eax
+    pop %r15
+    pop %r14
+    pop %r13
+    pop %r12
+    pop %rbp
+    pop %rbx
+    ret
+    .size glimmer_brain_run, .-glimmer_brain_run
+)");
+
 int32_t brain_call(ElementState* e, uint32_t entry) {
   // e must be one of the 256 records: compared as addresses, not converted.
   const uintptr_t off = reinterpret_cast<uintptr_t>(e) - reinterpret_cast<uintptr_t>(element_states());

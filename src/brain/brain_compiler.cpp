@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -250,11 +251,37 @@ void error_add(string_view s) {
     if (brain_compile.error_text.len < kTextCapacity) brain_compile.error_text.bytes[brain_compile.error_text.len++] = uint8_t(c);
 }
 
+// The longest error text: the line's context and the element's name still
+// fit beside it in the message box, so the whole message always shows. A part
+// that would make it longer (a quoted text of a long line) loses its middle.
+constexpr size_t kErrorTextLimit = kTextCapacity - 140;
+
+void fail_with(std::initializer_list<string_view> list) {
+  brain_compile.error_text.len = 0;
+  size_t total = 0;
+  string_view longest;
+  for (const string_view part : list) {
+    total += part.size();
+    if (part.size() > longest.size()) longest = part;
+  }
+  bool cut = total > kErrorTextLimit && total - kErrorTextLimit + 3 < longest.size();
+  for (const string_view part : list) {
+    if (!cut || part.data() != longest.data() || part.size() != longest.size()) {
+      error_add(part);
+      continue;
+    }
+    const size_t keep = part.size() - (total - kErrorTextLimit) - 3;
+    error_add(part.substr(0, keep / 2));
+    error_add("...");
+    error_add(part.substr(part.size() - (keep - keep / 2)));
+    cut = false;
+  }
+  g.failed = true;
+}
+
 template <class... Parts>
 bool fail(const Parts&... parts) {
-  brain_compile.error_text.len = 0;
-  (error_add(string_view(parts)), ...);
-  g.failed = true;
+  fail_with({string_view(parts)...});
   return false;
 }
 
@@ -1464,7 +1491,7 @@ void add_line_context(const TextValue& line) {
   char num[16];
   const string_view number = decimal(g.line_number, num);
   const int32_t tail = int32_t(number.size()) + 3 + msg.len;
-  constexpr int32_t kBudget = kTextCapacity - 80;
+  constexpr int32_t kBudget = int32_t(kErrorTextLimit);
   string_view shown = view(line);
   const bool cut = int32_t(shown.size()) + tail > kBudget;
   if (cut) shown = shown.substr(0, size_t(std::max<int32_t>(kBudget - tail - 3, 40)));

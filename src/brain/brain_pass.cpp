@@ -40,25 +40,27 @@ void run_element(int32_t i, ElementState& s) {
 
 // The pass of a game on one machine, its cost kept to the flag test for an
 // element that is off and, for one that runs, the comparison of its entry
-// word with the entry its compile gave it and the call. An entry word a
-// brain changed takes run_element's full check.
+// word with the entry its compile gave it and the call: glimmer_brain_run
+// makes that loop, and an entry word a brain changed takes run_element's
+// full check here before the loop goes on.
 void local_pass(int32_t last) {
   ElementState* records = element_states();
-  const uint32_t* compiled = brain_detail::compiled_entry;
   const BrainStopReport& stop = brain_stop_report();
   // No brain compiles while the pass runs: the code stays runnable.
-  const bool runnable = brain_detail::code_runnable;
+  if (!brain_detail::code_runnable) {
+    for (int32_t i = 0; i <= last && !stop.stopped; ++i)
+      if ((records[i].flags & kRuns) == kFlagOn) run_element(i, records[i]);
+    return;
+  }
   const uintptr_t code = reinterpret_cast<uintptr_t>(arena_state.base) - arena_state.base_addr;
-  for (int32_t i = 0; i <= last && !stop.stopped; ++i) {
-    ElementState& s = records[i];
-    if ((s.flags & kRuns) != kFlagOn) continue;
-    const uint32_t entry = s.brain_entry;
-    if (entry != 0 && entry == compiled[i] && runnable) {
-      glimmer_brain_enter(&s, reinterpret_cast<const uint8_t*>(code + entry));
-      ++s.run_count;
-    } else {
-      run_element(i, s);
-    }
+  int32_t i = 0;
+  while (i <= last && !stop.stopped) {
+    const int32_t left = glimmer_brain_run(records + i, last + 1 - i, brain_detail::compiled_entry + i, code,
+                                           &stop.stopped);
+    i = last + 1 - left;
+    if (i > last || stop.stopped) break;
+    run_element(i, records[i]);
+    ++i;
   }
 }
 

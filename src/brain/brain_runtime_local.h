@@ -12,6 +12,11 @@
 // the record and calls code with the stack as brain code expects it. The
 // caller has checked both.
 extern "C" int32_t glimmer_brain_enter(void* record, const void* code);
+// The brain pass's loop over records in the same way (brain_call.cpp): returns
+// the number of records left when it finds the pass stopped or a record that
+// is to run with an entry word other than the compiled one (0 at the end).
+extern "C" int32_t glimmer_brain_run(ElementState* record, int32_t count, const uint32_t* compiled, uintptr_t code,
+                                     const bool* stopped);
 
 namespace brain_runtime_local {
 

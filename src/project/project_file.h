@@ -15,10 +15,10 @@ constexpr uint32_t kCollisionSettingsOffset = 65024;  // nine words over row 254
 // the scene's; loading fills them and saving writes them.
 
 // The collision file also carries the display quality word (core's
-// quality_word, config_files.h): a non-zero word replaces it when a project
-// is loaded. In the stand-alone player (core's standalone_player,
-// dispatcher.h) loading shows no status panel and the working copies lie
-// directly in the base folder.
+// config_state.quality_word): a non-zero word replaces it when a project is
+// loaded. In the stand-alone player (core's dispatcher_state.standalone_player)
+// loading shows no status panel and the working copies lie directly in the
+// base folder.
 
 // The 16-bit display pixel (RGB565) of a 0xFFRRGGBB colour.
 uint16_t colour_to_pixel(uint32_t colour);
@@ -40,7 +40,8 @@ void collision_file_load(const TextValue& path);
 // Loads a project into the element table, its brains into fresh working
 // copies and its collision file into the collision table and the scene
 // settings. A missing file gives the default one-camera project (result 0);
-// a loaded file gives 1. The description goes to kelpo_ini.description.
+// a loaded file gives 1. The description goes to
+// settings_files.kelpo_ini.description.
 int project_load(const TextValue& path);
 
 // Writes the project file and the collision file, each through a temporary

@@ -191,8 +191,8 @@ void prepare() {
   g_saved.next_tic_reset = brain_runtime_hooks.next_tic_reset;
   brain_runtime_hooks.render_frame = draw_picture;
   brain_runtime_hooks.next_tic_reset = run_next_step_reset;
-  g_saved.debug_line = render_debug_line;
-  render_debug_line = debug_line_when_shown;
+  g_saved.debug_line = scene_hooks.render_debug_line;
+  scene_hooks.render_debug_line = debug_line_when_shown;
 
   // The warm-up passes see the joysticks as they are, as the steps do.
   joystick_poll(1);
@@ -264,7 +264,7 @@ void finish() {
   ui_state.overlay_project_running = false;
   brain_runtime_hooks.render_frame = g_saved.render_frame;
   brain_runtime_hooks.next_tic_reset = g_saved.next_tic_reset;
-  render_debug_line = g_saved.debug_line;
+  scene_hooks.render_debug_line = g_saved.debug_line;
 
   std::memcpy(area_base(Area::collision_table), g_saved_collisions, sizeof g_saved_collisions);
   elements.start_of_run_variation = false;

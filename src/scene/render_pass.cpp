@@ -13,8 +13,6 @@
 
 using namespace scene_detail;
 
-void (*render_debug_line)() = nullptr;
-
 namespace {
 
 SceneGraph& g = scene_graph;
@@ -66,7 +64,7 @@ void render_pass(bool flip) {
   rm_device_update(g.device);
   overlay_pass(last_element());
   video_window_overlay();
-  if (render_debug_line) render_debug_line();
+  if (scene_hooks.render_debug_line) scene_hooks.render_debug_line();
   if (flip) display_flip();
   sound_commit();
 }

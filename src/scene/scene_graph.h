@@ -127,6 +127,9 @@ struct SceneHooks {
   // animations in the teardown, right after the element routines let go.
   void (*splines_create)(RmFrame* main_scene);
   void (*splines_release)();
+  // The render pass: the run loop's debug line, drawn after the overlay when
+  // set (the run and the virtual editor set it around their loops).
+  void (*render_debug_line)();
 };
 extern SceneHooks scene_hooks;
 
@@ -164,9 +167,6 @@ void scene_frame_update();
 // back buffer; the 2D overlay; the debug line; the flip unless suppressed;
 // the sound commit.
 void render_pass(bool flip = true);
-
-// The run loop's debug line, drawn after the overlay when set.
-extern void (*render_debug_line)();
 
 // Releases the run's scene objects in this order: spline frames and
 // animations, the transform animation, the sounds, the slot buffers, lights,

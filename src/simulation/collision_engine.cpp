@@ -188,12 +188,16 @@ void collision_run_prepare() {
 
 // A listed pair is tested by pair_touches once the axis tests it begins
 // with, made here on the gathered values, let it through: with hundreds of
-// elements nearly every pair is far apart on one axis.
+// elements nearly every pair is far apart on one axis. One walk over the list
+// clears the hit values, marks the listed elements and notes the pairs that
+// pass those tests; then the listed elements' words are cleared and the noted
+// pairs tested in full. A list with more such pairs than there is room to
+// note is walked again for the rest.
 void collision_pass() {
   if (!collision_state.pair_list) return;
-  collision_run_prepare();
   ElementState* records = element_states();
   PassElement cache[kElements];
+  bool listed[kElements] = {};
   for (int32_t i = 0; i < kElements; ++i) {
     const ElementState& e = records[i];
     PassElement& c = cache[i];
@@ -203,9 +207,16 @@ void collision_pass() {
     c.active = (e.flags & (kFlagOn | kFlagCollisions)) == (kFlagOn | kFlagCollisions);
     c.box = (e.flags & kFlagBoxCollisions) != 0;
   }
+  constexpr int kNoted = 2048;
+  PairEntry* noted[kNoted];
+  int noted_count = 0;
+  PairEntry* rest = nullptr;  // the first near pair that found no room
   for (PairEntry* p = collision_state.pair_list; p->higher != kPairListEnd; ++p) {
+    p->hit = 0;
     const int32_t ia = pair_record(p->higher), ib = pair_record(p->lower);
-    if (ia < 0 || ib < 0) continue;
+    if (ia >= 0) listed[ia] = true;
+    if (ib >= 0) listed[ib] = true;
+    if (ia < 0 || ib < 0 || rest) continue;
     const PassElement& a = cache[ia];
     const PassElement& b = cache[ib];
     if (!(a.active && b.active)) continue;
@@ -213,10 +224,26 @@ void collision_pass() {
     if (abs64((a.position[0] - b.position[0]) >> 9) >= reach || abs64((a.position[1] - b.position[1]) >> 9) >= reach ||
         abs64((a.position[2] - b.position[2]) >> 9) >= reach)
       continue;
-    if (!pair_touches(records[ia], records[ib])) continue;
+    if (noted_count < kNoted) noted[noted_count++] = p;
+    else rest = p;
+  }
+  for (int32_t i = 0; i < kElements; ++i)
+    if (listed[i]) records[i].collision_word = 0;
+  const auto test = [records](PairEntry* p) {
+    const int32_t ia = pair_record(p->higher), ib = pair_record(p->lower);
+    if (!pair_touches(records[ia], records[ib])) return;
     records[ia].collision_word |= records[ib].element_id;
     records[ib].collision_word |= records[ia].element_id;
     p->hit = p->colour;
+  };
+  for (int k = 0; k < noted_count; ++k) test(noted[k]);
+  if (!rest) return;
+  for (PairEntry* p = rest; p->higher != kPairListEnd; ++p) {
+    const int32_t ia = pair_record(p->higher), ib = pair_record(p->lower);
+    if (ia < 0 || ib < 0) continue;
+    const PassElement& a = cache[ia];
+    const PassElement& b = cache[ib];
+    if (a.active && b.active) test(p);
   }
 }
 

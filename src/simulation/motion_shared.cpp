@@ -54,6 +54,19 @@ uint64_t floor_sqrt(Wide s) {
   return q;
 }
 
+// Differences of 2^25 and more: out of line, so that the usual case needs
+// nothing saved.
+[[gnu::noinline]] int32_t long_length_512(int64_t dx, int64_t dy, int64_t dz) {
+  const uint64_t ax = uint64_t(dx < 0 ? -dx : dx), ay = uint64_t(dy < 0 ? -dy : dy),
+                 az = uint64_t(dz < 0 ? -dz : dz);
+  const Wide s = Wide(ax) * ax + Wide(ay) * ay + Wide(az) * az;
+  const uint64_t n = (floor_sqrt(s) + 256) >> 9;
+  const Wide low = 512 * n - 256, high = 512 * n + 256;
+  const Wide margin = s >> 50;
+  if (s - low * low > margin && high * high - s > margin) return int32_t(n);
+  return rounded_length(double(dx) / 512.0, double(dy) / 512.0, double(dz) / 512.0);
+}
+
 }  // namespace
 
 // The length is n = floor(sqrt(s) / 512 + 1/2) with s the exact sum of the
@@ -68,19 +81,14 @@ uint64_t floor_sqrt(Wide s) {
 //  - larger ones: n from the exact sum, unless s lies within 2^-50 s of a
 //    boundary, where the double steps decide as they always have.
 int32_t length_512(int64_t dx, int64_t dy, int64_t dz) {
-  const uint64_t ax = uint64_t(dx < 0 ? -dx : dx), ay = uint64_t(dy < 0 ? -dy : dy),
-                 az = uint64_t(dz < 0 ? -dz : dz);
-  constexpr uint64_t kExactBelow = uint64_t(1) << 25;
-  if ((ax | ay | az) < kExactBelow) {
-    const uint64_t s = ax * ax + ay * ay + az * az;
-    return int32_t((uint64_t(std::sqrt(double(s))) + 256) >> 9);
+  constexpr int64_t kExactBelow = int64_t(1) << 25;
+  if (dx < kExactBelow && dx > -kExactBelow && dy < kExactBelow && dy > -kExactBelow && dz < kExactBelow &&
+      dz > -kExactBelow) {
+    // Below 2^52: the signed conversions are single instructions.
+    const int64_t s = dx * dx + dy * dy + dz * dz;
+    return int32_t((int64_t(std::sqrt(double(s))) + 256) >> 9);
   }
-  const Wide s = Wide(ax) * ax + Wide(ay) * ay + Wide(az) * az;
-  const uint64_t n = (floor_sqrt(s) + 256) >> 9;
-  const Wide low = 512 * n - 256, high = 512 * n + 256;
-  const Wide margin = s >> 50;
-  if (s - low * low > margin && high * high - s > margin) return int32_t(n);
-  return rounded_length(double(dx) / 512.0, double(dy) / 512.0, double(dz) / 512.0);
+  return long_length_512(dx, dy, dz);
 }
 
 int32_t distance_512(const ElementState& e1, const ElementState& e2) {

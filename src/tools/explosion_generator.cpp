@@ -307,20 +307,22 @@ int32_t explode_model(const TextValue& model, const ExplosionScript& s) {
   TextValue& stem = *texts[0];
   TextValue& frame_file = *texts[1];
   text_copy(stem, text_drop_right(model, 4));
-  for (int32_t f = s.min[kExplodeFrames]; f <= s.max[kExplodeFrames]; ++f) {
+  bool written = true;
+  for (int32_t f = s.min[kExplodeFrames]; f <= s.max[kExplodeFrames] && written; ++f) {
     text_copy(frame_file, stem);
     text_append(frame_file, tools_detail::three_digits(f));
     text_append(frame_file, make_text(".3ds"));
-    if (open_write_safe(2, frame_file)) {
+    written = open_write_safe(2, frame_file) == 1;
+    if (written) {
       select_output(2);
       write_bytes(out, output_size(uint32_t(n)));
       deselect_output();
-      file_close(2);
+      written = file_close(2) == 1;
     }
     for (int32_t k = 0; k < n; ++k) move_triangle(out + 48 + 36 * k, particles[k]);
   }
   for (int i = 1; i >= 0; --i) text_release(texts[i]);
-  return n;
+  return written ? n : -2;
 }
 
 void explosion_generator() {
@@ -367,14 +369,17 @@ void explosion_generator() {
         if (file_exists(target))
           save = message_box("Using the name '" + text_string(save_name) + "' you will overwrite an existing script",
                              " CONTINUE ", " ABORT ") == 1;
-        if (save) tools_detail::copy_file_safe(script, target);
+        if (save && !tools_detail::copy_file_safe(script, target))
+          message_box("The script could not be saved as|" + text_string(target) + "|The file on disk was left as it was.",
+                      " OK ", " OK ");
       }
     } else if (result == 2) {
       if (message_box("Load script. Current script modifications will be lost!", " CONTINUE ", " ABORT ") == 1) {
         text_copy(target, file_state.base_folder);
         text_append(target, make_text("brains/"));
         text_copy(target, list_browser(target, make_text("*.exp")));
-        if (target.len > 0) tools_detail::copy_file_safe(target, script);
+        if (target.len > 0 && !tools_detail::copy_file_safe(target, script))
+          message_box("The script could not be loaded from|" + text_string(target), " OK ", " OK ");
       }
     } else {
       break;
@@ -397,9 +402,17 @@ void explosion_generator() {
     text_copy(stored, field_get(line, kVisualSource, '|'));
     text_copy(target, text_replace(stored, make_text("\\"), make_text("/")));
     text_copy(target, text_replace(target, make_text("./"), file_state.base_folder));
-    explode_model(target, s);
+    if (explode_model(target, s) == -2) {
+      message_box("The frame files of|" + text_string(target) + "|could not be saved. The visual was left as it was.",
+                  " OK ", " OK ");
+      go = false;
+    }
+  }
+  if (go) {
+    const TextValue& stored = save_name;
     const int32_t morph = text_to_int(field_get(line, kVisualMorphing, '|'));
-    if (open_write_safe(3, visual)) {
+    bool written = open_write_safe(3, visual) == 1;
+    if (written) {
       select_output(3);
       print_line(line);
       const int32_t frames = s.max[kExplodeFrames] - s.min[kExplodeFrames] + 1;
@@ -423,8 +436,13 @@ void explosion_generator() {
         print_line(target);
       }
       deselect_output();
-      if (file_close(3)) message_box("Exploding visual successfully generated!", " OK ", " OK ");
+      written = file_close(3) == 1;
     }
+    if (written)
+      message_box("Exploding visual successfully generated!", " OK ", " OK ");
+    else
+      message_box("The visual could not be saved:|" + text_string(visual) + "|The file on disk was left as it was.",
+                  " OK ", " OK ");
   }
   for (int i = 5; i >= 0; --i) text_release(texts[i]);
 }

@@ -48,10 +48,10 @@ struct KitListing {
   std::vector<std::string> entries;
 };
 
-// Fills the listing for kelpo_ini.kit_index, moving on past kits without
-// projects in the direction the user went (step 1 or -1), so that going back
-// can pass an empty kit too. When no kit holds a project the kit first asked
-// for is shown empty, so the search always ends.
+// Fills the listing for settings_files.kelpo_ini.kit_index, moving on past
+// kits without projects in the direction the user went (step 1 or -1), so
+// that going back can pass an empty kit too. When no kit holds a project the
+// kit first asked for is shown empty, so the search always ends.
 KitListing kit_listing(int32_t step) {
   KitListing out;
   const int32_t kits = resource_kits_list();

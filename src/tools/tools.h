@@ -189,8 +189,10 @@ ExplosionScript read_explosion_script(const TextValue& path);
 // an empty text.
 std::string explosion_script_error(const ExplosionScript& script);
 // Writes the frame files of the model (its path without ".3ds" + the frame
-// number in three digits + ".3ds"). Returns the triangle count, or -1 (no
-// file written) for a file that is not a usable .3ds model or is too large.
+// number in three digits + ".3ds"). Returns the triangle count, -1 (no
+// file written) for a file that is not a usable .3ds model or is too large,
+// or -2 when a frame file could not be written (the frames after it are not
+// written; each file on disk holds its old frame or the new one whole).
 int32_t explode_model(const TextValue& model, const ExplosionScript& script);
 
 // Run mode 20, kit config's window: the display mode, window or full screen

@@ -441,10 +441,10 @@ static void editor_picture(Editor& ed) {
   const Placement cam = view_place(ed);
   editor_canvas_draw(ed);
   markers_place();
-  void (*saved_hook)() = render_debug_line;
-  render_debug_line = canvas_overlay;
+  void (*saved_hook)() = scene_hooks.render_debug_line;
+  scene_hooks.render_debug_line = canvas_overlay;
   render_pass();
-  render_debug_line = saved_hook;
+  scene_hooks.render_debug_line = saved_hook;
   placement_apply(cam);
 }
 

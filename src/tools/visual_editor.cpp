@@ -78,6 +78,8 @@ struct Editor {
   bool texture_ok = false;
 };
 
+// The editor of the running task (g_editor points at it while the task runs).
+Editor g_editor_state;
 Editor* g_editor = nullptr;
 
 int32_t field(int32_t n) { return text_to_int(field_get(g_editor->record, n, '|')); }
@@ -636,10 +638,9 @@ std::string missing_files(const TextValue& file) {
 }  // namespace
 
 void visual_editor() {
-  static Editor editor;
-  editor = Editor{};
-  g_editor = &editor;
-  Editor& e = editor;
+  g_editor_state = Editor{};
+  g_editor = &g_editor_state;
+  Editor& e = g_editor_state;
   visual_editor_clip_window(0, 0, 639, kTextureViewBottom);
   TextValue chosen;
   text_copy(chosen, picture_browser(curpaths_line(kCurpathsVisual), 11, make_text("Select a visual to edit")));

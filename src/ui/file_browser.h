@@ -10,7 +10,7 @@
 #include "core/text_value.h"
 
 // Both choosers are modal and return their result in the engine's result text
-// (text_result): folder + chosen name, or an empty text when the user
+// (text_values.result): folder + chosen name, or an empty text when the user
 // cancelled.
 //
 // kind selects the files listed and the preview of each cell:

@@ -712,10 +712,18 @@ Opening open_text(const TextValue& file_name) {
   return Opening::opened;
 }
 
+void tell_not_saved(const TextValue& file_name) {
+  message_box("The text could not be saved:|" + text_string(file_name) + "|The file on disk was left as it was.", " OK ",
+              " OK ");
+}
+
 // Writes the text with CR LF line ends through a temporary file; a file that
-// cannot be written keeps what it held.
+// cannot be written keeps what it held, and the user is told.
 void write_text(const TextValue& file_name) {
-  if (!open_write_safe(kEditorFile, file_name)) return;
+  if (!open_write_safe(kEditorFile, file_name)) {
+    tell_not_saved(file_name);
+    return;
+  }
   select_output(kEditorFile);
   const uint8_t crlf[2] = {kCr, 10};
   for (int32_t s = 0; s < e.length;) {
@@ -725,7 +733,7 @@ void write_text(const TextValue& file_name) {
     s = end + 1;
   }
   deselect_output();
-  file_close(kEditorFile);
+  if (file_close(kEditorFile) != 1) tell_not_saved(file_name);
 }
 
 void guard_take() {

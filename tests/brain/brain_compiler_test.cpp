@@ -401,19 +401,31 @@ TEST(BrainCompilerDeathTest, AFullStringPoolIsACompileErrorOfThatBrain) {
 }
 
 TEST(BrainCompiler, ALongLineIsShortenedInItsMessageSoTheMessageShows) {
-  std::string line = "x = 1";
-  while (line.size() < 990) line += " + 1";
-  line += " + nowhere";
-  Project p;
-  p.brains = {write_brain("var x\n" + line + "\n")};
-  p.compile();
-  ASSERT_EQ(p.messages.size(), 1u);
-  const std::string& m = p.messages[0];
-  EXPECT_LE(m.size(), 1020u);
-  EXPECT_EQ(m.substr(0, 27), "'E0' brain ERROR!|x = 1 + 1");
-  const std::string tail = "... (2)|Unknown symbol 'nowhere'!";
-  EXPECT_EQ(m.substr(m.size() - tail.size()), tail);
-  brain_compile.error_flag = false;
+  std::string sum = "x = 1";
+  while (sum.size() < 990) sum += " + 1";
+  const std::string word(1000, 'q');
+  const struct {
+    std::string line;
+    std::string head, reason, tail;  // how the message box starts, what it says, how it ends
+  } cases[] = {
+      {sum + " + nowhere", "'E0' brain ERROR!|x = 1 + 1", "Unknown symbol", "... (2)|Unknown symbol 'nowhere'!"},
+      // The quoted text itself is too long: its middle gives way.
+      {"x = " + word, "'E0' brain ERROR!|x = qqq", "(2)|Unknown symbol 'qqq", "qqq'!"},
+      {"x = 1 + " + word.substr(0, 900) + "(1)", "'E0' brain ERROR!|x = 1 + qqq",
+       "(2)|Unknown function/instruction 'qqq", "qqq'!"},
+  };
+  for (const auto& c : cases) {
+    Project p;
+    p.brains = {write_brain("var x\n" + c.line + "\n")};
+    p.compile();
+    ASSERT_EQ(p.messages.size(), 1u);
+    const std::string& m = p.messages[0];
+    EXPECT_LE(m.size(), 1020u);
+    EXPECT_EQ(m.substr(0, c.head.size()), c.head);
+    EXPECT_NE(m.find(c.reason), std::string::npos) << m;
+    EXPECT_EQ(m.substr(m.size() - std::min(m.size(), c.tail.size())), c.tail) << m;
+    brain_compile.error_flag = false;
+  }
 }
 
 // Whatever form the compiler gives a call of a record-word instruction (a

@@ -102,6 +102,24 @@ TEST(RuntimePass, RunsElementsUpToTheLastThatAreOnAndNotDisabled) {
   EXPECT_EQ(brain_test::variable_word(element_state(255), 0), 0);
 }
 
+TEST(RuntimePass, EntryWordsThatAreNotTheCompiledOnesAreCheckedAndThePassGoesOn) {
+  brain_test::Project p = counting_project(5);
+  const uint32_t entry = element_state(0).brain_entry;
+  element_state(1).brain_entry = 0;           // no brain
+  element_state(2).brain_entry = entry + 1;   // inside a brain, not an entry
+  element_state(3).brain_entry = 0xFFFFFFF0u;  // outside the arena
+  brain_pass();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(element_state(i).run_count, 1u) << i;
+    EXPECT_EQ(p.variable(i, "runs"), i == 0 || i == 4 ? 1 : 0) << i;
+  }
+  // A brain's own entry set back runs again.
+  element_state(2).brain_entry = entry;
+  brain_pass();
+  EXPECT_EQ(p.variable(2, "runs"), 1);
+  EXPECT_EQ(p.variable(4, "runs"), 2);
+}
+
 TEST(RuntimePass, AnEmptyProjectRunsNothingButCountsTheTic) {
   counting_project(1);
   elements.last = -1;

@@ -122,6 +122,23 @@ TEST_F(ProjectFile, TheBaseFolderAfterADotIsSavedWrittenOut) {
   EXPECT_EQ(text_string(scene_settings.background_image), odd);
 }
 
+// A text too long to take the base folder for each of its "./" keeps them
+// when loaded, so a base folder written out in it comes back as "./": the
+// same file in another form. From the second save on, the text stays.
+TEST_F(ProjectFile, ATextTooLongToTakeTheBaseFolderStaysFromTheSecondSaveOn) {
+  load_fixture("basic.prj");
+  std::string dots;
+  while (dots.size() / 2 * base.size() <= size_t(kTextCapacity)) dots += "./";
+  text_assign(scene_settings.background_image, dots + base + "sky.bmp");
+  ASSERT_EQ(project_save(make_text(base + "once.prj")), 1);
+  ASSERT_EQ(project_load(make_text(base + "once.prj")), 1);
+  const std::string once = text_string(scene_settings.background_image);
+  EXPECT_EQ(once, dots + "./sky.bmp");
+  ASSERT_EQ(project_save(make_text(base + "twice.prj")), 1);
+  ASSERT_EQ(project_load(make_text(base + "twice.prj")), 1);
+  EXPECT_EQ(text_string(scene_settings.background_image), once);
+}
+
 TEST_F(ProjectFile, SaveThenLoadGivesTheSameProject) {
   load_fixture("basic.prj");
   TextValue with_twice = make_text(record(2));

@@ -1,13 +1,9 @@
 // curpaths.ini, kelpo.ini and the dispatcher's load and save around a task.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "project/project_fixture.h"
+#include "support/write_faults.h"
 #include "ui/ui.h"
 
 using test_support::file_present;
@@ -133,59 +129,65 @@ TEST_F(SettingsFiles, TheDispatchersSlotsLoadAndSaveAroundATask) {
   EXPECT_TRUE(file_present(base + "task.col"));
 }
 
-// Every settings file the engine writes, written on a full disk (writes in a
-// child process may not grow a file past a few bytes): the old file stays
-// whole, no temporary file is left, and the user is told.
-TEST_F(SettingsFiles, AFullDiskKeepsEveryOldSettingsFileAndTellsTheUser) {
+// Every settings file the engine writes, and the project and its collision
+// file, saved on a full disk (writes in a child process may not grow a file
+// past a few bytes) and with a rename that fails: the old file stays whole,
+// no temporary file is left, and the user is told.
+TEST_F(SettingsFiles, AFailedSaveKeepsEveryOldFileAndTellsTheUser) {
   const struct {
     const char* name;
     std::string file;       // the file on disk before the save
     void (*prepare)();      // makes the save write more than the disk takes
-    bool (*save)();
+    bool (*save)(const std::string& base);
     const char* message;
   } cases[] = {
       {.name = "kelpo.ini",
        .file = "data/kelpo.ini",
        .prepare = [] { text_assign(settings_files.kelpo_ini.description, std::string(900, 'd')); },
-       .save = [] { return kelpo_ini_save() == 1; },
+       .save = [](const std::string&) { return kelpo_ini_save() == 1; },
        .message = "The editor settings could not be saved"},
       {.name = "curpaths.ini",
        .file = "data/curpaths.ini",
        .prepare = [] { text_assign(curpaths_line(kCurpathsBrain), std::string(900, 'b')); },
-       .save = [] { return curpaths_save() == 1; },
+       .save = [](const std::string&) { return curpaths_save() == 1; },
        .message = "could not be saved"},
       {.name = "quality.dat",
        .file = "quality.dat",
        .prepare = [] { config_state.quality_word = 0x12345678; },
-       .save = [] {
+       .save = [](const std::string&) {
          quality_write();
          return false;
        },
        .message = "The display and sound settings could not be saved"},
+      {.name = "the project",
+       .file = "saved.prj",
+       .prepare = [] {
+         text_assign(text_values.element_table[0], make_record({{kFieldName, std::string(600, 'n')}}));
+         elements.last = 0;
+       },
+       .save = [](const std::string& base) { return project_save(make_text(base + "saved.prj")) == 1; },
+       .message = "The project could not be saved"},
+      {.name = "the collision file",
+       .file = "saved.col",
+       .prepare = [] { elements.last = -1; },
+       .save = [](const std::string& base) { return project_save(make_text(base + "saved.prj")) == 1; },
+       .message = "The collision file could not be saved"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = base + c.file;
-    const std::string old = std::string("old ") + c.name + " content that is longer than the limit\r\n";
-    write_file(path, old);
-    messages().clear();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      std::signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{};
-      getrlimit(RLIMIT_FSIZE, &limit);
-      limit.rlim_cur = 2;
-      setrlimit(RLIMIT_FSIZE, &limit);
-      c.prepare();
-      const bool saved = c.save();
-      _exit(!saved && said(c.message) ? 0 : 1);
+  for (const test_support::WriteFault fault : test_support::kWriteFaults) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " on " + test_support::write_fault_name(fault));
+      const std::string path = base + c.file;
+      const std::string old = std::string("old ") + c.name + " content that is longer than the limit\r\n";
+      write_file(path, old);
+      messages().clear();
+      const test_support::FaultRun run = test_support::run_with_write_fault(fault, [&] {
+        c.prepare();
+        return !c.save(base) && said(c.message);
+      });
+      ASSERT_TRUE(run.exited) << run.output;
+      EXPECT_EQ(run.code, 0) << "the save reported success or said nothing";
+      EXPECT_EQ(read_file(path), old);
+      EXPECT_FALSE(file_present(path + ".saving"));
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success or said nothing";
-    EXPECT_EQ(read_file(path), old);
-    EXPECT_FALSE(file_present(path + ".saving"));
   }
 }

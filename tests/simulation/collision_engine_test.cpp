@@ -273,6 +273,21 @@ TEST_F(Collisions, EveryPairOfAFullProjectFitsItsList) {
   EXPECT_EQ(collision_state.pair_list[256 * 255 / 2].higher, kPairListEnd);
   collision_pass();
   for (int i : {0, 100, 255}) EXPECT_EQ(rec(i).collision_word, 0xFFFFFFFFu) << i;
+  // Every pair touches, the last in the list too; with element 200 moved
+  // away only its pairs do not.
+  const auto hits_where = [](auto touching) {
+    int wrong = 0;
+    for (const PairEntry* p = collision_state.pair_list; p->higher != kPairListEnd; ++p)
+      wrong += p->hit != (touching(*p) ? p->colour : 0);
+    return wrong;
+  };
+  EXPECT_EQ(hits_where([](const PairEntry&) { return true; }), 0);
+  rec(200).position[0] = 5000 * 512;
+  collision_pass();
+  EXPECT_EQ(hits_where([](const PairEntry& p) { return p.higher != element_ref(200) && p.lower != element_ref(200); }),
+            0);
+  EXPECT_EQ(rec(200).collision_word, 0u);
+  EXPECT_EQ(rec(255).collision_word, 0xFFFFFFFFu) << "the identifier bit of element 200 comes from others too";
   EXPECT_EQ(routines::collision_map_set(ref(7), ref(9), 0, 0, 0), -1);
   EXPECT_EQ(collision_state.pair_list[256 * 255 / 2 - 1].higher, kPairListEnd);
 }
