@@ -10,6 +10,7 @@
 
 #include "fuzz_support.h"
 #include "scene/model_3ds.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<FloatTriangle> floats(kRoom);
   std::vector<IntegerTriangle> integers(kRoom);
 
-  model_preview_flag = false;
+  scene_load.model_preview_flag = false;
   const Model3dsWalk f = model_3ds_walk(file.data(), uint32_t(size), ModelForm::floats, floats.data(), kRoom);
   const Model3dsWalk i = model_3ds_walk(file.data(), uint32_t(size), ModelForm::integers, integers.data(), kRoom);
   check(!f.aborted && !i.aborted);
@@ -53,13 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // With the preview flag: either the same walk (the flag cleared by the
   // first accepted face list, or kept when there was none), or nothing.
-  model_preview_flag = true;
+  scene_load.model_preview_flag = true;
   const Model3dsWalk p = model_3ds_walk(file.data(), uint32_t(size), ModelForm::integers, integers.data(), kRoom);
   if (p.aborted) {
-    check(p.triangles == 0 && model_preview_flag);
+    check(p.triangles == 0 && scene_load.model_preview_flag);
   } else {
     check(p.triangles == i.triangles && p.chunks == i.chunks);
   }
-  model_preview_flag = false;
+  scene_load.model_preview_flag = false;
   return 0;
 }

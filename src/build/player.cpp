@@ -179,7 +179,7 @@ void run_sub_project(const TextValue& path) {
 }
 
 void multi_project_player() {
-  resources_packed = true;
+  scene_load.resources_packed = true;
   kelpo_ini_load();
   settings_files.kelpo_ini.overlay_flag = 1;
   g_player = PlayerState{};
@@ -214,7 +214,7 @@ void multi_project_player() {
     pcx_show(text(std::string(text_view(file_state.data_folder)) + "end_.pcx"));
     wait_press();
   }
-  resources_packed = false;
+  scene_load.resources_packed = false;
 }
 
 void build_tasks_fill(DispatcherTasks& tasks) {

@@ -67,7 +67,7 @@ int32_t load_element(int32_t i, int32_t first_slot, int32_t& frame_count) {
   // series, which map every frame after claiming its stored name.
   const bool maps_itself =
       type == kTypeVisual || type == kTypeMeshSequence || type == kTypeFlatShape || type == kTypeSprite;
-  if (resources_packed && !maps_itself) text_copy(file, map_resource_name(aspect));
+  if (scene_load.resources_packed && !maps_itself) text_copy(file, map_resource_name(aspect));
   else text_copy(file, aspect);
 
   frame_count = 1;

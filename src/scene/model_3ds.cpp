@@ -1,6 +1,7 @@
 // The .3ds reader: one forward walk over the chunks of a file held whole in
 // the file buffer, emitting the faces of every object as triangles.
-// Depends on core (arena, files, text values).
+// Depends on core (arena, files, text values) and the preview flag of the
+// scene loaders (scene.h).
 #include "scene/model_3ds.h"
 
 #include <cmath>
@@ -8,8 +9,7 @@
 
 #include "core/arena.h"
 #include "core/files.h"
-
-bool model_preview_flag = false;
+#include "scene/scene.h"
 
 namespace {
 
@@ -136,14 +136,14 @@ Model3dsWalk model_3ds_walk(const uint8_t* data, uint32_t size, ModelForm form, 
       }
     } else if (id == kChunkFaces) {
       ++walk.chunks;
-      if (model_preview_flag) {
+      if (scene_load.model_preview_flag) {
         const int32_t declared = p + kChunkHeader + 2 <= chunk_end ? read_u16(data + p + kChunkHeader) : 0;
         if (declared >= kPreviewFaceLimit) {
           walk.triangles = 0;
           walk.aborted = true;
           return walk;
         }
-        model_preview_flag = false;
+        scene_load.model_preview_flag = false;
       }
       if (vertices.first) emit_faces(data, p, chunk_end, vertices, form, out, capacity, walk);
     }

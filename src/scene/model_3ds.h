@@ -35,10 +35,8 @@ static_assert(sizeof(IntegerTriangle) == kTriangleBytes);
 
 enum class ModelForm : int32_t { floats = 0, integers = 1 };
 
-// Set by a caller that only wants a quick preview. While it is set a face list
-// of 750 or more faces abandons the read (nothing counted, the flag stays
-// set); the first face list that is accepted clears it.
-extern bool model_preview_flag;
+// A quick preview (scene_load.model_preview_flag, scene.h) abandons a read
+// at a face list of 750 or more faces.
 
 // What one walk over the bytes of a file found.
 struct Model3dsWalk {

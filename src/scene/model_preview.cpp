@@ -109,7 +109,7 @@ bool draw_triangles(const IntegerTriangle* t, int32_t count, void* context) {
 }  // namespace
 
 int32_t model_preview(const TextValue& file, bool visual, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  model_preview_flag = true;
+  scene_load.model_preview_flag = true;
   IntegerTriangle* scratch = reinterpret_cast<IntegerTriangle*>(area_base(Area::picture_buffer));
   TextValue* name = text_take();
   PreviewBox box;
@@ -124,7 +124,7 @@ int32_t model_preview(const TextValue& file, bool visual, int32_t x1, int32_t y1
   }
   fill_rect(x1, y1, x2, y2, kColourBlack);
   int32_t drawn = 0;
-  if (model_preview_flag) {
+  if (scene_load.model_preview_flag) {
     if (!visual || x2 - x1 > 100) write_text_box(make_text("Rendering skipped"), x1, y1, x2, y2);
   } else if (x2 > x1 && y2 > y1 && box.max_x > box.min_x && box.max_z > box.min_z) {
     const int64_t dx = box.max_x - box.min_x, dz = box.max_z - box.min_z;
@@ -144,6 +144,6 @@ int32_t model_preview(const TextValue& file, bool visual, int32_t x1, int32_t y1
     drawn = 1;
   }
   text_release(name);
-  model_preview_flag = false;
+  scene_load.model_preview_flag = false;
   return drawn;
 }

@@ -208,7 +208,7 @@ bool model_load_slot(const ModelScene& scene, int32_t slot) {
   text_copy(*file, model_frame_name(model_element_file(element), entry->frame));
   TextValue* folder = text_take();
   text_copy(*folder, path_folder(*file));
-  if (resources_packed) {
+  if (scene_load.resources_packed) {
     // The stored file is scrambled: it is read from its plain copy.
     TextValue* extracted = text_take();
     const TextValue name = make_text(kModelExtractedFile);

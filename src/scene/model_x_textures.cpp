@@ -69,7 +69,7 @@ RmTexture* model_texture(RmContext* rm, const std::string& name) {
   if (name.empty() || g_cache_count >= kModelTextureEntries) return nullptr;
   std::string path = rm_find_file(rm, name);
   if (path.empty()) return nullptr;
-  if (resources_packed) {
+  if (scene_load.resources_packed) {
     // The stored texture is scrambled: it is read from its plain copy.
     unscrambled_copy(make_text(path), file_state.extraction_file);
     path = resolve_path(text_view(file_state.extraction_file));

@@ -10,7 +10,7 @@
 #include "core/user_messages.h"
 #include "scene/scene.h"
 
-bool resources_packed = false;
+SceneLoadState scene_load{};
 
 namespace {
 
@@ -49,7 +49,7 @@ void unscrambled_copy(const TextValue& source, const TextValue& destination) {
 }
 
 TextValue& map_resource_name(const TextValue& name) {
-  if (!resources_packed) {
+  if (!scene_load.resources_packed) {
     text_copy(*text_values.result, name);
     return *text_values.result;
   }

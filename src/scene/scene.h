@@ -10,6 +10,18 @@
 #include "core/text_value.h"
 #include "ui/ui.h"  // the canvas, the fonts and the 2D entries the loaders fill
 
+// What the callers of the loaders tell them.
+struct SceneLoadState {
+  // Set in the stand-alone player: resources are stored scrambled.
+  bool resources_packed = false;
+  // Set by a caller that only wants a quick preview of a .3ds model. While it
+  // is set a face list of 750 or more faces abandons the read (nothing
+  // counted, the flag stays set); the first face list that is accepted clears
+  // it.
+  bool model_preview_flag = false;
+};
+extern SceneLoadState scene_load;
+
 // ===========================================================================
 // Element resources and resource files
 //   cameras, flat shapes, sprites, frame pictures, counters, tracks, lights;
@@ -117,8 +129,6 @@ void scrambled_copy(const TextValue& source, const TextValue& destination);
 void unscrambled_copy(const TextValue& source, const TextValue& destination);
 // Deletes every file of folder matching pattern (sub-folders are kept).
 void delete_matching_files(const TextValue& folder, const TextValue& pattern);
-// Set in the stand-alone player: resources are stored scrambled.
-extern bool resources_packed;
 // The file a loader reads for name: the extraction file (name unscrambled
 // into it) while resources are packed, else name itself. Result in R.
 TextValue& map_resource_name(const TextValue& name);

@@ -28,7 +28,7 @@ class BuildFolder : public ::testing::Test {
   void TearDown() override {
     file_state.base_folder = saved_base_;
     file_state.extraction_file = saved_extraction_;
-    resources_packed = false;
+    scene_load.resources_packed = false;
   }
   std::string dir_;
 
@@ -118,7 +118,7 @@ TEST_F(BuildFolder, PackedFilesAreScrambledInWholeWordsAndReadBackWhole) {
   EXPECT_EQ(packed.substr(4), "EF");
 
   text_assign(file_state.extraction_file, dir_ + "temp.tmp");
-  resources_packed = true;
+  scene_load.resources_packed = true;
   EXPECT_EQ(text_string(map_resource_name(make_text(dir_ + "six.dat"))), dir_ + "temp.tmp");
   EXPECT_EQ(read_file(dir_ + "temp.tmp"), plain);
 

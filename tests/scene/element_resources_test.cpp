@@ -42,7 +42,7 @@ class LoaderTest : public ::testing::Test {
     resource_slots_reset();
     std::memset(resource_entries(), 0, kResourceEntries * kResourceEntrySize);
     text_assign(file_state.base_folder, test_support::kit_folder());
-    resources_packed = false;
+    scene_load.resources_packed = false;
   }
   // A base folder without any of the kit's files.
   void without_kit() { text_assign(file_state.base_folder, test_support::temp_folder()); }

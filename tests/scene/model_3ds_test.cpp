@@ -176,15 +176,15 @@ TEST_F(Model3ds, ThePreviewFlagRefusesFaceListsOf750) {
   put("750.3ds", strip(750));
   bool aborted = true;
   std::vector<IntegerTriangle> t(1000);
-  model_preview_flag = true;
+  scene_load.model_preview_flag = true;
   EXPECT_EQ(model_3ds_read(path("749.3ds"), ModelForm::integers, t.data(), 1000, &aborted), 749);
   EXPECT_FALSE(aborted);
-  EXPECT_FALSE(model_preview_flag);
-  model_preview_flag = true;
+  EXPECT_FALSE(scene_load.model_preview_flag);
+  scene_load.model_preview_flag = true;
   EXPECT_EQ(model_3ds_read(path("750.3ds"), ModelForm::integers, t.data(), 1000, &aborted), 0);
   EXPECT_TRUE(aborted);
-  EXPECT_TRUE(model_preview_flag);  // nothing counted, no default model read
-  model_preview_flag = false;
+  EXPECT_TRUE(scene_load.model_preview_flag);  // nothing counted, no default model read
+  scene_load.model_preview_flag = false;
   EXPECT_EQ(model_3ds_read(path("750.3ds"), ModelForm::integers, t.data(), 1000), 750);
 }
 
@@ -212,7 +212,7 @@ TEST_F(ModelPreview, A749FaceModelIsDrawnAndA750FaceModelSkipped) {
   put("750.3ds", strip(750));
   int inside, outside;
   EXPECT_EQ(model_preview(path("749.3ds"), false, 100, 100, 300, 200), 1);
-  EXPECT_FALSE(model_preview_flag);
+  EXPECT_FALSE(scene_load.model_preview_flag);
   count(kColourWhite, 100, 100, 300, 200, inside, outside);
   EXPECT_GT(inside, 100);
   EXPECT_EQ(outside, 0);
@@ -228,7 +228,7 @@ TEST_F(ModelPreview, A749FaceModelIsDrawnAndA750FaceModelSkipped) {
 
   canvas_clear();
   EXPECT_EQ(model_preview(path("750.3ds"), false, 100, 100, 300, 200), 0);
-  EXPECT_FALSE(model_preview_flag);
+  EXPECT_FALSE(scene_load.model_preview_flag);
   count(kColourWhite, 0, 0, 639, 479, inside, outside);
   EXPECT_EQ(inside, 0);  // no wireframe
   count(ui_state.text_colour, 100, 100, 300, 200, inside, outside);

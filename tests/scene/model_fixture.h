@@ -127,11 +127,11 @@ class ModelFixture : public ::testing::Test {
     resource_slots_reset();
     area_clear(Area::resource_table);
     area_clear(Area::element_states);
-    model_preview_flag = false;
+    scene_load.model_preview_flag = false;
   }
   void TearDown() override {
     resource_slots_reset();
-    model_preview_flag = false;
+    scene_load.model_preview_flag = false;
     file_state.base_folder = saved_base_;
     file_state.data_folder = saved_data_;
   }

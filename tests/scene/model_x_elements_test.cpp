@@ -182,7 +182,7 @@ TEST_F(ModelElements, StandAloneRunsReadTheUnscrambledCopy) {
   scrambled_copy(path("plain/box.x"), path("game/box.x"));
   scrambled_copy(path("plain/skin.bmp"), path("game/skin.bmp"));
   text_assign(file_state.extraction_file, base_ + "game/scratch/temp.tmp");
-  resources_packed = true;
+  scene_load.resources_packed = true;
 
   element(0, "game/box.x", 0);
   ASSERT_TRUE(model_load_slot(model_scene_, 0));

@@ -133,11 +133,11 @@ class ModelXFixture : public ModelFixture {
     model_scene_.rm = rm_;
     model_scene_.slot_frame = model_x_test::slot_frame;
     model_scene_.animation_set_add = model_x_test::animation_set_add;
-    saved_packed_ = resources_packed;
+    saved_packed_ = scene_load.resources_packed;
     saved_extraction_ = file_state.extraction_file;
   }
   void TearDown() override {
-    resources_packed = saved_packed_;
+    scene_load.resources_packed = saved_packed_;
     file_state.extraction_file = saved_extraction_;
     model_textures_reset();
     for (RmFrame*& f : scene_.slots) rm_release(f);

@@ -55,10 +55,10 @@ TEST(ResourceFiles, PackedResourcesAreUnscrambledIntoTheExtractionFile) {
   scrambled_copy(make_text(dir + "plain.pcx"), make_text(dir + "packed.pcx"));
   const TextValue saved = file_state.extraction_file;
   text_assign(file_state.extraction_file, dir + "temp.tmp");
-  resources_packed = true;
+  scene_load.resources_packed = true;
   EXPECT_EQ(text_string(map_resource_name(make_text(dir + "packed.pcx"))), dir + "temp.tmp");
   EXPECT_EQ(read_file(dir + "temp.tmp"), "PICTURE DATA");
-  resources_packed = false;
+  scene_load.resources_packed = false;
   EXPECT_EQ(text_string(map_resource_name(make_text(dir + "packed.pcx"))), dir + "packed.pcx");
   file_state.extraction_file = saved;
 }

@@ -153,14 +153,14 @@ TEST_F(Visuals, PartFilterDefaultsAndSharedSlots) {
 TEST_F(Visuals, ThePreviewFlagEndsAFrameAtARefusedModel) {
   put("models/big.3ds", strip(800));
   put("v.v3d", part_line(1, {{3, src("big.3ds")}}) + part_line(1, {{3, src("tri.3ds")}}));
-  model_preview_flag = true;
+  scene_load.model_preview_flag = true;
   load_visual_frame(path("v.v3d"), 0, 0, 1, 0);
-  EXPECT_TRUE(model_preview_flag);
+  EXPECT_TRUE(scene_load.model_preview_flag);
   EXPECT_EQ(entry(0).polygon_count, 0);
   EXPECT_EQ(entry(0).vertex_count, 0);
-  model_preview_flag = true;
+  scene_load.model_preview_flag = true;
   load_visual_frame(path("v.v3d"), 1, 0, 1, 2);
-  EXPECT_FALSE(model_preview_flag);
+  EXPECT_FALSE(scene_load.model_preview_flag);
   EXPECT_EQ(entry(1).polygon_count, 1);
 }
 
