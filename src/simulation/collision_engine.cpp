@@ -196,9 +196,12 @@ void collision_run_prepare() {
 void collision_pass() {
   if (!collision_state.pair_list) return;
   ElementState* records = element_states();
+  // The list names the project's elements; a record above the last is
+  // tested from the record itself.
+  const int32_t gathered = last_index() + 1;
   PassElement cache[kElements];
   bool listed[kElements] = {};
-  for (int32_t i = 0; i < kElements; ++i) {
+  for (int32_t i = 0; i < gathered; ++i) {
     const ElementState& e = records[i];
     PassElement& c = cache[i];
     for (int k = 0; k < 3; ++k) c.position[k] = e.position[k];
@@ -217,6 +220,12 @@ void collision_pass() {
     if (ia >= 0) listed[ia] = true;
     if (ib >= 0) listed[ib] = true;
     if (ia < 0 || ib < 0 || rest) continue;
+    if (ia >= gathered || ib >= gathered) {
+      if (!both(records[ia], records[ib], kFlagOn | kFlagCollisions)) continue;
+      if (noted_count < kNoted) noted[noted_count++] = p;
+      else rest = p;
+      continue;
+    }
     const PassElement& a = cache[ia];
     const PassElement& b = cache[ib];
     if (!(a.active && b.active)) continue;
@@ -240,10 +249,7 @@ void collision_pass() {
   if (!rest) return;
   for (PairEntry* p = rest; p->higher != kPairListEnd; ++p) {
     const int32_t ia = pair_record(p->higher), ib = pair_record(p->lower);
-    if (ia < 0 || ib < 0) continue;
-    const PassElement& a = cache[ia];
-    const PassElement& b = cache[ib];
-    if (a.active && b.active) test(p);
+    if (ia >= 0 && ib >= 0 && both(records[ia], records[ib], kFlagOn | kFlagCollisions)) test(p);
   }
 }
 
