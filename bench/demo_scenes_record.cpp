@@ -201,6 +201,7 @@ bool demo_scenes_record(const std::vector<int>& tics, int display_mode, std::vec
   options.display_mode = display_mode;
   options.input_script = GLIMMER_DEMO_DRIVE;
   options.virtual_clock = true;
+  options.draw_threads = raster_threads();  // as the caller set it
   g_recorder.tics = tics;
   g_recorder.display_mode = display_mode;
   g_recorder.out = &scenes;

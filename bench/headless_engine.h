@@ -13,6 +13,7 @@
 #include "core/core.h"
 #include "platform/display/display.h"
 #include "platform/host/host.h"
+#include "platform/raster/raster.h"
 #include "project/project.h"
 #include "simulation/simulation.h"
 #include "ui/ui.h"
@@ -31,12 +32,14 @@ inline double wall_seconds() {
 }
 
 // How a benchmark's engine runs: the display mode (1: 640 x 480, 4: 800 x
-// 600, 16: 1024 x 768), an input script, and the virtual clock (steps as
-// fast as they can be made) instead of the real one.
+// 600, 16: 1024 x 768), an input script, the virtual clock (steps as fast
+// as they can be made) instead of the real one, and the threads the
+// rasteriser draws on (one unless asked: figures are per core).
 struct HeadlessOptions {
   int display_mode = 1;
   std::string input_script;
   bool virtual_clock = false;
+  int draw_threads = 1;
 };
 
 // folder ends without "/". False (after saying why) when start-up fails.
@@ -56,6 +59,7 @@ inline bool headless_engine_start(const std::string& folder, int steps, const He
     return false;
   }
   automation_start(ini);
+  raster_threads_set(options.draw_threads);
   math_tables_load();
   text_state_reset();
   canvas_init();

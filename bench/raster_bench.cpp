@@ -33,8 +33,9 @@ struct Entry {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // All of llvmpipe's work on the calling thread.
+  // All of llvmpipe's work on the calling thread, and all of ours.
   setenv("LP_NUM_THREADS", "0", 1);
+  raster_threads_set(1);
   setenv("GALLIUM_DRIVER", "llvmpipe", 1);
 
   std::string save_folder;

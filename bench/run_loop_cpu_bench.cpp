@@ -6,8 +6,9 @@
 // step). Both figures come from the same run.
 // With --demo the demo race runs instead, driven by the demo test's input
 // script, at 640 x 480 or, with --display=1024x768 (or 800x600), larger;
-// the CPU time per step is then the figure to watch.
-// Usage: bench_run_loop [STEPS] [--demo] [--display=WIDTHxHEIGHT]
+// the CPU time per step is then the figure to watch. The rasteriser draws
+// on one thread unless --threads=N says otherwise.
+// Usage: bench_run_loop [STEPS] [--demo] [--display=WIDTHxHEIGHT] [--threads=N]
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,11 +41,14 @@ int main(int argc, char** argv) {
     else if (a == "--display=640x480") options.display_mode = 1;
     else if (a == "--display=800x600") options.display_mode = 4;
     else if (a == "--display=1024x768") options.display_mode = 16;
+    else if (a.rfind("--threads=", 0) == 0) options.draw_threads = std::atoi(a.c_str() + 10);
     else if (!a.empty() && a[0] != '-') steps = std::atoi(a.c_str());
     else steps = 0;
   }
-  if (steps < 2) {
-    std::fprintf(stderr, "usage: bench_run_loop [STEPS of at least 2] [--demo] [--display=640x480|800x600|1024x768]\n");
+  if (steps < 2 || options.draw_threads < 1) {
+    std::fprintf(stderr,
+                 "usage: bench_run_loop [STEPS of at least 2] [--demo] [--display=640x480|800x600|1024x768] "
+                 "[--threads=N]\n");
     return 2;
   }
   namespace fs = std::filesystem;
@@ -83,7 +87,8 @@ int main(int argc, char** argv) {
               (rate / 30.0 - 1) * 100);
   int32_t width = 640, height = 480;
   display_mode_size(options.display_mode, width, height);
-  std::printf("%s at %d x %d\n", demo ? "the demo race" : "an almost empty project", int(width), int(height));
+  std::printf("%s at %d x %d, drawn on %d thread%s\n", demo ? "the demo race" : "an almost empty project", int(width),
+              int(height), raster_threads(), raster_threads() == 1 ? "" : "s");
   std::printf("cpu: %.3f s of %.3f s wall for the whole task: %.2f %% of one core (goal under %s), %.2f ms per step\n",
               cpu, wall, cpu / wall * 100, demo ? (options.display_mode == 1 ? "15 %" : "30 %") : "5 %",
               cpu * 1000 / st.steps);

@@ -204,6 +204,7 @@ struct RmRenderWork {
   RasterWork* raster = raster_work_create();  // the rasteriser's own per-draw storage
   std::vector<ViewLight> lights;
   std::vector<RmVector> positions;    // the mesh being drawn, in view space
+  std::vector<RmVector> normals;      // the mesh being drawn, its normals in view space (lit Gouraud meshes)
   std::vector<Bucket> buckets;        // the mesh being drawn, by draw state; a prefix is in use
   std::vector<uint32_t> sequence;     // 0, 1, 2, ...: the vertex indices of a batch
   std::vector<uint32_t> edges;        // 0 1 1 2 2 0, 3 4 4 5 5 3, ...: the edges of a wireframe batch
@@ -359,6 +360,11 @@ void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Re
                          rm_dot(n, {inv.m[2][0], inv.m[2][1], inv.m[2][2]})});
   };
   const RmVector origin = rm_matrix_point(to_view, {0, 0, 0});
+  // Each normal turned once for the mesh, not once for every face corner
+  // that names it.
+  RmVector* const view_normals = lit && gouraud ? first_entries(work.normals, mesh->normals.size()) : nullptr;
+  if (view_normals)
+    for (size_t i = 0; i < mesh->normals.size(); ++i) view_normals[i] = normal_to_view(mesh->normals[i]);
 
   // The faces are drawn in batches by draw state, each batch in face order,
   // the batches in the order of their first faces.
@@ -378,7 +384,8 @@ void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Re
     bool any_highlight = false;
     // Flat faces are shaded once, with the face normal at their centre.
     RmVector flat_diffuse, flat_highlight;
-    const RmVector face_n = rm_normalize(rm_cross(b - a, c - a));
+    // The face normal only lights faces: unlit ones never need it.
+    const RmVector face_n = lit ? rm_normalize(rm_cross(b - a, c - a)) : RmVector{};
     if (lit && !gouraud) light_point(pass.lighting, (a + b + c) * (1.0f / 3), face_n, origin, power, flat_diffuse, flat_highlight);
     for (int k = 0; k < 3; ++k) {
       const uint32_t vi = f.vertex[k];
@@ -390,7 +397,7 @@ void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Re
       if (lit) {
         RmVector diffuse, specular;
         if (gouraud) {
-          const RmVector n = f.normal[k] != kRmNoIndex ? normal_to_view(mesh->normals[f.normal[k]]) : face_n;
+          const RmVector n = f.normal[k] != kRmNoIndex ? view_normals[f.normal[k]] : face_n;
           light_point(pass.lighting, vp[vi], n, origin, power, diffuse, specular);
         } else {
           diffuse = flat_diffuse;
