@@ -156,7 +156,7 @@ int command_line_split(std::string_view command_line, std::string* args, int max
 void video_play(const TextValue& file, bool background);
 
 // A brain pass that runs for more than two seconds can be left: brain code
-// then asks brain_stop_poll at every goto and after every execute, and
+// then asks brain_stop_poll at every goto back and after every execute, and
 // returns at once when Escape was typed, the engine was asked to end or an
 // automated run has a tic limit. The pass is marked by begin and end; a wait
 // inside it (pause, save, run, play) restarts its two seconds.

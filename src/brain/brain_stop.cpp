@@ -1,5 +1,5 @@
 // Leaving a brain pass that does not end: a watch thread marks a pass that
-// has run for more than two seconds; brain code then asks at every goto and
+// has run for more than two seconds; brain code then asks at every goto back and
 // after every execute whether the run is to end (Escape typed, the window
 // closed or a signal received, an automated run's tic limit) and returns at
 // once when it is, so that the run can end with a message naming the brain.
