@@ -170,9 +170,9 @@ struct SpanStart {
   int32_t sr = 0, dsr = 0, sg = 0, dsg = 0, sb = 0, dsb = 0;
   int32_t f = 0, df = 0;
   // Texel coordinates in 32.32, wrapping modulo 2^32 texels (a multiple of
-  // every side).
-  uint64_t u = 0, v = 0, du = 0, dv = 0;
-  float uw = 0, vw = 0, iw = 0, duw = 0, dvw = 0, diw = 0;
+  // every side); set and read only by textured loops.
+  uint64_t u, v, du, dv;
+  float uw, vw, iw, duw, dvw, diw;
 };
 
 template <class V>
@@ -260,15 +260,20 @@ template <class V>
   const PixelTables& tables = *c.tables;
   uint16_t* const cp = s.cp;
   uint16_t* const zp = s.zp;
+  // The stepped values in locals of their own, kept in registers.
+  uint32_t z = s.z;
+  int32_t r = s.r, g = s.g, b = s.b, a = s.a, sr = s.sr, sg = s.sg, sb = s.sb, f = s.f;
+  const uint32_t dz = s.dz;
+  const int32_t dr = s.dr, dg = s.dg, db = s.db, da = s.da, dsr = s.dsr, dsg = s.dsg, dsb = s.dsb, df = s.df;
   for (int i = 0; i < n; ++i) {
     uint32_t zv = 0;
     bool draw = true;
     if constexpr (V::kDepthTest) {
-      zv = s.z >> 15;
+      zv = z >> 15;
       draw = zv < zp[i];
     }
     if (draw) {
-      uint32_t cr = uint32_t(s.r) >> 16, cg = uint32_t(s.g) >> 16, cb = uint32_t(s.b) >> 16, ca = uint32_t(s.a) >> 16;
+      uint32_t cr = uint32_t(r) >> 16, cg = uint32_t(g) >> 16, cb = uint32_t(b) >> 16, ca = uint32_t(a) >> 16;
       if constexpr (V::kTextured) {
         uint32_t tu, tv;
         texel_position<V>(c, s, tu, tv);
@@ -281,16 +286,16 @@ template <class V>
       if (!V::kAlphaTesting || ca >= c.alpha_ref) {
         if constexpr (V::kExtras) {
           if (c.specular) {
-            cr += uint32_t(s.sr) >> 16;
-            cg += uint32_t(s.sg) >> 16;
-            cb += uint32_t(s.sb) >> 16;
+            cr += uint32_t(sr) >> 16;
+            cg += uint32_t(sg) >> 16;
+            cb += uint32_t(sb) >> 16;
             cr = cr > 255 ? 255 : cr;
             cg = cg > 255 ? 255 : cg;
             cb = cb > 255 ? 255 : cb;
           }
         }
         if constexpr (V::kFogging) {
-          const int32_t ff = int32_t(uint32_t(s.f) >> 16), nf = 255 - ff;
+          const int32_t ff = int32_t(uint32_t(f) >> 16), nf = 255 - ff;
           cr = uint32_t(div255(int32_t(cr) * ff + int32_t(c.fog_r) * nf));
           cg = uint32_t(div255(int32_t(cg) * ff + int32_t(c.fog_g) * nf));
           cb = uint32_t(div255(int32_t(cb) * ff + int32_t(c.fog_b) * nf));
@@ -314,17 +319,17 @@ template <class V>
         if constexpr (V::kDepthWrite) zp[i] = uint16_t(zv);
       }
     }
-    if constexpr (V::kDepthTest) s.z += s.dz;
-    s.r += s.dr;
-    s.g += s.dg;
-    s.b += s.db;
-    if constexpr (V::kAlpha) s.a += s.da;
+    if constexpr (V::kDepthTest) z += dz;
+    r += dr;
+    g += dg;
+    b += db;
+    if constexpr (V::kAlpha) a += da;
     if constexpr (V::kExtras) {
-      s.sr += s.dsr;
-      s.sg += s.dsg;
-      s.sb += s.dsb;
+      sr += dsr;
+      sg += dsg;
+      sb += dsb;
     }
-    if constexpr (V::kFogging) s.f += s.df;
+    if constexpr (V::kFogging) f += df;
     texel_step<V>(s);
   }
 }
@@ -371,11 +376,15 @@ template <class V>
   __m128i acc = _mm_setr_epi32(s.b, s.g, s.r, s.a), dacc = _mm_setr_epi32(s.db, s.dg, s.dr, s.da);
   __m128i spec = _mm_setr_epi32(s.sb, s.sg, s.sr, 0), dspec = _mm_setr_epi32(s.dsb, s.dsg, s.dsr, 0);
   const bool specular = V::kExtras && c.specular, dither = V::kExtras && c.dither;
+  uint32_t z = s.z;
+  int32_t f = s.f;
+  const uint32_t dz = s.dz;
+  const int32_t df = s.df;
   for (int i = 0; i < n; ++i) {
     uint32_t zv = 0;
     bool draw = true;
     if constexpr (V::kDepthTest) {
-      zv = s.z >> 15;
+      zv = z >> 15;
       draw = zv < zp[i];
     }
     if (draw) {
@@ -394,7 +403,7 @@ template <class V>
                                 _mm_set1_epi16(255));
         }
         if constexpr (V::kFogging) {
-          const uint32_t ff = uint32_t(s.f) >> 16;
+          const uint32_t ff = uint32_t(f) >> 16;
           col = lanes::div255(_mm_add_epi16(_mm_mullo_epi16(col, lanes::broadcast(ff)),
                                             _mm_mullo_epi16(fog_lanes, lanes::broadcast(255 - ff))));
         }
@@ -412,10 +421,10 @@ template <class V>
         if constexpr (V::kDepthWrite) zp[i] = uint16_t(zv);
       }
     }
-    if constexpr (V::kDepthTest) s.z += s.dz;
+    if constexpr (V::kDepthTest) z += dz;
     acc = _mm_add_epi32(acc, dacc);
     if constexpr (V::kExtras) spec = _mm_add_epi32(spec, dspec);
-    if constexpr (V::kFogging) s.f += s.df;
+    if constexpr (V::kFogging) f += df;
     texel_step<V>(s);
   }
 }
