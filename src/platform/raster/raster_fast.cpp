@@ -705,6 +705,7 @@ struct PreparedDraw {
   int vertex_count;
   const uint32_t* indices;
   int triangle_count;
+  const uint64_t* masks = nullptr;  // per triangle, the threads whose rows it may cover
 };
 
 // The triangles of a draw, the rows of band `band` of `bands` only.
@@ -718,7 +719,38 @@ void draw_in_band(const PreparedDraw& d, int band, int bands) {
                                // the same everywhere: affine texturing is then exact and cheaper.
                                const bool same_w = a.iw == b.iw && a.iw == c.iw;
                                setup_and_draw(same_w ? mine_affine : mine, a, b, c);
-                             });
+                             },
+                             d.masks, uint64_t(1) << band);
+}
+
+// The threads whose rows each triangle of a draw may cover, from the rows
+// its corners span (as setup_and_draw finds them); clipped triangles may
+// cover any.
+void band_masks(const PreparedDraw& d, int bands, uint64_t* masks) {
+  const uint64_t all = bands >= 64 ? ~uint64_t(0) : (uint64_t(1) << bands) - 1;
+  const int64_t half = kSubPixel / 2;
+  for (int t = 0; t < d.triangle_count; ++t) {
+    const uint32_t i0 = d.indices[3 * size_t(t)], i1 = d.indices[3 * size_t(t) + 1], i2 = d.indices[3 * size_t(t) + 2];
+    if (i0 >= uint32_t(d.vertex_count) || i1 >= uint32_t(d.vertex_count) || i2 >= uint32_t(d.vertex_count) ||
+        (d.codes[i0] | d.codes[i1] | d.codes[i2]) != 0) {
+      masks[t] = all;
+      continue;
+    }
+    const int32_t ymin = std::min({d.screen[i0].Y, d.screen[i1].Y, d.screen[i2].Y});
+    const int32_t ymax = std::max({d.screen[i0].Y, d.screen[i1].Y, d.screen[i2].Y});
+    int64_t row0 = -floor_div(-(int64_t(ymin) - half), kSubPixel);
+    int64_t row1 = -floor_div(-(int64_t(ymax) - half), kSubPixel);
+    if (row0 < d.s.ctx.clip.y0) row0 = d.s.ctx.clip.y0;
+    if (row1 > d.s.ctx.clip.y1) row1 = d.s.ctx.clip.y1;
+    uint64_t m = 0;
+    if (row0 < row1) {
+      const int64_t first = row0 >> kBandRowsLog2, last = (row1 - 1) >> kBandRowsLog2;
+      if (last - first + 1 >= bands) m = all;
+      else
+        for (int64_t b = first; b <= last; ++b) m |= uint64_t(1) << (b % bands);
+    }
+    masks[t] = m;
+  }
 }
 
 // Threads for rows above `rows_end`: the count asked for, no more than there
@@ -746,6 +778,7 @@ struct Batch {
   std::vector<uint32_t> indices;
   std::vector<ScreenVertex> screen;
   std::vector<uint32_t> codes;
+  std::vector<uint64_t> masks;  // per triangle of the batch, see band_masks
 };
 void batch_free(Batch* batch) { delete batch; }
 
@@ -866,15 +899,31 @@ void raster_batch_end(RasterWork* work) {
   prepare_screen_vertices(b.screen.data(), b.codes.data(), b.vertices.data(), int(b.vertices.size()));
   int lowest = 0;
   for (const BatchDraw& d : b.draws) lowest = std::max(lowest, d.s.ctx.clip.y1);
-  auto routine = [](void* context, int band, int count) {
-    const Batch& batch = *static_cast<const Batch*>(context);
-    for (const BatchDraw& d : batch.draws) {
-      const PreparedDraw draw{d.s, d.affine, batch.screen.data() + d.first_vertex, batch.codes.data() + d.first_vertex,
-                              batch.vertices.data() + d.first_vertex, d.vertex_count,
-                              batch.indices.data() + d.first_index, d.triangle_count};
-      draw_in_band(draw, band, count);
-    }
-  };
   const int bands = bands_for(lowest);
-  if (bands < 2 || !run_bands(bands, routine, &b)) routine(&b, 0, 1);
+  auto prepared = [](const Batch& batch, const BatchDraw& d, bool masked) {
+    return PreparedDraw{d.s,
+                        d.affine,
+                        batch.screen.data() + d.first_vertex,
+                        batch.codes.data() + d.first_vertex,
+                        batch.vertices.data() + d.first_vertex,
+                        d.vertex_count,
+                        batch.indices.data() + d.first_index,
+                        d.triangle_count,
+                        masked ? batch.masks.data() + d.first_index / 3 : nullptr};
+  };
+  // Which threads each triangle concerns, found once here rather than by
+  // every thread walking every triangle.
+  if (bands > 1) {
+    if (b.masks.size() < b.indices.size() / 3) b.masks.resize(b.indices.size() / 3);
+    for (const BatchDraw& d : b.draws) band_masks(prepared(b, d, true), bands, b.masks.data() + d.first_index / 3);
+  }
+  struct Run {
+    const Batch* batch;
+    decltype(prepared) make;
+  } run{&b, prepared};
+  auto routine = [](void* context, int band, int count) {
+    const Run& r = *static_cast<const Run*>(context);
+    for (const BatchDraw& d : r.batch->draws) draw_in_band(r.make(*r.batch, d, count > 1), band, count);
+  };
+  if (bands < 2 || !run_bands(bands, routine, &run)) routine(&run, 0, 1);
 }
