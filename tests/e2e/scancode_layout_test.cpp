@@ -45,6 +45,7 @@ TEST(ScancodeLayout, TheKeysPlaceDecidesTheCodeNotItsCharacter) {
              "sleep 0.5\n" +
                  std::string(grab ? "xwd -silent -id $win -out window.xwd || echo no grab\n" : "") +
                  "xdotool key --window $win z; typed 0x15 || echo no z\n"
+                 "xdotool key --window $win alt+x; xdotool key --window $win w; typed 0x11 || echo no w\n"
                  "xdotool key --window $win Escape\n"
                  "wait $pid; echo kit-exit=$?\n"
                  "cat kit.txt\n");
@@ -56,6 +57,11 @@ TEST(ScancodeLayout, TheKeysPlaceDecidesTheCodeNotItsCharacter) {
   EXPECT_NE(taken.find("character 121 scancode 0x2C"), std::string::npos) << "y on the Z key's place\n" << taken;
   EXPECT_NE(taken.find("character 122 scancode 0x15"), std::string::npos) << "z on the Y key's place\n" << taken;
   EXPECT_NE(taken.find("character 27 scancode 0x01"), std::string::npos) << taken;
+  // A key pressed with Alt is the system's: neither its code nor the
+  // character it types reaches the engine, and the next key is its own.
+  EXPECT_EQ(taken.find("character 120"), std::string::npos) << taken;
+  EXPECT_EQ(taken.find("scancode 0x2D"), std::string::npos) << taken;
+  EXPECT_NE(taken.find("character 119 scancode 0x11"), std::string::npos) << taken;
 
   // The golden screen is the headless viewer's: never rewritten from here.
   if (grab && !kit_test::updating_golden()) {

@@ -67,6 +67,19 @@ TEST(TestRunEnd, TheTicLimitEndsTheRunAsEscape) {
   EXPECT_EQ(s.read("temp/wasok.dat"), "wasok\r\n");
 }
 
+// Keys typed faster than the run takes them (a held key repeating, a
+// flood from a script) never keep the tic limit from ending the run.
+TEST(TestRunEnd, TheTicLimitEndsTheRunWhileTheKeyRingIsFull) {
+  std::string flood;
+  for (int i = 0; i < 70; ++i) flood += "1 key x\n";
+  RunSession s(RunOptions{flood, 1, 3});
+  s.add_project("exit_code.prj");
+  s.write("temp/globvars.dat", "-1\r\n");
+  s.run("exit_code.prj");
+  EXPECT_EQ(run_statistics().steps, 3u);
+  EXPECT_EQ(s.read("temp/wasok.dat"), "wasok\r\n");
+}
+
 TEST(TestRunStart, GlobalsComeFromTheGlobalsFileForEveryIndex) {
   RunSession s(RunOptions{"2 key esc\n"});
   s.add_project("exit_code.prj");

@@ -23,6 +23,7 @@ struct Sdl {
   SDL_Rect windowed{};   // the window's place and size to go back to from full screen
   bool has_picture = false;
   uint16_t last_key = 0;  // the key whose character a text event carries
+  bool text_dropped = false;  // the last key down was pressed with Alt
   SDL_Joystick* joy[2] = {};
   HostJoystick joy_last[2] = {};
 };
@@ -236,13 +237,16 @@ void gather_events() {
           break;
         }
         const uint16_t key = sdl_scancode_key(k.scancode);
-        // Keys pressed with Alt are system keys: they never reach the key ring.
+        // Keys pressed with Alt are system keys: neither they nor the text
+        // the system sends for them reach the key ring.
+        g.text_dropped = alt;
         if (!key || alt) break;
         g.last_key = key;
         host_queue_typed_key(key, control_character(k));
         break;
       }
       case SDL_TEXTINPUT: {
+        if (g.text_dropped) break;
         const std::string text = utf8_to_latin1(e.text.text);
         for (unsigned char c : text) host_queue_push({HostEventKind::character, c, g.last_key});
         break;

@@ -170,9 +170,9 @@ struct SpanStart {
   int32_t sr = 0, dsr = 0, sg = 0, dsg = 0, sb = 0, dsb = 0;
   int32_t f = 0, df = 0;
   // Texel coordinates in 32.32, wrapping modulo 2^32 texels (a multiple of
-  // every side).
-  uint64_t u = 0, v = 0, du = 0, dv = 0;
-  float uw = 0, vw = 0, iw = 0, duw = 0, dvw = 0, diw = 0;
+  // every side); set and read only by textured loops.
+  uint64_t u, v, du, dv;
+  float uw, vw, iw, duw, dvw, diw;
 };
 
 template <class V>
@@ -260,15 +260,20 @@ template <class V>
   const PixelTables& tables = *c.tables;
   uint16_t* const cp = s.cp;
   uint16_t* const zp = s.zp;
+  // The stepped values in locals of their own, kept in registers.
+  uint32_t z = s.z;
+  int32_t r = s.r, g = s.g, b = s.b, a = s.a, sr = s.sr, sg = s.sg, sb = s.sb, f = s.f;
+  const uint32_t dz = s.dz;
+  const int32_t dr = s.dr, dg = s.dg, db = s.db, da = s.da, dsr = s.dsr, dsg = s.dsg, dsb = s.dsb, df = s.df;
   for (int i = 0; i < n; ++i) {
     uint32_t zv = 0;
     bool draw = true;
     if constexpr (V::kDepthTest) {
-      zv = s.z >> 15;
+      zv = z >> 15;
       draw = zv < zp[i];
     }
     if (draw) {
-      uint32_t cr = uint32_t(s.r) >> 16, cg = uint32_t(s.g) >> 16, cb = uint32_t(s.b) >> 16, ca = uint32_t(s.a) >> 16;
+      uint32_t cr = uint32_t(r) >> 16, cg = uint32_t(g) >> 16, cb = uint32_t(b) >> 16, ca = uint32_t(a) >> 16;
       if constexpr (V::kTextured) {
         uint32_t tu, tv;
         texel_position<V>(c, s, tu, tv);
@@ -281,16 +286,16 @@ template <class V>
       if (!V::kAlphaTesting || ca >= c.alpha_ref) {
         if constexpr (V::kExtras) {
           if (c.specular) {
-            cr += uint32_t(s.sr) >> 16;
-            cg += uint32_t(s.sg) >> 16;
-            cb += uint32_t(s.sb) >> 16;
+            cr += uint32_t(sr) >> 16;
+            cg += uint32_t(sg) >> 16;
+            cb += uint32_t(sb) >> 16;
             cr = cr > 255 ? 255 : cr;
             cg = cg > 255 ? 255 : cg;
             cb = cb > 255 ? 255 : cb;
           }
         }
         if constexpr (V::kFogging) {
-          const int32_t ff = int32_t(uint32_t(s.f) >> 16), nf = 255 - ff;
+          const int32_t ff = int32_t(uint32_t(f) >> 16), nf = 255 - ff;
           cr = uint32_t(div255(int32_t(cr) * ff + int32_t(c.fog_r) * nf));
           cg = uint32_t(div255(int32_t(cg) * ff + int32_t(c.fog_g) * nf));
           cb = uint32_t(div255(int32_t(cb) * ff + int32_t(c.fog_b) * nf));
@@ -314,17 +319,17 @@ template <class V>
         if constexpr (V::kDepthWrite) zp[i] = uint16_t(zv);
       }
     }
-    if constexpr (V::kDepthTest) s.z += s.dz;
-    s.r += s.dr;
-    s.g += s.dg;
-    s.b += s.db;
-    if constexpr (V::kAlpha) s.a += s.da;
+    if constexpr (V::kDepthTest) z += dz;
+    r += dr;
+    g += dg;
+    b += db;
+    if constexpr (V::kAlpha) a += da;
     if constexpr (V::kExtras) {
-      s.sr += s.dsr;
-      s.sg += s.dsg;
-      s.sb += s.dsb;
+      sr += dsr;
+      sg += dsg;
+      sb += dsb;
     }
-    if constexpr (V::kFogging) s.f += s.df;
+    if constexpr (V::kFogging) f += df;
     texel_step<V>(s);
   }
 }
@@ -371,11 +376,15 @@ template <class V>
   __m128i acc = _mm_setr_epi32(s.b, s.g, s.r, s.a), dacc = _mm_setr_epi32(s.db, s.dg, s.dr, s.da);
   __m128i spec = _mm_setr_epi32(s.sb, s.sg, s.sr, 0), dspec = _mm_setr_epi32(s.dsb, s.dsg, s.dsr, 0);
   const bool specular = V::kExtras && c.specular, dither = V::kExtras && c.dither;
+  uint32_t z = s.z;
+  int32_t f = s.f;
+  const uint32_t dz = s.dz;
+  const int32_t df = s.df;
   for (int i = 0; i < n; ++i) {
     uint32_t zv = 0;
     bool draw = true;
     if constexpr (V::kDepthTest) {
-      zv = s.z >> 15;
+      zv = z >> 15;
       draw = zv < zp[i];
     }
     if (draw) {
@@ -394,7 +403,7 @@ template <class V>
                                 _mm_set1_epi16(255));
         }
         if constexpr (V::kFogging) {
-          const uint32_t ff = uint32_t(s.f) >> 16;
+          const uint32_t ff = uint32_t(f) >> 16;
           col = lanes::div255(_mm_add_epi16(_mm_mullo_epi16(col, lanes::broadcast(ff)),
                                             _mm_mullo_epi16(fog_lanes, lanes::broadcast(255 - ff))));
         }
@@ -412,10 +421,10 @@ template <class V>
         if constexpr (V::kDepthWrite) zp[i] = uint16_t(zv);
       }
     }
-    if constexpr (V::kDepthTest) s.z += s.dz;
+    if constexpr (V::kDepthTest) z += dz;
     acc = _mm_add_epi32(acc, dacc);
     if constexpr (V::kExtras) spec = _mm_add_epi32(spec, dspec);
-    if constexpr (V::kFogging) s.f += s.df;
+    if constexpr (V::kFogging) f += df;
     texel_step<V>(s);
   }
 }
@@ -696,6 +705,7 @@ struct PreparedDraw {
   int vertex_count;
   const uint32_t* indices;
   int triangle_count;
+  const uint64_t* masks = nullptr;  // per triangle, the threads whose rows it may cover
 };
 
 // The triangles of a draw, the rows of band `band` of `bands` only.
@@ -709,7 +719,38 @@ void draw_in_band(const PreparedDraw& d, int band, int bands) {
                                // the same everywhere: affine texturing is then exact and cheaper.
                                const bool same_w = a.iw == b.iw && a.iw == c.iw;
                                setup_and_draw(same_w ? mine_affine : mine, a, b, c);
-                             });
+                             },
+                             d.masks, uint64_t(1) << band);
+}
+
+// The threads whose rows each triangle of a draw may cover, from the rows
+// its corners span (as setup_and_draw finds them); clipped triangles may
+// cover any.
+void band_masks(const PreparedDraw& d, int bands, uint64_t* masks) {
+  const uint64_t all = bands >= 64 ? ~uint64_t(0) : (uint64_t(1) << bands) - 1;
+  const int64_t half = kSubPixel / 2;
+  for (int t = 0; t < d.triangle_count; ++t) {
+    const uint32_t i0 = d.indices[3 * size_t(t)], i1 = d.indices[3 * size_t(t) + 1], i2 = d.indices[3 * size_t(t) + 2];
+    if (i0 >= uint32_t(d.vertex_count) || i1 >= uint32_t(d.vertex_count) || i2 >= uint32_t(d.vertex_count) ||
+        (d.codes[i0] | d.codes[i1] | d.codes[i2]) != 0) {
+      masks[t] = all;
+      continue;
+    }
+    const int32_t ymin = std::min({d.screen[i0].Y, d.screen[i1].Y, d.screen[i2].Y});
+    const int32_t ymax = std::max({d.screen[i0].Y, d.screen[i1].Y, d.screen[i2].Y});
+    int64_t row0 = -floor_div(-(int64_t(ymin) - half), kSubPixel);
+    int64_t row1 = -floor_div(-(int64_t(ymax) - half), kSubPixel);
+    if (row0 < d.s.ctx.clip.y0) row0 = d.s.ctx.clip.y0;
+    if (row1 > d.s.ctx.clip.y1) row1 = d.s.ctx.clip.y1;
+    uint64_t m = 0;
+    if (row0 < row1) {
+      const int64_t first = row0 >> kBandRowsLog2, last = (row1 - 1) >> kBandRowsLog2;
+      if (last - first + 1 >= bands) m = all;
+      else
+        for (int64_t b = first; b <= last; ++b) m |= uint64_t(1) << (b % bands);
+    }
+    masks[t] = m;
+  }
 }
 
 // Threads for rows above `rows_end`: the count asked for, no more than there
@@ -737,6 +778,7 @@ struct Batch {
   std::vector<uint32_t> indices;
   std::vector<ScreenVertex> screen;
   std::vector<uint32_t> codes;
+  std::vector<uint64_t> masks;  // per triangle of the batch, see band_masks
 };
 void batch_free(Batch* batch) { delete batch; }
 
@@ -857,15 +899,31 @@ void raster_batch_end(RasterWork* work) {
   prepare_screen_vertices(b.screen.data(), b.codes.data(), b.vertices.data(), int(b.vertices.size()));
   int lowest = 0;
   for (const BatchDraw& d : b.draws) lowest = std::max(lowest, d.s.ctx.clip.y1);
-  auto routine = [](void* context, int band, int count) {
-    const Batch& batch = *static_cast<const Batch*>(context);
-    for (const BatchDraw& d : batch.draws) {
-      const PreparedDraw draw{d.s, d.affine, batch.screen.data() + d.first_vertex, batch.codes.data() + d.first_vertex,
-                              batch.vertices.data() + d.first_vertex, d.vertex_count,
-                              batch.indices.data() + d.first_index, d.triangle_count};
-      draw_in_band(draw, band, count);
-    }
-  };
   const int bands = bands_for(lowest);
-  if (bands < 2 || !run_bands(bands, routine, &b)) routine(&b, 0, 1);
+  auto prepared = [](const Batch& batch, const BatchDraw& d, bool masked) {
+    return PreparedDraw{d.s,
+                        d.affine,
+                        batch.screen.data() + d.first_vertex,
+                        batch.codes.data() + d.first_vertex,
+                        batch.vertices.data() + d.first_vertex,
+                        d.vertex_count,
+                        batch.indices.data() + d.first_index,
+                        d.triangle_count,
+                        masked ? batch.masks.data() + d.first_index / 3 : nullptr};
+  };
+  // Which threads each triangle concerns, found once here rather than by
+  // every thread walking every triangle.
+  if (bands > 1) {
+    if (b.masks.size() < b.indices.size() / 3) b.masks.resize(b.indices.size() / 3);
+    for (const BatchDraw& d : b.draws) band_masks(prepared(b, d, true), bands, b.masks.data() + d.first_index / 3);
+  }
+  struct Run {
+    const Batch* batch;
+    decltype(prepared) make;
+  } run{&b, prepared};
+  auto routine = [](void* context, int band, int count) {
+    const Run& r = *static_cast<const Run*>(context);
+    for (const BatchDraw& d : r.batch->draws) draw_in_band(r.make(*r.batch, d, count > 1), band, count);
+  };
+  if (bands < 2 || !run_bands(bands, routine, &run)) routine(&run, 0, 1);
 }

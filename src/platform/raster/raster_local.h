@@ -170,10 +170,13 @@ inline void prepare_screen_vertices(ScreenVertex* screen, uint32_t* codes, const
 // The second half, which only reads what the first wrote: walks the
 // triangles, drops bad ones, clips, projects, and calls emit(a, b, c) with
 // screen vertices in the order given.
+// With masks, triangle t is walked only when masks[t] has a bit of `bits`.
 template <class Emit>
 void for_each_prepared_triangle(const ScreenVertex* screen, const uint32_t* codes, const RasterVertex* vertices,
-                                int vertex_count, const uint32_t* indices, int triangle_count, Emit&& emit) {
+                                int vertex_count, const uint32_t* indices, int triangle_count, Emit&& emit,
+                                const uint64_t* masks = nullptr, uint64_t bits = 0) {
   for (int t = 0; t < triangle_count; ++t) {
+    if (masks && !(masks[t] & bits)) continue;
     const uint32_t i0 = indices[3 * size_t(t)], i1 = indices[3 * size_t(t) + 1], i2 = indices[3 * size_t(t) + 2];
     if (i0 >= uint32_t(vertex_count) || i1 >= uint32_t(vertex_count) || i2 >= uint32_t(vertex_count)) continue;
     const uint32_t c0 = codes[i0], c1 = codes[i1], c2 = codes[i2];
