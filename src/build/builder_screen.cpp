@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "build/build.h"
 #include "core/automation.h"
@@ -108,10 +109,42 @@ std::string hint_at(int32_t x, int32_t y, int32_t page_start) {
   return "SELF-EXECUTABLE EDITOR";
 }
 
-// The file browser's choice (empty when cancelled), with the working list
-// saved before and read back after, since the browser fills the list array.
+// Saves the working list, telling the user when it cannot be written.
+bool working_list_saved() {
+  if (save_list(make_text("")) == 1) return true;
+  message_box("The projects list could not be saved:|" + base() + "data/multilev.ini|The file on disk was left as it was.",
+              " OK ", " OK ");
+  return false;
+}
+
+// The list array while a browser fills it: saved to the working list and
+// read back, or, when the working list cannot be written, kept in memory
+// so that no change to the list is lost.
+struct KeptList {
+  bool saved = false;
+  std::vector<std::string> entries;
+};
+
+KeptList keep_list() {
+  KeptList k;
+  k.saved = working_list_saved();
+  if (!k.saved)
+    for (int32_t i = 0; i < kProjectListEntries; ++i) k.entries.push_back(text_string(text_values.list_array[i]));
+  return k;
+}
+
+void restore_list(const KeptList& k) {
+  if (k.saved) {
+    load_list(make_text(""));
+    return;
+  }
+  for (int32_t i = 0; i < kProjectListEntries; ++i) text_assign(text_values.list_array[i], k.entries[size_t(i)]);
+}
+
+// The file browser's choice (empty when cancelled), with the list array
+// kept around it, since the browser fills the list array.
 std::string browse(const std::string& folder, const std::string& filter, bool picture) {
-  save_list(make_text(""));
+  const KeptList kept = keep_list();
   std::string chosen;
 #ifdef GLIMMER_HAVE_FILE_BROWSER
   if (picture) chosen = text_string(picture_browser(make_text(folder), -1, make_text(filter)));
@@ -122,7 +155,7 @@ std::string browse(const std::string& folder, const std::string& filter, bool pi
   (void)picture;
   message_box("The file browser is not available in this engine.", " OK ", " OK ");
 #endif
-  load_list(make_text(""));
+  restore_list(kept);
   return chosen;
 }
 
@@ -161,7 +194,8 @@ void save_list_command() {
       message_box("Using the name '" + name + "' you overwrite an existing list, continue?", " YES ", " NO! ") == 2)
     return;
   if (!save_list(path))
-    message_box("The list could not be saved:|" + text_string(path), " OK ", " OK ");
+    message_box("The list could not be saved:|" + text_string(path) + "|The file on disk was left as it was.", " OK ",
+                " OK ");
 }
 
 // A press in the table on entry j at x.
@@ -176,9 +210,9 @@ void table_command(int32_t j, int32_t x) {
     const std::string passed = text_string(field_get(text_values.list_array[j], kListPassed, '|'));
     std::string chosen;
     if (builder_project_browser) {
-      save_list(make_text(""));
+      const KeptList kept = keep_list();
       chosen = text_string(builder_project_browser());
-      load_list(make_text(""));
+      restore_list(kept);
     } else {
       chosen = browse(base() + "projects/", "*.prj", false);
     }
@@ -266,7 +300,9 @@ void self_executable_editor() {
     } else if (command == kCreate) {
       canvas_clear();
       screen_clear();
-      save_list(make_text(""));
+      // The build reads the working list: without it, it would build an
+      // older list than the one shown.
+      if (!working_list_saved()) continue;
       build_stand_alone();
       break;
     } else if (command == kResetList) {
@@ -284,5 +320,5 @@ void self_executable_editor() {
       if (!text_equal(before, title)) curpaths_save();
     }
   }
-  save_list(make_text(""));
+  working_list_saved();
 }

@@ -1,7 +1,7 @@
 // The kit's editors and the builder saving on a full disk and with a rename
 // that fails (in a child process): the text editor leaving its file, the
 // explosion generator writing its frames, the visual editor making its edit
-// copy, and the stand-alone build. The
+// copy, the builder's lists and the stand-alone build. The
 // old files stay whole, no temporary file is left, and the user is told.
 #include <gtest/gtest.h>
 
@@ -106,6 +106,17 @@ TEST(SaveFaults, AFailedSaveKeepsTheOldFilesAndTellsTheUser) {
          return true;
        },
        .message = "The working copy could not be saved:|"},
+      // The builder saving its list as multilev/mylist.mlv (answered YES
+      // to overwriting it), then leaving, which saves the working list.
+      {.name = "the builder's lists",
+       .script = "10 key s\n15 type mylist\n20 key enter\nanswer 1\n30 key esc\n",
+       .kept = {"multilev/mylist.mlv", "data/multilev.ini"},
+       .prepare = [](const std::string&) {},
+       .save = [](const std::string&) {
+         self_executable_editor();
+         return true;
+       },
+       .message = "The projects list could not be saved:|"},
       {.name = "the stand-alone build",
        .script = "",
        .kept = {},
