@@ -183,6 +183,11 @@ struct Compiler {
   uint32_t eax_slot_store = UINT32_MAX;  // where that store begins
   size_t eax_slot_listing = 0;           // the listing's length before it
   uint32_t eax_slot_end = UINT32_MAX;
+  // The variable whose assignment's store ends at code offset eax_var_end
+  // (no offset when none, or when a jump or a label lands there): eax still
+  // holds it there.
+  int32_t eax_var = 0;
+  uint32_t eax_var_end = UINT32_MAX;
   // The comparison compiled last: its condition, where its setcc begins and
   // where its movzx ends, and the listing's length before it.
   x64::Cond comparison_cond = x64::Cond::e;
@@ -441,15 +446,29 @@ string_view strip_mark(string_view s) {
 
 // Loads an operand into a register: constants as immediates, variables from
 // the record, element references as the record address plus their offset.
-// The temporary stored last is still in eax while nothing but loads into
-// other registers came after its store: it is then taken from eax (the
-// store stays, so the slot holds it as well).
+// The temporary stored last, or the variable just assigned, is still in eax
+// while nothing but loads into other registers came after its store: it is
+// then taken from eax (the store stays, so the slot or the variable holds it
+// as well).
+bool eax_holds(const Operand& op) {
+  if (op.kind == Kind::temporary) return g.code.pos == g.eax_slot_end && uint32_t(op.value) == g.eax_slot_addr;
+  if (op.kind == Kind::variable) return g.code.pos == g.eax_var_end && op.value == g.eax_var;
+  return false;
+}
+
+// A load into another register than eax keeps what eax holds.
+void eax_kept(bool holds_slot, bool holds_var) {
+  if (holds_slot) g.eax_slot_end = g.code.pos;
+  if (holds_var) g.eax_var_end = g.code.pos;
+}
+
 void load_operand(Reg r, const Operand& op) {
   const bool eax_holds_slot = g.code.pos == g.eax_slot_end;
-  if (eax_holds_slot && op.kind == Kind::temporary && uint32_t(op.value) == g.eax_slot_addr) {
+  const bool eax_holds_var = g.code.pos == g.eax_var_end;
+  if (eax_holds(op)) {
     if (r != Reg::eax) x64::mov_reg_reg(g.code, r, Reg::eax);
     if (op.negate) x64::neg_reg(g.code, r);
-    if (r != Reg::eax) g.eax_slot_end = g.code.pos;
+    if (r != Reg::eax) eax_kept(eax_holds_slot, eax_holds_var);
     return;
   }
   switch (op.kind) {
@@ -462,7 +481,7 @@ void load_operand(Reg r, const Operand& op) {
     case Kind::temporary: x64::mov_reg_abs(g.code, r, uint32_t(op.value)); break;
   }
   if (op.negate && (op.kind == Kind::variable || op.kind == Kind::temporary)) x64::neg_reg(g.code, r);
-  if (eax_holds_slot && r != Reg::eax) g.eax_slot_end = g.code.pos;
+  if (r != Reg::eax) eax_kept(eax_holds_slot, eax_holds_var);
 }
 
 // ---- Temporaries -----------------------------------------------------------
@@ -729,6 +748,27 @@ Alu alu_of(uint8_t op) {
   }
 }
 
+// The condition that holds for b ? a when cc holds for a ? b.
+Cond swapped(Cond cc) {
+  switch (cc) {
+    case Cond::l: return Cond::g;
+    case Cond::g: return Cond::l;
+    case Cond::le: return Cond::ge;
+    case Cond::ge: return Cond::le;
+    default: return cc;  // equal and differ are symmetric
+  }
+}
+
+// After a compare: eax := 1 when cc holds, else 0.
+void emit_comparison_result(Cond cc) {
+  g.comparison_cond = cc;
+  g.comparison_setcc = g.code.pos;
+  g.comparison_listing = g.code.listing ? g.code.listing->size() : 0;
+  x64::setcc_al(g.code, g.comparison_cond);
+  x64::movzx_eax_al(g.code);
+  g.comparison_end = g.code.pos;
+}
+
 // The right operand of a two-operand form: op eax, operand.
 void alu_eax_operand(Alu alu, const Operand& r) {
   if (r.kind == Kind::constant) x64::alu_eax_imm(g.code, alu, r.value);
@@ -746,6 +786,21 @@ bool compile_pair(string_view left, uint8_t op, string_view right, string_view p
   if (right.empty()) return fail("Variable (or value, or function) expected: ", pair);
   if (read_operand(right, r) != ReadResult::ok) return false;
   if (r.kind == Kind::element) return fail("Variable 'element' must be left operand");
+  // The right operand still in eax: an operator whose sides may change places
+  // (a wrapping sum or product, a bitwise one, a comparison with its sides
+  // swapped) takes the left operand as its second one, without a reload.
+  if (eax_holds(r) && !r.negate && l.kind != Kind::element && !(l.negate && l.kind != Kind::constant) &&
+      op != '-' && op != '/') {
+    if (op == '*') {
+      if (l.kind == Kind::constant) x64::imul_eax_imm(g.code, l.value);
+      else if (l.kind == Kind::variable) x64::imul_eax_var(g.code, l.value);
+      else x64::imul_eax_abs(g.code, uint32_t(l.value));
+      return true;
+    }
+    alu_eax_operand(is_comparison(op) ? Alu::cmp : alu_of(op), l);
+    if (is_comparison(op)) emit_comparison_result(swapped(condition_of(op)));
+    return true;
+  }
   load_operand(Reg::eax, l);
   const bool neg = r.negate && r.kind != Kind::constant;
   if (op == '/') {
@@ -784,14 +839,7 @@ bool compile_pair(string_view left, uint8_t op, string_view right, string_view p
   } else {
     alu_eax_operand(alu, r);
   }
-  if (is_comparison(op)) {
-    g.comparison_cond = condition_of(op);
-    g.comparison_setcc = g.code.pos;
-    g.comparison_listing = g.code.listing ? g.code.listing->size() : 0;
-    x64::setcc_al(g.code, g.comparison_cond);
-    x64::movzx_eax_al(g.code);
-    g.comparison_end = g.code.pos;
-  }
+  if (is_comparison(op)) emit_comparison_result(condition_of(op));
   return true;
 }
 
@@ -1226,12 +1274,14 @@ bool compile_statement(const TextValue& p, bool began_if) {
     int32_t open;
     if (!pop_block(open)) return false;
     x64::patch_rel32(g.code, uint32_t(open) - 4, g.code.pos);
+    g.eax_var_end = UINT32_MAX;  // the jump comes here with another eax
     return push_block(int32_t(field) + 4);
   }
   if (s == "endif") {
     int32_t open;
     if (!pop_block(open)) return false;
     x64::patch_rel32(g.code, uint32_t(open) - 4, g.code.pos);
+    g.eax_var_end = UINT32_MAX;  // the jump comes here with another eax
     return true;
   }
   const size_t eq = s.find('=');
@@ -1246,6 +1296,8 @@ bool compile_statement(const TextValue& p, bool began_if) {
       if (!compile_expression(value, r)) return false;
       drop_final_store();
       x64::mov_var_eax(g.code, t.value);
+      g.eax_var = t.value;
+      g.eax_var_end = g.code.pos;
       return true;
     }
     if (!compile_expression(s.substr(0, eq), r)) return false;
@@ -1267,6 +1319,7 @@ bool compile_label_line(string_view label) {
   Label& l = g.labels[g.label_count++];
   std::memcpy(l.name, name, 16);
   l.pos = g.code.pos;
+  g.eax_var_end = UINT32_MAX;  // a goto comes here with another eax
   return true;
 }
 
@@ -1504,6 +1557,7 @@ bool compile_brain(const TextValue& path, const BrainText& text, int32_t element
   brain_compile.error_text.len = 0;
   g.failed = false;
   g.element = element;
+  g.eax_var_end = UINT32_MAX;
   g.label_count = 0;
   g.goto_count = 0;
   g.stop_stub_count = 0;

@@ -72,7 +72,9 @@ TextValue& visual_part_source(const TextValue& file, int32_t frame, int32_t part
 
 // Editing operations. Each reads the file (at most 512 lines) and writes it
 // again with CR LF through a safe write: when the file cannot be written it
-// stays as it was. They return 1 when the file was rewritten, else 0.
+// stays as it was. They return 1 when the file was rewritten, 0 when the
+// part is not there (or the file is full) and -1 when the file could not
+// be written.
 // The part's line becomes new_line, with the base folder turned into "./".
 int32_t visual_replace_part(const TextValue& file, int32_t frame, int32_t part, const TextValue& new_line);
 // A copy of the part's line right after it (the editor's "ADD NEW PART").
@@ -88,7 +90,8 @@ void set_frames_list_editor(FramesListEditor editor);
 // and rewrites the visual in the new order: old frames repeated or dropped,
 // a number without lines becomes a frame of one default part. Returns the
 // new frame count; a list without any entry leaves the visual as it was and
-// returns its frame count.
+// returns its frame count; -1 when the visual could not be rewritten (it
+// stays as it was).
 int32_t visual_rearrange_frames(const TextValue& file);
 
 // --- The visual-frame resource -------------------------------------------------

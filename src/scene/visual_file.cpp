@@ -34,13 +34,14 @@ int32_t read_into_list(const TextValue& file) {
   return n;
 }
 
-// Writes list entries 0..n-1 as CR LF lines through a safe write.
+// Writes list entries 0..n-1 as CR LF lines through a safe write: 1 when
+// written, -1 when the file could not be written (it stays as it was).
 int32_t write_from_list(const TextValue& file, int32_t n) {
-  if (!open_write_safe(kVisualWriteFile, file)) return 0;
+  if (!open_write_safe(kVisualWriteFile, file)) return -1;
   select_output(kVisualWriteFile);
   for (int32_t i = 0; i < n; ++i) print_line(text_values.list_array[i]);
   deselect_output();
-  return file_close(kVisualWriteFile);
+  return file_close(kVisualWriteFile) == 1 ? 1 : -1;
 }
 
 // The list index of part `part` of frame `frame`, or -1.
@@ -187,7 +188,8 @@ int32_t visual_rearrange_frames(const TextValue& file) {
 
   // 1. The current order: one number per frame group.
   int32_t old_count = 0;
-  if (open_write(kVisualWriteFile, *list_file)) {
+  bool listed = open_write(kVisualWriteFile, *list_file);
+  if (listed) {
     select_output(kVisualWriteFile);
     print_line(make_text("Re-arrange animation frames list:"));
     int32_t previous = 0;
@@ -200,7 +202,13 @@ int32_t visual_rearrange_frames(const TextValue& file) {
       }
     }
     deselect_output();
-    file_close(kVisualWriteFile);
+    listed = file_close(kVisualWriteFile) == 1;
+  }
+  // A list cut short would drop frames the user never saw.
+  if (!listed) {
+    text_release(text);
+    text_release(list_file);
+    return -1;
   }
 
   // 2. The user edits the list.
@@ -233,7 +241,7 @@ int32_t visual_rearrange_frames(const TextValue& file) {
   if (!open_write(kVisualWriteFile, *list_file)) {
     text_release(text);
     text_release(list_file);
-    return old_count;
+    return -1;
   }
   select_output(kVisualWriteFile);
   int32_t written = 0;
@@ -256,12 +264,13 @@ int32_t visual_rearrange_frames(const TextValue& file) {
     ++frames;
   }
   deselect_output();
-  file_close(kVisualWriteFile);
+  // A list file cut short (a full disk) must not replace the visual.
+  listed = file_close(kVisualWriteFile) == 1;
 
   // 5. The list file replaces the visual.
-  const int32_t lines = read_into_list(*list_file);
-  if (lines > 0) write_from_list(file, lines);
+  const int32_t lines = listed ? read_into_list(*list_file) : -1;
+  const int32_t rewritten = lines > 0 ? write_from_list(file, lines) : -1;
   text_release(text);
   text_release(list_file);
-  return frames;
+  return rewritten == 1 ? frames : -1;
 }

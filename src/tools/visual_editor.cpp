@@ -110,7 +110,22 @@ std::string short_name(int32_t n) {
   return std::string(text_view(text_left(t, 15)));
 }
 
-void replace_part() { visual_replace_part(g_editor->edit, g_editor->frame, g_editor->part, g_editor->record); }
+// Tells the user when a change could not be written to the edit copy
+// (result -1 of the visual's editing operations); the copy keeps its last
+// written state and the chosen file is never touched. True when written.
+bool edit_written(int32_t result) {
+  if (result >= 0) return true;
+  font_select(false);
+  message_box("The working copy could not be saved:|" + text_string(g_editor->edit) +
+                  "|The change was lost; the file on disk was left as it was.",
+              " OK ", " OK ");
+  font_select(true);
+  return false;
+}
+
+void replace_part() {
+  edit_written(visual_replace_part(g_editor->edit, g_editor->frame, g_editor->part, g_editor->record));
+}
 
 // --- Texture and its display ------------------------------------------------
 
@@ -408,8 +423,8 @@ Next panel_click(int32_t x, int32_t row, uint32_t buttons, int32_t step) {
       } else {
         font_select(false);
         const int32_t n = visual_rearrange_frames(e.edit);
-        e.frame = clamp(e.frame, 1, std::max(n, 1));
         font_select(true);
+        if (edit_written(n)) e.frame = clamp(e.frame, 1, std::max(n, 1));
       }
       return Next::reload;
     case 3:
@@ -421,13 +436,15 @@ Next panel_click(int32_t x, int32_t row, uint32_t buttons, int32_t step) {
         const int32_t choice = option_menu("ADD NEW PART|DELETE CURRENT PART|CANCEL");
         font_select(true);
         if (choice == 1) {
-          visual_duplicate_part(e.edit, e.frame, e.part);
-          ++e.parts;
-          e.part = wrap(e.part + 1, 1, e.parts);
+          if (edit_written(visual_duplicate_part(e.edit, e.frame, e.part))) {
+            ++e.parts;
+            e.part = wrap(e.part + 1, 1, e.parts);
+          }
         } else if (choice == 2 && e.parts > 1) {
-          visual_delete_part(e.edit, e.frame, e.part);
-          --e.parts;
-          e.part = clamp(e.part, 1, e.parts);
+          if (edit_written(visual_delete_part(e.edit, e.frame, e.part))) {
+            --e.parts;
+            e.part = clamp(e.part, 1, e.parts);
+          }
         }
       }
       return Next::reload;
@@ -610,7 +627,8 @@ void save_dialog() {
     std::error_code ignored;
     std::filesystem::create_directories(resolve_path(folder), ignored);
     if (!tools_detail::copy_file_safe(g_editor->edit, target))
-      message_box("The visual could not be saved as|" + text_string(target), " OK ", " OK ");
+      message_box("The visual could not be saved:|" + text_string(target) + "|The file on disk was left as it was.",
+                  " OK ", " OK ");
     return;
   }
 }
@@ -648,7 +666,15 @@ void visual_editor() {
   text_copy(curpaths_line(kCurpathsVisual), chosen);
   text_copy(e.edit, file_state.data_folder);
   text_append(e.edit, make_text("temp.tmp"));
-  file_copy(chosen, e.edit);
+  // Without a whole edit copy there is nothing to edit: a copy cut short
+  // would be saved as the visual.
+  if (!tools_detail::copy_file_safe(chosen, e.edit)) {
+    message_box("The working copy could not be saved:|" + text_string(e.edit) +
+                    "|The file on disk was left as it was.",
+                " OK ", " OK ");
+    g_editor = nullptr;
+    return;
+  }
   const std::string missing = missing_files(e.edit);
   if (!missing.empty())
     message_box("These files of the visual are missing; the defaults are shown for them:" + missing, " OK ", " OK ");

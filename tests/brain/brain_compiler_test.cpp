@@ -492,6 +492,13 @@ TEST(BrainCompiler, TheCodeListingShowsSourceLinesAndInstructions) {
                            "; (6) if x", "jz (forward)", "ret"})
     EXPECT_NE(listing.find(want), std::string::npos) << want << "\n" << listing;
   EXPECT_NE(listing.find("8B 83 FC 03 00 00"), std::string::npos);  // mov eax, [rbx + 1020]
+  // x is still in eax right after its assignment, but not after the endif,
+  // where the jump over the block arrives: only lines 2 and 5 read it.
+  size_t reads = 0;
+  for (size_t at = listing.find("mov eax, [rbx + 1020]"); at != std::string::npos;
+       at = listing.find("mov eax, [rbx + 1020]", at + 1))
+    ++reads;
+  EXPECT_EQ(reads, 2u) << listing;
 }
 
 TEST(BrainCompiler, ConstantValues) {

@@ -4,6 +4,7 @@
 // and the editing operations on a .v3d file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "scene/model_fixture.h"
 #include "scene/visual.h"
+#include "support/write_faults.h"
 
 using namespace model_builder;
 
@@ -353,6 +355,29 @@ TEST_F(VisualFile, RearrangingRepeatsDropsAndAddsFrames) {
   EXPECT_EQ(visual_rearrange_frames(path("v.v3d")), 4);
   EXPECT_EQ(g_new_order, "Re-arrange animation frames list:\r\n1\r\n2\r\n3\r\n4\r\n");
   EXPECT_EQ(get("v.v3d"), before);
+  set_frames_list_editor(nullptr);
+}
+
+// Every editing operation on a full disk and with a failed rename: -1 (the
+// editor tells the user) and the visual as it was.
+TEST_F(VisualFile, AnEditThatCannotBeWrittenIsReportedAndChangesNothing) {
+  set_frames_list_editor(write_new_order);
+  g_new_order = "Re-arrange animation frames list:\r\n2\r\n1\r\n";
+  const std::string before = get("v.v3d");
+  TextValue line;
+  ASSERT_TRUE(visual_find_part(path("v.v3d"), 2, 1, line));
+  for (const test_support::WriteFault fault : test_support::kWriteFaults) {
+    SCOPED_TRACE(test_support::write_fault_name(fault));
+    const test_support::FaultRun run = test_support::run_with_write_fault(fault, [&] {
+      return visual_replace_part(path("v.v3d"), 2, 1, line) == -1 &&
+             visual_duplicate_part(path("v.v3d"), 1, 1) == -1 && visual_delete_part(path("v.v3d"), 1, 1) == -1 &&
+             visual_rearrange_frames(path("v.v3d")) == -1;
+    });
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.code, 0) << "an operation reported success";
+    EXPECT_EQ(get("v.v3d"), before);
+    EXPECT_FALSE(std::filesystem::exists(text_string(path("v.v3d")) + ".saving"));
+  }
   set_frames_list_editor(nullptr);
 }
 

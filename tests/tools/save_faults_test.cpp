@@ -1,6 +1,7 @@
 // The kit's editors and the builder saving on a full disk and with a rename
 // that fails (in a child process): the text editor leaving its file, the
-// explosion generator writing its frames, and the stand-alone build. The
+// explosion generator writing its frames, the visual editor making its edit
+// copy, and the stand-alone build. The
 // old files stay whole, no temporary file is left, and the user is told.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "tools/tools.h"
 #include "ui/fonts.h"
 #include "ui/text_editor.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -82,6 +84,28 @@ TEST(SaveFaults, AFailedSaveKeepsTheOldFilesAndTellsTheUser) {
          return true;
        },
        .message = "could not be saved. The visual was left as it was."},
+      // The visual editor cannot make its edit copy, so it tells the user
+      // and leaves before anything could be saved over the chosen visual.
+      {.name = "the visual editor",
+       .script = tool_test::click(5, 120, 140) + tool_test::click(20, 150, 292 + 11 * 13 + 5) +
+                 "40 key esc\n50 key enter\n",
+       .kept = {"visuals/default_.v3d"},
+       .prepare =
+           [](const std::string& folder) {
+             pixel_format_set(11, 5, 0);
+             ui_state.picture_browser_page = 0;
+             for (const char* f : {"visuals/default_.v3d", "visuals/default_.3ds", "images/default_.bmp",
+                                   "data/error.bmp"}) {
+               std::filesystem::create_directories(std::filesystem::path(folder + f).parent_path());
+               std::filesystem::copy_file(tool_test::kit() + f, folder + f);
+             }
+             text_assign(curpaths_line(kCurpathsVisual), folder + "visuals/default_.v3d");
+           },
+       .save = [](const std::string&) {
+         visual_editor();
+         return true;
+       },
+       .message = "The working copy could not be saved:|"},
       {.name = "the stand-alone build",
        .script = "",
        .kept = {},

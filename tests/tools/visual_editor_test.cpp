@@ -268,6 +268,24 @@ TEST(VisualEditor, RenameAsksForTheNameAgain) {
   EXPECT_EQ(read_file(s.folder + "visuals/myvisual/new.v3d"), read_file(s.folder + "visuals/default_.v3d"));
 }
 
+// The save folder's name taken by a file: the save fails, the user is told
+// and nothing on disk changes.
+TEST(VisualEditor, AFailedSaveIsToldAndChangesNothing) {
+  const std::string log = test_support::temp_folder() + "messages.txt";
+  EditorSession s(click(5, 120, 140) + click(20, 150, row_y(13)) + finish(40), {}, log);
+  std::filesystem::create_directories(s.folder + "visuals");
+  write_file(s.folder + "visuals/myvisual", "a file");
+  const std::string chosen = read_file(s.folder + "visuals/default_.v3d");
+  visual_editor();
+  const std::string messages = read_file(log);
+  EXPECT_NE(messages.find("The visual could not be saved:|" + s.folder +
+                          "visuals/myvisual/default.v3d|The file on disk was left as it was."),
+            std::string::npos)
+      << messages;
+  EXPECT_EQ(read_file(s.folder + "visuals/myvisual"), "a file");
+  EXPECT_EQ(read_file(s.folder + "visuals/default_.v3d"), chosen);
+}
+
 TEST(VisualEditor, ColorOnlyPicksTheColourShownUnderThePointer) {
   // COLOR ONLY (the mode row clicked with the right button), then a click
   // at the texture's centre: the colour is the texel's as a 16-bit pixel
