@@ -2,7 +2,9 @@
 // (0, -1, the largest and smallest numbers, numbers just past the ends of the
 // records, globals and words, references to the element itself, its
 // neighbours and the last record), register_set on arbitrary words, execute
-// of the element itself and of its neighbours, texts at the length limit.
+// of the element itself and of its neighbours, texts at the length limit,
+// and the file statements with absolute paths, ".." and devices (every file
+// they can reach lies in the test's own folder, or is a device).
 // Whatever the brain does, the engine goes on: no crash, every brain pass
 // ends, execute's depth comes back to 0, the text pool is as it was, and the
 // areas no instruction may change (the math tables, the routine table, the
@@ -48,7 +50,30 @@ std::string argument(std::mt19937& rng) {
   return kExtremes[pick(rng)];
 }
 
-std::string generated_brain(std::mt19937& rng) {
+// A path for a file statement: absolute, climbing with "..", a folder, a
+// device, a missing folder or a name at the length limit. Written files land
+// in the test's folder only.
+std::string file_path(std::mt19937& rng, const std::string& folder) {
+  const std::string last = folder.substr(folder.find_last_of('/', folder.size() - 2) + 1);
+  const std::string paths[] = {
+      folder + "g.txt",
+      folder + "sub/../g.txt",
+      folder + "../" + last + "g2.txt",
+      folder + "missing/../../" + last + "g3.txt",
+      folder + "missing/g.txt",
+      folder,
+      folder + "..",
+      "/dev/zero",
+      "/dev/null",
+      "/",
+      "",
+      folder + std::string(900, 'n') + ".txt",
+  };
+  std::uniform_int_distribution<size_t> pick(0, std::size(paths) - 1);
+  return paths[pick(rng)];
+}
+
+std::string generated_brain(std::mt19937& rng, const std::string& folder) {
   std::string text = "var a = 0\nvar b = 0\n";
   std::uniform_int_distribution<int> row_of(0, kInstructionCount - 1);
   std::uniform_int_distribution<int> lines(5, 30);
@@ -67,6 +92,21 @@ std::string generated_brain(std::mt19937& rng) {
       text += "a = execute(" + argument(rng) + ")\n";
     } else if (f == 2) {
       text += "globals_io_set(" + argument(rng) + ", " + argument(rng) + ")\n";
+    } else if (f == 3) {
+      // Programs are never started (run, run_task): the rest of the string
+      // statements read, write or play whatever the path names.
+      // A video must be there when the brain compiles: play_task gets a
+      // device or a file that is no video, by a path of each form.
+      std::uniform_int_distribution<int> which(0, 2);
+      const int w = which(rng);
+      if (w == 2) {
+        const std::string last = folder.substr(folder.find_last_of('/', folder.size() - 2) + 1);
+        const std::string videos[] = {"/dev/zero", "/dev/null", folder + "clip.avi", folder + "../" + last + "clip.avi"};
+        std::uniform_int_distribution<size_t> video(0, std::size(videos) - 1);
+        text += "play_task(\"" + videos[video(rng)] + "\")\n";
+      } else {
+        text += std::string(w ? "globals_load" : "globals_save") + "(\"" + file_path(rng, folder) + "\")\n";
+      }
     } else {
       const InstructionRow& row = instruction_row(row_of(rng));
       if (!generated(row)) continue;
@@ -104,6 +144,7 @@ TEST(HostileGenerator, TheEngineGoesOnWhateverTheBrainsDo) {
   const uint32_t first_seed = seed_text ? uint32_t(std::strtoul(seed_text, nullptr, 10)) : 1;
   int compiled = 0;
   const std::string folder = test_support::temp_folder();
+  test_support::write_file(folder + "clip.avi", "RIFF this is no video");
   for (int b = 0; b < count; ++b) {
     const uint32_t seed = first_seed + uint32_t(b);
     std::mt19937 rng(seed);
@@ -111,7 +152,7 @@ TEST(HostileGenerator, TheEngineGoesOnWhateverTheBrainsDo) {
     // Three elements running generated brains, so that references to the
     // neighbours and execute reach brains too.
     for (int e = 0; e < 3; ++e) {
-      const std::string text = generated_brain(rng);
+      const std::string text = generated_brain(rng, folder);
       if (std::getenv("GLIMMER_HOSTILE_SHOW")) std::printf("seed %u, element %d:\n%s", seed, e, text.c_str());
       // One folder for every seed: a long campaign leaves no thousands of folders.
       std::string crlf;
