@@ -45,6 +45,7 @@ awk -v rounds="$rounds" '
     if (!($2 in sum)) sum[$2] = $3; else if (sum[$2] != $3) bad[$2] = 1
   }
   END {
+    if (!("glimmer_shared" in count)) { compile_report(); exit 0 }
     reference = sum["glimmer_shared"]
     gate = 1
     printf "checksum gate (after 3000 tics, reference %s):\n", reference
@@ -66,14 +67,19 @@ awk -v rounds="$rounds" '
       m = median(p)
       printf "  %-22s %9.1f   %-16.2f %.2f\n", p, m, m / ours, m / distinct
     }
+    printf "\n"
+    compile_report()
+  }
+  function compile_report(   c, k, p, m, loads) {
+    if (!("glimmer_compile_256" in count)) { print "no result of glimmer_compile_256"; exit 1 }
     c = median("glimmer_compile_256")
-    printf "\ncompile of 256 brains of about 50 lines, ms for all 256 (median of %d processes)\n", rounds
+    printf "compile of 256 brains of about 50 lines, ms for all 256 (median of %d processes)\n", rounds
     printf "  %-22s %9.2f\n", "glimmer_compile_256", c * 256 / 1e6
     split("luajit_loadstring_256 lua54_load_256", loads, " ")
     for (k = 1; k <= 2; ++k) {
       p = loads[k]
       if (!(p in count)) continue
       m = median(p)
-      printf "  %-22s %9.2f   peer/glimmer %.2f\n", p, m * 256 / 1e6, m / c
+      printf "  %-22s %9.2f   glimmer/peer %.2f\n", p, m * 256 / 1e6, c / m
     }
   }' "$results"

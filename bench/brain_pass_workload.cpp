@@ -125,15 +125,7 @@ void register_unit_benchmark(const std::string& name, double units, std::functio
 
 int run_benchmarks(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
-  bool repetitions_given = false;
-  for (int i = 0; i < argc; ++i)
-    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitions_given = true;
-  static char repetitions[] = "--benchmark_repetitions=5";
-  static char aggregates[] = "--benchmark_report_aggregates_only=true";
-  if (!repetitions_given) args.push_back(repetitions);
-  args.push_back(aggregates);
-  int bench_argc = int(args.size());
-  benchmark::Initialize(&bench_argc, args.data());
+  benchmark_start(args);
   MedianCollector collector(benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&collector);
   int failed = 0;

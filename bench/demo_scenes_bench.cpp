@@ -27,7 +27,6 @@ int main(int argc, char** argv) {
   std::string save_folder;
   int display_mode = 1, threads = 1;
   std::vector<char*> args;
-  bool repetitions_given = false;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--save=", 7) == 0) {
       save_folder = argv[i] + 7;
@@ -46,19 +45,13 @@ int main(int argc, char** argv) {
       }
       continue;
     }
-    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitions_given = true;
     args.push_back(argv[i]);
   }
   const std::string lp_threads = std::to_string(threads == 1 ? 0 : threads);
   setenv("LP_NUM_THREADS", lp_threads.c_str(), 1);
   setenv("GALLIUM_DRIVER", "llvmpipe", 1);
   raster_threads_set(threads);
-  static char repetitions[] = "--benchmark_repetitions=5";
-  static char aggregates[] = "--benchmark_report_aggregates_only=true";
-  if (!repetitions_given) args.push_back(repetitions);
-  args.push_back(aggregates);
-  int bench_argc = int(args.size());
-  benchmark::Initialize(&bench_argc, args.data());
+  benchmark_start(args);
 
   std::vector<DemoScene> scenes;
   std::string error;

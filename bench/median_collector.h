@@ -4,6 +4,7 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,3 +22,18 @@ class MedianCollector : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 };
+
+// Starts Google Benchmark with the given arguments: five repetitions, of
+// which only the aggregates are reported, unless the command line sets its
+// own count.
+inline void benchmark_start(std::vector<char*>& args) {
+  bool repetitions_given = false;
+  for (const char* a : args)
+    if (std::strncmp(a, "--benchmark_repetitions", 23) == 0) repetitions_given = true;
+  static char repetitions[] = "--benchmark_repetitions=5";
+  static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  if (!repetitions_given) args.push_back(repetitions);
+  args.push_back(aggregates);
+  int argc = int(args.size());
+  benchmark::Initialize(&argc, args.data());
+}

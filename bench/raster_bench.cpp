@@ -40,21 +40,14 @@ int main(int argc, char** argv) {
 
   std::string save_folder;
   std::vector<char*> args;
-  bool repetitions_given = false;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--save=", 7) == 0) {
       save_folder = argv[i] + 7;
       continue;
     }
-    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitions_given = true;
     args.push_back(argv[i]);
   }
-  static char repetitions[] = "--benchmark_repetitions=5";
-  static char aggregates[] = "--benchmark_report_aggregates_only=true";
-  if (!repetitions_given) args.push_back(repetitions);
-  args.push_back(aggregates);
-  int bench_argc = int(args.size());
-  benchmark::Initialize(&bench_argc, args.data());
+  benchmark_start(args);
 
   const SceneMode modes[] = {SceneMode::gouraud, SceneMode::tex, SceneMode::fog, SceneMode::blend};
   const int sizes[][2] = {{50, 30}, {150, 100}};
