@@ -1034,14 +1034,9 @@ bool string_statement(const TextValue& line) {
   if (which < 0) return fail("Unknown instruction!");
   TextValue text;
   text_copy(text, line);
-  if (which >= 2) {
-    TextValue from, to;
-    assign(from, "\\");
-    assign(to, "/");
-    text_copy(text, text_replace(text, from, to));
-    assign(from, "./");
-    text_copy(text, text_replace(text, from, file_state.base_folder));
-  }
+  // Paths of the files it plays, saves and loads name the base folder as
+  // "./"; the "./" of a "../" stays what it is.
+  if (which >= 2) expand_base_folder_forms(text);
   // The literal: every character between a pair of double quotes, joined.
   TextValue literal, first;
   literal.len = first.len = 0;

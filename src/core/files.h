@@ -30,6 +30,10 @@ extern FileState file_state;
 
 // The one routine that turns a stored path into a path of this system.
 std::string resolve_path(std::string_view path);
+// Turns "\" into "/" and every "./" that is not the end of "../" into the
+// base folder. A text the base folder would make longer than a text value
+// holds keeps its "./" forms.
+void expand_base_folder_forms(TextValue& t);
 
 int open_read(int n, const TextValue& path);
 int open_write(int n, const TextValue& path);

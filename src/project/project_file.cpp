@@ -19,7 +19,6 @@
 #include "project/settings_files.h"
 
 using project_detail::ends_with_ignoring_case;
-using project_detail::expand_stored_paths;
 using project_detail::field_put;
 using project_detail::shorten_stored_paths;
 
@@ -260,7 +259,7 @@ int project_load(const TextValue& path_in) {
       settings_start = start;
       break;
     }
-    expand_stored_paths(*line);
+    expand_base_folder_forms(*line);
     if (elements.last < kMaxElements - 1)
       record_insert(*line, elements.last + 1);
     else
@@ -278,11 +277,11 @@ int project_load(const TextValue& path_in) {
     // Each field is read in full form on its own, so a long line does not
     // keep its "./" forms.
     text_copy(g.background_image, field_get(*line, 1, '|'));
-    expand_stored_paths(g.background_image);
+    expand_base_folder_forms(g.background_image);
     g.background_repetitions = text_to_int(field_get(*line, 2, '|'));
     if (g.background_repetitions <= 0) g.background_repetitions = 1;
     text_copy(g.network_sync_list, field_get(*line, 3, '|'));
-    expand_stored_paths(g.network_sync_list);
+    expand_base_folder_forms(g.network_sync_list);
   }
 
   make_brn_copies(copied, *name, *brain);

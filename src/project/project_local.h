@@ -14,11 +14,6 @@ using ::field_put;
 using ::field_set_length;
 using ::field_thousandths;
 
-// "\" -> "/" and "./" -> base folder, as stored paths are read. A "./" that
-// belongs to "../" stays. When the expanded text would not fit in 1020
-// bytes, the "./" forms are kept (they name the same files from the base
-// folder, the working directory).
-void expand_stored_paths(TextValue& t);
 // Every occurrence of the base folder -> "./", as stored paths are written,
 // except one that follows a ".": its "./" would be the "./" of a "../" to
 // the loader and stay as it is, so the base folder stays written out and the

@@ -8,30 +8,6 @@
 
 namespace project_detail {
 
-void expand_stored_paths(TextValue& t) {
-  for (int32_t i = 0; i < t.len; ++i)
-    if (t.bytes[i] == '\\') t.bytes[i] = '/';
-  const std::string_view base = text_view(file_state.base_folder);
-  const std::string_view src = text_view(t);
-  if (base.empty()) return;
-  uint8_t out[kTextCapacity];
-  int32_t n = 0;
-  for (size_t i = 0; i < src.size(); ++i) {
-    const bool dot_slash = src[i] == '.' && i + 1 < src.size() && src[i + 1] == '/' && (i == 0 || src[i - 1] != '.');
-    if (dot_slash) {
-      if (n + int32_t(base.size()) > kTextCapacity) return;  // keep the "./" forms
-      std::memcpy(out + n, base.data(), base.size());
-      n += int32_t(base.size());
-      ++i;
-    } else {
-      if (n >= kTextCapacity) return;
-      out[n++] = uint8_t(src[i]);
-    }
-  }
-  std::memcpy(t.bytes, out, size_t(n));
-  t.len = n;
-}
-
 void shorten_stored_paths(TextValue& t) {
   // A base folder of "/" alone would turn every slash into "./".
   if (file_state.base_folder.len <= 1) return;

@@ -287,7 +287,7 @@ TEST(BrainCompiler, StringStatementsHandTheirLiteralsToTheirRoutines) {
   Project p;
   p.brains = {write_brain("run(\"Editor.EXE notes;comment\")\nrun_task(\"tool\")\nplay(\"./clip.avi\")\n"
                           "play_task(\".\\clip.avi\")\nglobals_save(\"saves\\slot\" \"1.txt\")\n"
-                          "globals_load(\"./g.txt\")\n")};
+                          "globals_load(\"./g.txt\")\nglobals_save(\".\\saves\\..\\g2.txt\")\n")};
   p.compile();
   ASSERT_TRUE(p.messages.empty()) << p.messages[0];
   Routine* table = reinterpret_cast<Routine*>(area_base(Area::routine_table));
@@ -298,11 +298,13 @@ TEST(BrainCompiler, StringStatementsHandTheirLiteralsToTheirRoutines) {
   g_string_calls.clear();
   p.run(0);
   const std::string base = text_string(file_state.base_folder);
-  ASSERT_EQ(g_string_calls.size(), 6u);
-  const StringCall want[] = {{"editor.exe notes", 0, true},      {"tool", 1, true},
-                             {base + "clip.avi", 0, true},       {base + "clip.avi", 1, true},
-                             {"saves/slot1.txt", -7, true},      {base + "g.txt", -7, true}};
-  for (int k = 0; k < 6; ++k) {
+  ASSERT_EQ(g_string_calls.size(), 7u);
+  // The "./" of a "../" is no base folder.
+  const StringCall want[] = {{"editor.exe notes", 0, true}, {"tool", 1, true},
+                             {base + "clip.avi", 0, true},  {base + "clip.avi", 1, true},
+                             {"saves/slot1.txt", -7, true}, {base + "g.txt", -7, true},
+                             {base + "saves/../g2.txt", -7, true}};
+  for (int k = 0; k < 7; ++k) {
     EXPECT_EQ(g_string_calls[size_t(k)].literal, want[k].literal) << k;
     EXPECT_EQ(g_string_calls[size_t(k)].flag, want[k].flag) << k;
     EXPECT_TRUE(g_string_calls[size_t(k)].in_pool) << k;
