@@ -374,7 +374,7 @@ template <class V>
   uint16_t* const zp = s.zp;
   const __m128i fog_lanes = _mm_setr_epi16(short(c.fog_b), short(c.fog_g), short(c.fog_r), 0, 0, 0, 0, 0);
   __m128i acc = _mm_setr_epi32(s.b, s.g, s.r, s.a), dacc = _mm_setr_epi32(s.db, s.dg, s.dr, s.da);
-  __m128i spec = _mm_setr_epi32(s.sb, s.sg, s.sr, 0), dspec = _mm_setr_epi32(s.dsb, s.dsg, s.dsr, 0);
+  __m128i highlight = _mm_setr_epi32(s.sb, s.sg, s.sr, 0), dhighlight = _mm_setr_epi32(s.dsb, s.dsg, s.dsr, 0);
   const bool specular = V::kExtras && c.specular, dither = V::kExtras && c.dither;
   uint32_t z = s.z;
   int32_t f = s.f;
@@ -399,7 +399,7 @@ template <class V>
       if (!V::kAlphaTesting || ca >= c.alpha_ref) {
         if constexpr (V::kExtras) {
           if (specular)
-            col = _mm_min_epi16(_mm_add_epi16(col, _mm_packs_epi32(_mm_srli_epi32(spec, 16), _mm_setzero_si128())),
+            col = _mm_min_epi16(_mm_add_epi16(col, _mm_packs_epi32(_mm_srli_epi32(highlight, 16), _mm_setzero_si128())),
                                 _mm_set1_epi16(255));
         }
         if constexpr (V::kFogging) {
@@ -423,7 +423,7 @@ template <class V>
     }
     if constexpr (V::kDepthTest) z += dz;
     acc = _mm_add_epi32(acc, dacc);
-    if constexpr (V::kExtras) spec = _mm_add_epi32(spec, dspec);
+    if constexpr (V::kExtras) highlight = _mm_add_epi32(highlight, dhighlight);
     if constexpr (V::kFogging) f += df;
     texel_step<V>(s);
   }
