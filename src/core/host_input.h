@@ -24,8 +24,11 @@ enum Scancode : int32_t {
   kScanEnter = 0x1C,
   kScanCtrl = 0x1D,
   kScanShiftLeft = 0x2A,
+  kScanC = 0x2E,
+  kScanV = 0x2F,
   kScanShiftRight = 0x36,
   kScanAlt = 0x38,
+  kScanSpace = 0x39,
   kScanF1 = 0x3B,  // F1 to F10 run 0x3B to 0x44
   kScanF10 = 0x44,
   kScanNumLock = 0x45,

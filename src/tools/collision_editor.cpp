@@ -23,8 +23,6 @@
 namespace {
 
 constexpr int32_t kColourUnsupported = 2;
-constexpr int32_t kScancodeEscape = 1;
-constexpr int32_t kScancodeSpace = 57;
 
 // Element types that take part in collisions.
 bool supported_type(int32_t type) {
@@ -190,7 +188,7 @@ void collision_editor() {
       trace_x = mx;
       trace_y = my;
     }
-    if (input_state.key_scancode == kScancodeSpace) collision_trace_mirror(g, trace_x, trace_y);
+    if (input_state.key_scancode == kScanSpace) collision_trace_mirror(g, trace_x, trace_y);
 
     if (buttons != 0 && r >= 0 && r < c && c < e && supported_type(element_type_of(r)) &&
         supported_type(element_type_of(c))) {
@@ -214,7 +212,7 @@ void collision_editor() {
     canvas_present();
     trace_lines(trace_x, trace_y);
     pump_messages();
-    if (input_state.key_scancode == kScancodeEscape) break;
+    if (input_state.key_scancode == kScanEscape) break;
     if (!tools_detail::tool_wait()) break;
   }
   text_release(pair);

@@ -30,11 +30,6 @@
 
 namespace {
 
-constexpr int32_t kScancodeEscape = 1;
-constexpr int32_t kScancodeC = 46;
-constexpr int32_t kScancodeV = 47;
-constexpr int32_t kScancodeSpace = 57;
-
 constexpr int32_t kPanelX = 98;
 constexpr int32_t kPanelY = 292;
 constexpr int32_t kRowHeight = 11;
@@ -518,8 +513,8 @@ Next interaction_cycle() {
   int32_t view_key = -1;
   if (!e.drag) {
     if (mode == kModeSixViews && held >= 2 && held <= 7) view_key = held - 2;
-    if (typed == kScancodeC) text_copy(e.clipboard, e.record);
-    if (typed == kScancodeV && e.clipboard.len > 0) {
+    if (typed == kScanC) text_copy(e.clipboard, e.record);
+    if (typed == kScanV && e.clipboard.len > 0) {
       auto copy = [&](int32_t from, int32_t to) {
         TextValue t;
         for (int32_t f = from; f <= to; ++f) {
@@ -551,7 +546,7 @@ Next interaction_cycle() {
     }
     if (buttons != 0 && on_panel) {
       int32_t step = buttons & 1 ? 1 : -1;
-      if (typed == kScancodeSpace) step *= 3;
+      if (typed == kScanSpace) step *= 3;
       if (buttons == 1 || buttons == 2) return panel_click(px, row, buttons, step);
     }
     if (mode == kModeColorOnly && buttons == 1 && !on_panel) {
@@ -597,7 +592,7 @@ Next interaction_cycle() {
   }
   ++e.cycle;
   canvas_invert_over(compose_screen());
-  if (typed == kScancodeEscape) return Next::leave;
+  if (typed == kScanEscape) return Next::leave;
   if (!tools_detail::tool_wait()) return Next::leave;
   return Next::stay;
 }
