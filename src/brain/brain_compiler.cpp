@@ -1702,11 +1702,10 @@ bool brain_text_mentions_execute(const BrainText& text) {
 // A brain file larger than this is read from its path line by line, as any
 // file the compiler cannot hold.
 constexpr uint32_t kHeldBrainBytes = 1u << 20;
-}  // namespace
 
-void compile_all_brains(int32_t element_count) {
-  if (element_count < 0) element_count = 0;
-  if (element_count > kElements) element_count = kElements;
+// What every compile starts with: the instruction rows ready, the code area
+// writable and not runnable, the code buffer at its start and no entries.
+void compile_start() {
   instruction_table_init();
   prepare_rows();
   brain_detail::code_runnable = false;
@@ -1716,8 +1715,16 @@ void compile_all_brains(int32_t element_count) {
   g.code.base = area_base(Area::code_area);
   g.code.base_addr = arena_addr(g.code.base);
   g.code.limit = code_limit();
-  g.code.listing = g.dump;
   g.entry_count = 0;
+}
+
+}  // namespace
+
+void compile_all_brains(int32_t element_count) {
+  if (element_count < 0) element_count = 0;
+  if (element_count > kElements) element_count = kElements;
+  compile_start();
+  g.code.listing = g.dump;
   g.editor = brain_compile.editor_mode_flag;
   brain_compile.picking_flag = false;
   g.rows_in_table = false;
@@ -1841,17 +1848,8 @@ bool brain_entry_valid(uint32_t entry) {
 
 int32_t compile_brain_alone(int32_t element) {
   if (element < 0 || element >= kElements) return -1;
-  instruction_table_init();
-  prepare_rows();
-  brain_detail::code_runnable = false;
+  compile_start();
   for (int32_t i = 0; i < kElements; ++i) brain_detail::compiled_entry[i] = 0;
-  code_area_writable();
-  g.temp_base = arena_addr(area_base(Area::temporaries));
-  g.code = x64::CodeBuffer{};
-  g.code.base = area_base(Area::code_area);
-  g.code.base_addr = arena_addr(g.code.base);
-  g.code.limit = code_limit();
-  g.entry_count = 0;
   g.editor = false;
   g.keep_every_store = false;
   g.rows_in_table = false;
