@@ -67,9 +67,14 @@ void advance_tic() {
   g.advanced_since_wait = true;
   host_script_tic(g.tic);
   // The tic limit types Escape; again every 30 tics for a task that did not
-  // end at the first one.
+  // end at the first one. Keys still waiting are dropped first, so that
+  // keys typed faster than a task takes them never keep the Escape behind
+  // them or out of a full ring.
   const int32_t m = g.ini.max_tics;
-  if (m > 0 && g.tic >= m && (g.tic - m) % 30 == 0) key_ring_put(27, 0x01);
+  if (m > 0 && g.tic >= m && (g.tic - m) % 30 == 0) {
+    key_ring_clear();
+    key_ring_put(27, 0x01);
+  }
 }
 
 int button_count(const TextValue& buttons) {

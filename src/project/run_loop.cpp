@@ -237,10 +237,8 @@ void run_steps() {
     }
     if (brain_runtime().exit_code != kExitContinue) break;
     // Escape ends a test run; in the player only a brain's exit does, or
-    // the tic limit of an automated run, as exit(-3) would. The tic limit
-    // types Escape, but a test run also ends at it when keys typed faster
-    // than one a step keep that Escape behind them in the key ring.
-    if ((typed == kScanEscape || automation_tic_limit_reached()) && !g_player) break;
+    // the tic limit of an automated run, as exit(-3) would.
+    if (typed == kScanEscape && !g_player) break;
     if (g_player && automation_tic_limit_reached()) {
       brain_runtime().exit_code = -3;
       break;
