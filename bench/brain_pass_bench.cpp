@@ -62,6 +62,17 @@ int main(int argc, char** argv) {
   std::printf("distinct brains: %zu compiled copies, %u bytes of code\n", entries.size(), brain_code_used());
   if (entries.size() != size_t(kWorkElements)) return 1;
 
+  // --listing prints the compiled code of the shared brain and runs nothing.
+  for (int a = 1; a < argc; ++a) {
+    if (std::string(argv[a]) != "--listing") continue;
+    std::string listing;
+    set_brain_code_dump(&listing);
+    const bool ok = compile_workload(false);
+    set_brain_code_dump(nullptr);
+    std::fputs(listing.c_str(), stdout);
+    std::filesystem::remove_all(g_folder);
+    return ok ? 0 : 1;
+  }
   register_pass_benchmark("glimmer_shared", [] { compile_workload(false); }, passes);
   register_pass_benchmark("glimmer_distinct", [] { compile_workload(true); }, passes);
   register_pass_benchmark("cpp_O2", [] {}, [] { cpp_peer_tics(kWorkTics); });

@@ -45,7 +45,12 @@ glimmer_brain_enter:
 //   or at a record that is to run with any other entry word, which the caller
 //   checks in full. The six callee-saved registers it keeps its state in are
 //   saved once (brain code keeps them all but rbx); the six pushes leave
-//   rsp = 8 (mod 16) at each call, as the trampoline does.
+//   rsp = 8 (mod 16) at each call, as the trampoline does. While a brain
+//   runs, the next record's lines that the loop and brains use most (entry
+//   and flags, run count, the position and velocity words, the variables at
+//   the record's end) are fetched ahead: the records lie 1 KiB apart, so
+//   they all fall in the same few cache sets and each line is otherwise a
+//   miss. A fetch ahead never faults, also past the last record.
 static_assert(kOffsetBrainEntry == 84 && kOffsetFlags == 88 && kOffsetRunCount == 172 && kRecordSize == 1024,
               "glimmer_brain_run reads these offsets");
 static_assert(kFlagOn == 1 && kFlagDisabled == 2, "glimmer_brain_run tests these bits");
@@ -82,6 +87,11 @@ glimmer_brain_run:
     jne 3f
     mov %r12, %rbx
     add %r15, %rax
+    # the next record's bytes 64, 128, 0 and 960 on
+    prefetcht0 1088(%r12)
+    prefetcht0 1152(%r12)
+    prefetcht0 1024(%r12)
+    prefetcht0 1984(%r12)
     call *%rax
     addl $1, 172(%r12)
 2:

@@ -88,7 +88,10 @@ void brain_pass() {
   }
   const int32_t last = pass_last();
   ElementState* records = element_states();
-  for (int32_t i = 0; i <= last; ++i) records[i].flags &= ~kFlagChildRotation;
+  // Only a record whose flag is set is written: the records share a few
+  // cache sets, and a store to each would cost a miss each.
+  for (int32_t i = 0; i <= last; ++i)
+    if (records[i].flags & kFlagChildRotation) records[i].flags &= ~kFlagChildRotation;
   brain_stop_pass_begin();
   if (networked) {
     networked_pass(last);
