@@ -306,6 +306,11 @@ uint32_t image_pixel_argb(const RmImage& image, int x, int y) {
     default:
       return 0;
   }
+  // Eight bits a channel in the order of the result (most pictures): the
+  // channels as they are.
+  if (image.red_mask == 0xFF0000u && image.green_mask == 0xFF00u && image.blue_mask == 0xFFu &&
+      (image.alpha_mask == 0 || image.alpha_mask == 0xFF000000u))
+    return (image.alpha_mask ? v & 0xFF000000u : 0xFF000000u) | (v & 0xFFFFFFu);
   const uint32_t a = image.alpha_mask ? channel_8(v, image.alpha_mask) : 0xFFu;
   return a << 24 | channel_8(v, image.red_mask) << 16 | channel_8(v, image.green_mask) << 8 |
          channel_8(v, image.blue_mask);

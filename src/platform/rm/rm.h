@@ -11,6 +11,7 @@
 // last reference. Every routine accepts null objects and then does nothing
 // (or returns 0 / false / an empty value).
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,22 +43,35 @@ struct RmBox {
 struct RmMatrix {
   float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 };
-// Vector and matrix arithmetic.
-RmVector rm_vec(float x, float y, float z);
-RmVector operator+(RmVector a, RmVector b);
-RmVector operator-(RmVector a, RmVector b);
-RmVector operator*(RmVector a, float s);
-float rm_dot(RmVector a, RmVector b);
-RmVector rm_cross(RmVector a, RmVector b);
-float rm_length(RmVector a);
+// Vector and matrix arithmetic. The small routines are inline: the render
+// pass calls them for every vertex, normal and face of a picture.
+inline RmVector rm_vec(float x, float y, float z) { return RmVector{x, y, z}; }
+inline RmVector operator+(RmVector a, RmVector b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline RmVector operator-(RmVector a, RmVector b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline RmVector operator*(RmVector a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline float rm_dot(RmVector a, RmVector b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline RmVector rm_cross(RmVector a, RmVector b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float rm_length(RmVector a) { return std::sqrt(rm_dot(a, a)); }
 // The unit vector along a; a zero vector stays zero.
-RmVector rm_normalize(RmVector a);
+inline RmVector rm_normalize(RmVector a) {
+  const float l = rm_length(a);
+  return l > 0 ? a * (1.0f / l) : RmVector{};
+}
 // p · a · b: a first, then b.
 RmMatrix rm_matrix_multiply(const RmMatrix& a, const RmMatrix& b);
 // The inverse of an affine matrix; the identity when it has none.
 RmMatrix rm_matrix_inverse(const RmMatrix& m);
-RmVector rm_matrix_point(const RmMatrix& m, RmVector p);
-RmVector rm_matrix_direction(const RmMatrix& m, RmVector d);
+inline RmVector rm_matrix_point(const RmMatrix& m, RmVector p) {
+  return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+          p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+          p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+}
+inline RmVector rm_matrix_direction(const RmMatrix& m, RmVector d) {
+  return {d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0], d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
+          d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2]};
+}
 
 // Colours are 0xAARRGGBB words; channels given as floats are 0..1.
 using RmColor = uint32_t;

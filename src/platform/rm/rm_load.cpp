@@ -56,6 +56,7 @@ struct Loader {
 
   // Appends an .x mesh to `mesh`, its positions and normals through `m`.
   void add_mesh(RmMesh* mesh, const XMesh& x, const RmMatrix& m) {
+    rm_mesh_changed(mesh);
     const uint32_t base_v = uint32_t(mesh->positions.size());
     const uint32_t base_n = uint32_t(mesh->normals.size());
     for (size_t i = 0; i < x.positions.size(); ++i) {

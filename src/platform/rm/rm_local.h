@@ -103,6 +103,26 @@ struct RmFaceRecord {
   RmMaterial* material = nullptr;  // counted
 };
 
+// What the face corners of a mesh have in common, so that a render
+// transforms each distinct position, turns each distinct normal and lights
+// each distinct lit corner once, however many corners name them (a mesh
+// built face by face has three vertices and three normals of its own per
+// face, most of them equal to their neighbours'). Equal means the same bits,
+// so a shared result is exactly the one each corner would get. Built by the
+// render pass for the mesh's revision (rm_render.cpp); the vectors only grow.
+struct RmMeshSharing {
+  uint64_t revision = 0;                  // the mesh revision it describes; 0: none yet
+  std::vector<RmVector> points;           // the distinct positions, by first appearance
+  std::vector<RmVector> normals;          // the distinct normals, by first appearance
+  std::vector<uint32_t> corner_point;     // per face corner (3 × face + k): its distinct position
+  std::vector<uint32_t> corner_light;     // per face corner: its distinct lit corner, kRmNoIndex without a normal
+  std::vector<uint32_t> light_point;      // per distinct lit corner: its distinct position,
+  std::vector<uint32_t> light_normal;     // ... its distinct normal
+  std::vector<const RmMaterial*> light_material;  // ... and the material of its face
+  // Working storage of the build.
+  std::vector<uint32_t> vertex_point, normal_distinct, order, first;
+};
+
 struct RmMesh : RmObject {
   RmMesh() : RmObject(RmKind::mesh) {}
   ~RmMesh() override;
@@ -115,7 +135,16 @@ struct RmMesh : RmObject {
   std::vector<RmFaceRecord> faces;
   uint32_t quality = kRmRenderGouraud;
   bool perspective = false;
+  // Counts the changes of the mesh: every routine that changes its
+  // positions or normals, adds faces or gives faces another material moves
+  // it on (rm_mesh_changed), which tells the render that `sharing` no
+  // longer describes the mesh. Colours and texture coordinates are read
+  // per corner at every render and do not count.
+  uint64_t revision = 1;
+  RmMeshSharing sharing;
 };
+
+inline void rm_mesh_changed(RmMesh* mesh) { ++mesh->revision; }
 
 struct RmFace : RmObject {
   RmFace() : RmObject(RmKind::face) {}

@@ -1,22 +1,8 @@
-// Vectors, affine matrices for row vectors, and quaternions of the scene
-// library. Depends on rm_local.h.
+// Affine matrices for row vectors and quaternions of the scene library (the
+// vector routines are inline in rm.h). Depends on rm_local.h.
 #include <cmath>
 
 #include "platform/rm/rm_local.h"
-
-RmVector rm_vec(float x, float y, float z) { return RmVector{x, y, z}; }
-RmVector operator+(RmVector a, RmVector b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-RmVector operator-(RmVector a, RmVector b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-RmVector operator*(RmVector a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float rm_dot(RmVector a, RmVector b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-RmVector rm_cross(RmVector a, RmVector b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float rm_length(RmVector a) { return std::sqrt(rm_dot(a, a)); }
-RmVector rm_normalize(RmVector a) {
-  const float l = rm_length(a);
-  return l > 0 ? a * (1.0f / l) : RmVector{};
-}
 
 RmMatrix rm_matrix_multiply(const RmMatrix& a, const RmMatrix& b) {
   RmMatrix r;
@@ -51,16 +37,6 @@ RmMatrix rm_matrix_inverse(const RmMatrix& m) {
     r.m[3][col] = float(t);
   }
   return r;
-}
-
-RmVector rm_matrix_point(const RmMatrix& m, RmVector p) {
-  return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-          p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-          p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
-}
-RmVector rm_matrix_direction(const RmMatrix& m, RmVector d) {
-  return {d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0], d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
-          d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2]};
 }
 
 RmQuaternion rm_quaternion_from_rotation(RmVector axis, float theta) {

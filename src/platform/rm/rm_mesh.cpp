@@ -38,6 +38,7 @@ RmFaceRecord* bound_record(const RmFace* face) {
 RmVector face_plane_normal(RmVector a, RmVector b, RmVector c) { return rm_normalize(rm_cross(b - a, c - a)); }
 
 uint32_t append_vertex(RmMesh* m, RmVector p, float u, float v) {
+  rm_mesh_changed(m);
   m->positions.push_back(p);
   m->tu.push_back(u);
   m->tv.push_back(v);
@@ -78,6 +79,7 @@ void wrap_coordinates(const RmWrap* w, RmVector p, RmVector n, float* u, float* 
 }
 
 void copy_mesh(RmMesh* dst, const RmMesh* src, const RmMatrix& m) {
+  rm_mesh_changed(dst);
   const uint32_t base_v = uint32_t(dst->positions.size());
   const uint32_t base_n = uint32_t(dst->normals.size());
   if (src->has_vertex_colors && !dst->has_vertex_colors) {
@@ -167,12 +169,14 @@ uint32_t rm_mesh_add_face_indexed(RmMesh* mesh, const uint32_t vertex[3], const 
     r.vertex[k] = vertex[k];
     r.normal[k] = n;
   }
+  rm_mesh_changed(mesh);
   mesh->faces.push_back(r);
   return uint32_t(mesh->faces.size() - 1);
 }
 
 bool rm_mesh_add_face(RmMesh* mesh, RmFace* face) {
   if (!mesh || !face || face->mesh || face->count != 3) return false;
+  rm_mesh_changed(mesh);
   RmFaceRecord r;
   for (int k = 0; k < 3; ++k) {
     r.vertex[k] = append_vertex(mesh, face->position[k], face->u[k], face->v[k]);
@@ -207,7 +211,9 @@ RmVector rm_mesh_vertex(const RmMesh* mesh, int index) {
   return valid_vertex(mesh, index) ? mesh->positions[size_t(index)] : RmVector{};
 }
 void rm_mesh_set_vertex(RmMesh* mesh, int index, float x, float y, float z) {
-  if (valid_vertex(mesh, index) && finite3(x, y, z)) mesh->positions[size_t(index)] = {x, y, z};
+  if (!valid_vertex(mesh, index) || !finite3(x, y, z)) return;
+  mesh->positions[size_t(index)] = {x, y, z};
+  rm_mesh_changed(mesh);
 }
 RmVector rm_mesh_normal(const RmMesh* mesh, int index) {
   if (!mesh || index < 0 || size_t(index) >= mesh->normals.size()) return {};
@@ -253,6 +259,7 @@ void rm_mesh_set_texture(RmMesh* mesh, RmTexture* texture) {
 void rm_mesh_set_material(RmMesh* mesh, RmMaterial* material) {
   if (!mesh) return;
   for (RmFaceRecord& f : mesh->faces) hold(f.material, material);
+  rm_mesh_changed(mesh);
 }
 void rm_mesh_set_quality(RmMesh* mesh, uint32_t quality) {
   if (mesh) mesh->quality = quality & (kRmShadeMask | kRmLightMask | kRmFillMask);
@@ -264,6 +271,7 @@ void rm_mesh_set_perspective(RmMesh* mesh, bool perspective) {
 
 void rm_mesh_generate_normals(RmMesh* mesh, float crease_angle, uint32_t flags) {
   if (!mesh) return;
+  rm_mesh_changed(mesh);
   const size_t nf = mesh->faces.size();
   std::vector<RmVector> face_normal(nf);
   for (size_t f = 0; f < nf; ++f) {
@@ -336,6 +344,7 @@ void rm_mesh_generate_normals(RmMesh* mesh, float crease_angle, uint32_t flags) 
 
 void rm_mesh_scale(RmMesh* mesh, float sx, float sy, float sz) {
   if (!mesh || !finite3(sx, sy, sz)) return;
+  rm_mesh_changed(mesh);
   for (RmVector& p : mesh->positions) p = {p.x * sx, p.y * sy, p.z * sz};
   if (sx != 0 && sy != 0 && sz != 0)
     for (RmVector& n : mesh->normals) n = rm_normalize({n.x / sx, n.y / sy, n.z / sz});

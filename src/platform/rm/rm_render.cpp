@@ -5,6 +5,8 @@
 // Depends on rm_local.h and platform/raster.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <numeric>
 
 #include "platform/rm/rm_local.h"
@@ -55,6 +57,10 @@ struct ViewLight {
   const RmLight* light;
   RmVector position;   // view space
   RmVector direction;  // view space, unit, the way the light shines
+  // A directional light seen from an eye looking along +z: the unit vector
+  // halfway between the ways to the light and to the eye, the same for
+  // every point.
+  RmVector half;
   float cos_umbra, cos_penumbra;
 };
 
@@ -102,6 +108,7 @@ void collect_lights(const RmFrame* f, const RmMatrix& to_view_parent, std::vecto
     vl.light = l;
     vl.position = rm_matrix_point(m, {0, 0, 0});
     vl.direction = rm_normalize(rm_matrix_direction(m, {0, 0, 1}));
+    vl.half = rm_normalize(vl.direction * -1.0f + RmVector{0, 0, -1});
     vl.cos_umbra = std::cos(std::clamp(l->umbra, 0.0f, 3.14159265f) * 0.5f);
     vl.cos_penumbra = std::cos(std::clamp(l->penumbra, 0.0f, 3.14159265f) * 0.5f);
     lights.push_back(vl);
@@ -146,7 +153,10 @@ void light_point(const Lighting& lg, RmVector p, RmVector n, RmVector origin, fl
     const RmVector colour{l->red * k, l->green * k, l->blue * k};
     diffuse = diffuse + colour * ndl;
     if (power > 0) {
-      const float ndh = rm_dot(n, rm_normalize(to_light + to_eye));
+      const RmVector half = l->type == RmLightType::directional && !lg.view_dependent
+                                ? vl.half
+                                : rm_normalize(to_light + to_eye);
+      const float ndh = rm_dot(n, half);
       if (ndh > 0) specular = specular + colour * std::pow(ndh, power);
     }
   }
@@ -203,8 +213,13 @@ struct RmRenderWork {
 
   RasterWork* raster = raster_work_create();  // the rasteriser's own per-draw storage
   std::vector<ViewLight> lights;
-  std::vector<RmVector> positions;    // the mesh being drawn, in view space
-  std::vector<RmVector> normals;      // the mesh being drawn, its normals in view space (lit Gouraud meshes)
+  // The mesh being drawn, by its distinct positions, normals and lit
+  // corners (RmMeshSharing).
+  std::vector<RmVector> positions;    // in view space
+  std::vector<RasterVertex> screen;   // the positions on the screen, with their fog
+  std::vector<RmVector> normals;      // in view space (lit Gouraud meshes)
+  std::vector<RmVector> diffuse;      // the light reaching each lit corner (lit Gouraud meshes)
+  std::vector<RmVector> specular;
   std::vector<Bucket> buckets;        // the mesh being drawn, by draw state; a prefix is in use
   std::vector<uint32_t> sequence;     // 0, 1, 2, ...: the vertex indices of a batch
   std::vector<uint32_t> edges;        // 0 1 1 2 2 0, 3 4 4 5 5 3, ...: the edges of a wireframe batch
@@ -339,7 +354,112 @@ RmVector rgb_of(RmColor c) {
 }
 float alpha_of(RmColor c) { return float(c >> 24) / 255.0f; }
 
-void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Resolved& r) {
+// The bits of a float, so that values are told apart exactly as the
+// arithmetic sees them (0 from -0, one NaN from another).
+uint32_t bits_of(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+bool same_bits(RmVector a, RmVector b) {
+  return bits_of(a.x) == bits_of(b.x) && bits_of(a.y) == bits_of(b.y) && bits_of(a.z) == bits_of(b.z);
+}
+
+bool bits_before(RmVector a, RmVector b) {
+  if (bits_of(a.x) != bits_of(b.x)) return bits_of(a.x) < bits_of(b.x);
+  if (bits_of(a.y) != bits_of(b.y)) return bits_of(a.y) < bits_of(b.y);
+  return bits_of(a.z) < bits_of(b.z);
+}
+
+// Numbers the runs of equal entries in `order` (sorted so that equal entries
+// are together, each run by index) in the order the entries first appear:
+// `number[i]` becomes the number of entry i (entries not in `order` keep
+// kRmNoIndex) and `first[d]` the first entry numbered d. Numbers by first
+// appearance keep the render's reads in about the order of the faces.
+template <class Same>
+void number_runs(const std::vector<uint32_t>& order, Same same, std::vector<uint32_t>& number,
+                 std::vector<uint32_t>& first) {
+  for (size_t i = 0; i < order.size(); ++i)
+    number[order[i]] = i > 0 && same(order[i - 1], order[i]) ? number[order[i - 1]] : order[i];
+  // Each entry names the first of its run, which comes before it.
+  first.clear();
+  for (size_t i = 0; i < number.size(); ++i) {
+    if (number[i] == kRmNoIndex) continue;
+    if (number[i] == i) {
+      number[i] = uint32_t(first.size());
+      first.push_back(uint32_t(i));
+    } else {
+      number[i] = number[number[i]];
+    }
+  }
+}
+
+// The distinct values of `values` (by their bits) into `distinct`, and the
+// number of each value into `number`.
+void number_distinct(const std::vector<RmVector>& values, std::vector<uint32_t>& order, std::vector<uint32_t>& first,
+                     std::vector<uint32_t>& number, std::vector<RmVector>& distinct) {
+  order.resize(values.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&values](uint32_t a, uint32_t b) {
+    if (bits_before(values[a], values[b])) return true;
+    if (bits_before(values[b], values[a])) return false;
+    return a < b;
+  });
+  number.assign(values.size(), kRmNoIndex);
+  number_runs(order, [&values](uint32_t a, uint32_t b) { return same_bits(values[a], values[b]); }, number, first);
+  distinct.resize(first.size());
+  for (size_t d = 0; d < first.size(); ++d) distinct[d] = values[first[d]];
+}
+
+// Brings the mesh's sharing up to its revision.
+const RmMeshSharing& mesh_sharing(RmMesh* mesh) {
+  RmMeshSharing& sh = mesh->sharing;
+  // The sizes too: whatever changed, the render never reads past the mesh.
+  if (sh.revision == mesh->revision && sh.vertex_point.size() == mesh->positions.size() &&
+      sh.normal_distinct.size() == mesh->normals.size() && sh.corner_point.size() == 3 * mesh->faces.size())
+    return sh;
+  number_distinct(mesh->positions, sh.order, sh.first, sh.vertex_point, sh.points);
+  number_distinct(mesh->normals, sh.order, sh.first, sh.normal_distinct, sh.normals);
+  const size_t corners = 3 * mesh->faces.size();
+  sh.corner_point.resize(corners);
+  sh.corner_light.assign(corners, kRmNoIndex);
+  // Corners with a normal, by position, normal and material: each run of
+  // equal ones is one lit corner.
+  sh.order.clear();
+  for (size_t f = 0; f < mesh->faces.size(); ++f) {
+    const RmFaceRecord& face = mesh->faces[f];
+    for (int k = 0; k < 3; ++k) {
+      const size_t c = 3 * f + size_t(k);
+      sh.corner_point[c] = sh.vertex_point[face.vertex[k]];
+      if (face.normal[k] != kRmNoIndex) sh.order.push_back(uint32_t(c));
+    }
+  }
+  auto normal_of = [&](uint32_t c) { return sh.normal_distinct[mesh->faces[c / 3].normal[c % 3]]; };
+  auto material_of = [&](uint32_t c) { return mesh->faces[c / 3].material; };
+  auto same = [&](uint32_t a, uint32_t b) {
+    return sh.corner_point[a] == sh.corner_point[b] && normal_of(a) == normal_of(b) && material_of(a) == material_of(b);
+  };
+  std::sort(sh.order.begin(), sh.order.end(), [&](uint32_t a, uint32_t b) {
+    if (sh.corner_point[a] != sh.corner_point[b]) return sh.corner_point[a] < sh.corner_point[b];
+    if (normal_of(a) != normal_of(b)) return normal_of(a) < normal_of(b);
+    if (material_of(a) != material_of(b)) return std::less<const RmMaterial*>()(material_of(a), material_of(b));
+    return a < b;
+  });
+  number_runs(sh.order, same, sh.corner_light, sh.first);
+  sh.light_point.resize(sh.first.size());
+  sh.light_normal.resize(sh.first.size());
+  sh.light_material.resize(sh.first.size());
+  for (size_t d = 0; d < sh.first.size(); ++d) {
+    sh.light_point[d] = sh.corner_point[sh.first[d]];
+    sh.light_normal[d] = normal_of(sh.first[d]);
+    sh.light_material[d] = material_of(sh.first[d]);
+  }
+  sh.revision = mesh->revision;
+  return sh;
+}
+
+void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved& r) {
   if (mesh->faces.empty()) return;
   const uint32_t quality = limit_quality(mesh->quality, pass.quality_cap);
   const uint32_t fill = quality & kRmFillMask;
@@ -349,9 +469,16 @@ void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Re
   const bool lines = fill == kRmFillWireframe;
 
   RmRenderWork& work = *pass.work;
-  const size_t vertex_count = mesh->positions.size();
-  RmVector* const vp = first_entries(work.positions, vertex_count);
-  for (size_t i = 0; i < vertex_count; ++i) vp[i] = rm_matrix_point(to_view, mesh->positions[i]);
+  const RmMeshSharing& sh = mesh_sharing(mesh);
+  // Each distinct position is transformed and projected once, with its fog.
+  const size_t point_count = sh.points.size();
+  RmVector* const vp = first_entries(work.positions, point_count);
+  RasterVertex* const screen = first_entries(work.screen, point_count);
+  for (size_t i = 0; i < point_count; ++i) {
+    vp[i] = rm_matrix_point(to_view, sh.points[i]);
+    screen[i] = project(pass.view, vp[i]);
+    screen[i].fog = pass.fog.on ? fog_factor(pass.fog, vp[i].z) : 1.0f;
+  }
   // Normals turn with the inverse transpose of the transform.
   const RmMatrix inv = rm_matrix_inverse(to_view);
   auto normal_to_view = [&](RmVector n) {
@@ -360,22 +487,44 @@ void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Re
                          rm_dot(n, {inv.m[2][0], inv.m[2][1], inv.m[2][2]})});
   };
   const RmVector origin = rm_matrix_point(to_view, {0, 0, 0});
-  // Each normal turned once for the mesh, not once for every face corner
-  // that names it.
-  RmVector* const view_normals = lit && gouraud ? first_entries(work.normals, mesh->normals.size()) : nullptr;
-  if (view_normals)
-    for (size_t i = 0; i < mesh->normals.size(); ++i) view_normals[i] = normal_to_view(mesh->normals[i]);
+  // Each distinct normal turned once, and each distinct lit corner lit once,
+  // for all the face corners that share them.
+  const size_t light_count = sh.light_point.size();
+  RmVector* const corner_diffuse = lit && gouraud ? first_entries(work.diffuse, light_count) : nullptr;
+  RmVector* const corner_specular = lit && gouraud ? first_entries(work.specular, light_count) : nullptr;
+  if (lit && gouraud) {
+    RmVector* const view_normals = first_entries(work.normals, sh.normals.size());
+    for (size_t i = 0; i < sh.normals.size(); ++i) view_normals[i] = normal_to_view(sh.normals[i]);
+    for (size_t i = 0; i < light_count; ++i) {
+      const RmMaterial* m = sh.light_material[i];
+      light_point(pass.lighting, vp[sh.light_point[i]], view_normals[sh.light_normal[i]], origin, m ? m->power : 0,
+                  corner_diffuse[i], corner_specular[i]);
+    }
+  }
 
   // The faces are drawn in batches by draw state, each batch in face order,
   // the batches in the order of their first faces.
   size_t buckets_used = 0;
+  // Neighbouring faces mostly share a texture: it is made ready once for them.
+  const RmTexture* prepared = nullptr;
+  bool prepared_ok = false;
+  // And mostly a colour: its channels are worked out once for them.
+  RmColor channels_of = 0;
+  RmVector channels = rgb_of(0);
+  float channels_alpha = alpha_of(0);
 
-  for (const RmFaceRecord& f : mesh->faces) {
-    const RmVector a = vp[f.vertex[0]], b = vp[f.vertex[1]], c = vp[f.vertex[2]];
+  for (size_t fi = 0; fi < mesh->faces.size(); ++fi) {
+    const RmFaceRecord& f = mesh->faces[fi];
+    const uint32_t* const corner = &sh.corner_point[3 * fi];
+    const RmVector a = vp[corner[0]], b = vp[corner[1]], c = vp[corner[2]];
     // Faces turned away from the camera are not drawn; the rasteriser
     // culls filled ones by their winding, wireframes are culled here.
     if (lines && rm_dot(rm_cross(b - a, c - a), a) >= 0) continue;
-    const RmTexture* tex = f.texture && rm_texture_prepare(f.texture) ? f.texture : nullptr;
+    if (f.texture != prepared || !prepared) {
+      prepared = f.texture;
+      prepared_ok = f.texture && rm_texture_prepare(f.texture);
+    }
+    const RmTexture* tex = prepared_ok ? f.texture : nullptr;
     const RmMaterial* mat = f.material;
     const float power = mat ? mat->power : 0;
     const RmColor face_color = r.frame_color ? r.color : f.color;
@@ -384,21 +533,34 @@ void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Re
     bool any_highlight = false;
     // Flat faces are shaded once, with the face normal at their centre.
     RmVector flat_diffuse, flat_highlight;
-    // The face normal only lights faces: unlit ones never need it.
-    const RmVector face_n = lit ? rm_normalize(rm_cross(b - a, c - a)) : RmVector{};
+    // The face normal lights flat faces and the corners without a normal of
+    // their own.
+    const bool needs_face_normal =
+        lit && (!gouraud || f.normal[0] == kRmNoIndex || f.normal[1] == kRmNoIndex || f.normal[2] == kRmNoIndex);
+    const RmVector face_n = needs_face_normal ? rm_normalize(rm_cross(b - a, c - a)) : RmVector{};
     if (lit && !gouraud) light_point(pass.lighting, (a + b + c) * (1.0f / 3), face_n, origin, power, flat_diffuse, flat_highlight);
     for (int k = 0; k < 3; ++k) {
       const uint32_t vi = f.vertex[k];
       RmColor vc = face_color;
       if (!r.frame_color && mesh->has_vertex_colors && mesh->vertex_colored[vi]) vc = mesh->vertex_colors[vi];
-      const RmVector base = rgb_of(vc);
-      const float alpha = alpha_of(vc);
+      if (vc != channels_of) {
+        channels_of = vc;
+        channels = rgb_of(vc);
+        channels_alpha = alpha_of(vc);
+      }
+      const RmVector base = channels;
+      const float alpha = channels_alpha;
       RmVector colour = base, highlight{};
       if (lit) {
         RmVector diffuse, specular;
         if (gouraud) {
-          const RmVector n = f.normal[k] != kRmNoIndex ? view_normals[f.normal[k]] : face_n;
-          light_point(pass.lighting, vp[vi], n, origin, power, diffuse, specular);
+          const uint32_t lc = sh.corner_light[3 * fi + size_t(k)];
+          if (lc != kRmNoIndex) {
+            diffuse = corner_diffuse[lc];
+            specular = corner_specular[lc];
+          } else {
+            light_point(pass.lighting, vp[corner[k]], face_n, origin, power, diffuse, specular);
+          }
         } else {
           diffuse = flat_diffuse;
           specular = flat_highlight;
@@ -411,9 +573,8 @@ void draw_mesh(Pass& pass, const RmMesh* mesh, const RmMatrix& to_view, const Re
         }
       }
       RasterVertex& o = out[k];
-      o = project(pass.view, vp[vi]);
+      o = screen[corner[k]];
       set_color(o, colour, alpha, highlight);
-      o.fog = pass.fog.on ? fog_factor(pass.fog, vp[vi].z) : 1.0f;
       o.u = mesh->tu[vi];
       o.v = mesh->tv[vi];
       alpha_max = std::max(alpha_max, alpha);
