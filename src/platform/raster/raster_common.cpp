@@ -40,7 +40,6 @@ RasterWork& thread_work() {
 namespace {
 PixelTables make_tables() {
   PixelTables t{};
-  static constexpr int kBayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
   for (int c = 0; c < 256; ++c) {
     const int r5 = (c * 31 + 127) / 255, g6 = (c * 63 + 127) / 255;
     t.red[c] = uint16_t(r5 << 11);
@@ -48,7 +47,7 @@ PixelTables make_tables() {
     t.blue[c] = uint16_t(r5);
     for (int cell = 0; cell < 16; ++cell) {
       // floor(c · levels / 255 + (k + 0.5) / 16) in integers.
-      const int k2 = 2 * kBayer[cell] + 1;
+      const int k2 = 2 * kDitherOrder[cell] + 1;
       int d5 = (c * 31 * 32 + k2 * 255) / (255 * 32);
       int d6 = (c * 63 * 32 + k2 * 255) / (255 * 32);
       if (d5 > 31) d5 = 31;

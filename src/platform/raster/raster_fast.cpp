@@ -367,6 +367,308 @@ template <class V>
       8);
 }
 
+// Four pixels at a time. Every value is the one the one-pixel loop below
+// finds for the same pixel: integer attributes by the same wrapping sums,
+// the 1/w planes by the same chain of float additions, then the same
+// operations in lanes; only the texel coordinates take another, exact, path
+// (see quads::texel_coord).
+namespace quads {
+// Four 32-bit lanes of each of a and b as eight 16-bit lanes, each cut to
+// its low 16 bits as a cast would.
+inline __m128i low16(__m128i a, __m128i b) {
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+}
+// Values below 2^16 in 32-bit lanes, each repeated into both halves of its
+// lane, so that _mm_shuffle_epi32 can spread one over four or eight 16-bit
+// lanes.
+inline __m128i twice(__m128i v) { return _mm_or_si128(v, _mm_slli_epi32(v, 16)); }
+// Lanes (p, p, p, p, q, q, q, q) of a `twice` vector.
+template <int kP, int kQ>
+inline __m128i pair(__m128i v) {
+  return _mm_shuffle_epi32(v, _MM_SHUFFLE(kQ, kQ, kP, kP));
+}
+template <int kK>
+inline __m128i one(__m128i v) {
+  return _mm_shuffle_epi32(v, _MM_SHUFFLE(kK, kK, kK, kK));
+}
+// The 32-bit lanes 0 and 2 of a and then of b.
+inline __m128i evens(__m128i a, __m128i b) {
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+inline __m128i odds(__m128i a, __m128i b) {
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+inline __m128i div255(__m128i x) { return lanes::div255(x); }
+
+// The 16.16 texel coordinate of texel_position (trunc(clamp_coord(t) · side ·
+// 2^16) in 64 bits, cut to 32) modulo scale = side · 2^16, which is all that
+// texel fetches read of it. With t = i + f, i = trunc(t) and f = t - i (exact,
+// and of the sign of i), trunc(t · scale) = i · scale + trunc(f · scale), and
+// |f · scale| < 2^28 converts exactly.
+inline __m128i texel_coord(__m128 t, __m128 scale) {
+  const __m128 number = _mm_cmpord_ps(t, t);
+  t = _mm_min_ps(_mm_max_ps(t, _mm_set1_ps(-kMaxTexCoord)), _mm_set1_ps(kMaxTexCoord));
+  t = _mm_and_ps(t, number);  // not a number: 0
+  const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(_mm_cvttps_epi32(t)));
+  return _mm_cvttps_epi32(_mm_mul_ps(f, scale));
+}
+
+// The dithered pack of pack_dither, computed: a channel c of `levels` levels
+// is floor(c · levels / 255 + (2k + 1) / 32). With q = c · levels = 255a + b
+// that is a, plus one when b reaches ceil(255 · (31 - 2k) / 32).
+constexpr std::array<uint16_t, 8> dither_row(int row) {
+  std::array<uint16_t, 8> r{};
+  for (int x = 0; x < 8; ++x) {
+    const int k2 = 2 * kDitherOrder[(row << 2) | (x & 3)] + 1;
+    r[size_t(x)] = uint16_t((255 * (32 - k2) + 31) / 32 - 1);  // b above this adds one
+  }
+  return r;
+}
+alignas(16) constexpr std::array<uint16_t, 8> kDitherRows[4] = {dither_row(0), dither_row(1), dither_row(2),
+                                                                 dither_row(3)};
+
+// Two pixels' channels (blue, green, red, alpha each) to 16-bit pixels in
+// the 32-bit lanes 0 and 2.
+inline __m128i pack_pair(__m128i c) {
+  const __m128i v = _mm_add_epi16(_mm_mullo_epi16(c, _mm_setr_epi16(249, 253, 249, 0, 249, 253, 249, 0)),
+                                  _mm_setr_epi16(1014, 505, 1014, 0, 1014, 505, 1014, 0));
+  const __m128i q = _mm_mulhi_epu16(v, _mm_setr_epi16(32, 64, 32, 0, 32, 64, 32, 0));
+  const __m128i m = _mm_madd_epi16(q, _mm_setr_epi16(1, 32, 2048, 0, 1, 32, 2048, 0));
+  return _mm_add_epi32(m, _mm_srli_epi64(m, 32));
+}
+// The same dithered; `above` holds the thresholds of the two pixels' cells.
+inline __m128i pack_pair_dither(__m128i c, __m128i above) {
+  const __m128i q = _mm_mullo_epi16(c, _mm_setr_epi16(31, 63, 31, 0, 31, 63, 31, 0));
+  // floor(q / 255) for q <= 255 · 63.
+  const __m128i a = _mm_mulhi_epu16(_mm_add_epi16(q, _mm_set1_epi16(1)), _mm_set1_epi16(257));
+  const __m128i b = _mm_sub_epi16(q, _mm_mullo_epi16(a, _mm_set1_epi16(255)));
+  const __m128i d = _mm_sub_epi16(a, _mm_cmpgt_epi16(b, above));
+  const __m128i m = _mm_madd_epi16(d, _mm_setr_epi16(1, 32, 2048, 0, 1, 32, 2048, 0));
+  return _mm_add_epi32(m, _mm_srli_epi64(m, 32));
+}
+
+// Two 16-bit pixels as 8-bit channels, as lanes::expand.
+inline __m128i expand_pair(__m128i p) {
+  const __m128i top = _mm_mullo_epi16(p, _mm_setr_epi16(2048, 32, 1, 0, 2048, 32, 1, 0));
+  const __m128i x = _mm_mulhi_epu16(top, _mm_setr_epi16(32, 64, 32, 0, 32, 64, 32, 0));
+  return _mm_or_si128(_mm_mullo_epi16(x, _mm_setr_epi16(8, 4, 8, 0, 8, 4, 8, 0)),
+                      _mm_mulhi_epu16(x, _mm_setr_epi16(16384, 4096, 16384, 0, 16384, 4096, 16384, 0)));
+}
+
+// One pixel's bilinear blend across, as texel_linear_lanes: the rows' left
+// and right texels (top row in the low half) to the top and bottom blends.
+inline __m128i across(__m128i row0, __m128i row1, __m128i left_weight, __m128i right_weight) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pairs = _mm_unpacklo_epi32(row0, row1);
+  const __m128i left = _mm_unpacklo_epi8(pairs, zero), right = _mm_unpackhi_epi8(pairs, zero);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, left_weight), _mm_mullo_epi16(right, right_weight)), 8);
+}
+// Two pixels' blends across to their texels.
+inline __m128i down(__m128i p, __m128i q, __m128i top_weight, __m128i bottom_weight) {
+  const __m128i top = _mm_unpacklo_epi64(p, q), bottom = _mm_unpackhi_epi64(p, q);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, top_weight), _mm_mullo_epi16(bottom, bottom_weight)), 8);
+}
+// The two texels of a row from the left one at `at`, the right one wrapping
+// round to the row's first.
+inline void texel_rows(const TexelSource& s, uint32_t at0, uint32_t at1, uint32_t x, __m128i& row0, __m128i& row1) {
+  if (x != s.u_mask) {
+    row0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.texels + at0));
+    row1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.texels + at1));
+  } else {
+    row0 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(s.texels[at0])), _mm_cvtsi32_si128(int(s.texels[at0 - x])));
+    row1 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(s.texels[at1])), _mm_cvtsi32_si128(int(s.texels[at1 - x])));
+  }
+}
+
+// The texels of four pixels at 16.16 coordinates (tu, tv), as two pairs of
+// four 16-bit channels.
+template <bool kLinear>
+[[gnu::always_inline]] inline void texels(const TexelSource& s, __m128i tu, __m128i tv, __m128i& t01, __m128i& t23) {
+  const __m128i shift = _mm_cvtsi32_si128(s.width_log2);
+  const __m128i umask = _mm_set1_epi32(int(s.u_mask)), vmask = _mm_set1_epi32(int(s.v_mask));
+  const __m128i zero = _mm_setzero_si128();
+  if constexpr (kLinear) {
+    const __m128i uu = _mm_sub_epi32(tu, _mm_set1_epi32(0x8000)), vv = _mm_sub_epi32(tv, _mm_set1_epi32(0x8000));
+    const __m128i x = _mm_and_si128(_mm_srli_epi32(uu, 16), umask);
+    const __m128i y0 = _mm_and_si128(_mm_srli_epi32(vv, 16), vmask);
+    const __m128i y1 = _mm_and_si128(_mm_add_epi32(y0, _mm_set1_epi32(1)), vmask);
+    alignas(16) uint32_t at0[4], at1[4], xs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at0), _mm_add_epi32(_mm_sll_epi32(y0, shift), x));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at1), _mm_add_epi32(_mm_sll_epi32(y1, shift), x));
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+    const __m128i bytes = _mm_set1_epi32(0xFF);
+    const __m128i fu = twice(_mm_and_si128(_mm_srli_epi32(uu, 8), bytes));
+    const __m128i fv = twice(_mm_and_si128(_mm_srli_epi32(vv, 8), bytes));
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i nfu = _mm_sub_epi16(full, fu), nfv = _mm_sub_epi16(full, fv);
+    __m128i r0, r1;
+    texel_rows(s, at0[0], at1[0], xs[0], r0, r1);
+    const __m128i a0 = across(r0, r1, one<0>(nfu), one<0>(fu));
+    texel_rows(s, at0[1], at1[1], xs[1], r0, r1);
+    const __m128i a1 = across(r0, r1, one<1>(nfu), one<1>(fu));
+    texel_rows(s, at0[2], at1[2], xs[2], r0, r1);
+    const __m128i a2 = across(r0, r1, one<2>(nfu), one<2>(fu));
+    texel_rows(s, at0[3], at1[3], xs[3], r0, r1);
+    const __m128i a3 = across(r0, r1, one<3>(nfu), one<3>(fu));
+    t01 = down(a0, a1, pair<0, 1>(nfv), pair<0, 1>(fv));
+    t23 = down(a2, a3, pair<2, 3>(nfv), pair<2, 3>(fv));
+  } else {
+    const __m128i x = _mm_and_si128(_mm_srli_epi32(tu, 16), umask);
+    const __m128i y = _mm_and_si128(_mm_srli_epi32(tv, 16), vmask);
+    alignas(16) uint32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(_mm_sll_epi32(y, shift), x));
+    auto texel = [&](int k) { return _mm_cvtsi32_si128(int(s.texels[at[k]])); };
+    t01 = _mm_unpacklo_epi8(_mm_unpacklo_epi32(texel(0), texel(1)), zero);
+    t23 = _mm_unpacklo_epi8(_mm_unpacklo_epi32(texel(2), texel(3)), zero);
+  }
+}
+}  // namespace quads
+
+// The four-pixel loop of span_lanes over the first n & ~3 pixels; the
+// stepped values are left at the first pixel after them.
+template <class V>
+[[gnu::always_inline]] inline int span_quads(const Context& c, int y, int x0, int n, SpanStart& s, __m128i& acc,
+                                             __m128i dacc, __m128i& highlight, __m128i dhighlight, uint32_t& z,
+                                             int32_t& f) {
+  using namespace quads;
+  uint16_t* const cp = s.cp;
+  uint16_t* const zp = s.zp;
+  const bool specular = V::kExtras && c.specular, dither = V::kExtras && c.dither;
+  const __m128i fog_lanes = _mm_setr_epi16(short(c.fog_b), short(c.fog_g), short(c.fog_r), 0, short(c.fog_b),
+                                           short(c.fog_g), short(c.fog_r), 0);
+  const __m128i zsteps = _mm_setr_epi32(0, int(s.dz), int(2 * s.dz), int(3 * s.dz));
+  const uint32_t df = uint32_t(s.df);
+  const __m128i fsteps = _mm_setr_epi32(0, int(df), int(2 * df), int(3 * df));
+  __m128i above01 = _mm_setzero_si128(), above23 = _mm_setzero_si128();
+  if (dither) {
+    const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kDitherRows[y & 3].data() + (x0 & 3)));
+    const __m128i cells = _mm_unpacklo_epi16(row, row);
+    above01 = _mm_unpacklo_epi32(cells, cells);
+    above23 = _mm_unpackhi_epi32(cells, cells);
+  }
+  // Perspective: (u/w, v/w, 1/w) stepped as one vector.
+  __m128 plane = _mm_setr_ps(s.uw, s.vw, s.iw, 0.0f), dplane = _mm_setr_ps(s.duw, s.dvw, s.diw, 0.0f);
+  const __m128 uscale = _mm_set1_ps(float(c.tex_w_scale)), vscale = _mm_set1_ps(float(c.tex_h_scale));
+  // Affine: 32.32 coordinates of pixels 0 and 1, and 2 and 3.
+  __m128i u01 = _mm_set_epi64x(int64_t(s.u + s.du), int64_t(s.u));
+  __m128i u23 = _mm_set_epi64x(int64_t(s.u + 3 * s.du), int64_t(s.u + 2 * s.du));
+  __m128i v01 = _mm_set_epi64x(int64_t(s.v + s.dv), int64_t(s.v));
+  __m128i v23 = _mm_set_epi64x(int64_t(s.v + 3 * s.dv), int64_t(s.v + 2 * s.dv));
+  const __m128i du4 = _mm_set1_epi64x(int64_t(4 * s.du)), dv4 = _mm_set1_epi64x(int64_t(4 * s.dv));
+  const __m128i color_max = _mm_set1_epi16(255);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i pass = _mm_set1_epi32(-1);
+    __m128i zv = _mm_setzero_si128(), zold = _mm_setzero_si128();
+    if constexpr (V::kDepthTest) {
+      zv = _mm_srli_epi32(_mm_add_epi32(_mm_set1_epi32(int(z)), zsteps), 15);
+      z += 4 * s.dz;
+      zold = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(zp + i));
+      pass = _mm_cmplt_epi32(zv, _mm_unpacklo_epi16(zold, _mm_setzero_si128()));
+    }
+    const __m128i c0 = acc, c1 = _mm_add_epi32(c0, dacc), c2 = _mm_add_epi32(c1, dacc), c3 = _mm_add_epi32(c2, dacc);
+    acc = _mm_add_epi32(c3, dacc);
+    __m128i h0, h1, h2, h3;
+    if constexpr (V::kExtras) {
+      h0 = highlight, h1 = _mm_add_epi32(h0, dhighlight), h2 = _mm_add_epi32(h1, dhighlight),
+      h3 = _mm_add_epi32(h2, dhighlight);
+      highlight = _mm_add_epi32(h3, dhighlight);
+    }
+    __m128i fq;
+    if constexpr (V::kFogging) {
+      fq = _mm_srli_epi32(_mm_add_epi32(_mm_set1_epi32(f), fsteps), 16);
+      f = int32_t(uint32_t(f) + 4 * df);
+    }
+    __m128 p0, p1, p2, p3;
+    if constexpr (V::kPersp) {
+      p0 = plane, p1 = _mm_add_ps(p0, dplane), p2 = _mm_add_ps(p1, dplane), p3 = _mm_add_ps(p2, dplane);
+      plane = _mm_add_ps(p3, dplane);
+    }
+    __m128i tu, tv;
+    if constexpr (V::kTextured && !V::kPersp) {
+      tu = evens(_mm_srli_epi64(u01, 16), _mm_srli_epi64(u23, 16));
+      tv = evens(_mm_srli_epi64(v01, 16), _mm_srli_epi64(v23, 16));
+      u01 = _mm_add_epi64(u01, du4), u23 = _mm_add_epi64(u23, du4);
+      v01 = _mm_add_epi64(v01, dv4), v23 = _mm_add_epi64(v23, dv4);
+    }
+    if constexpr (V::kDepthTest) {
+      if (_mm_movemask_epi8(pass) == 0) continue;
+    }
+    __m128i col01 = _mm_packs_epi32(_mm_srli_epi32(c0, 16), _mm_srli_epi32(c1, 16));
+    __m128i col23 = _mm_packs_epi32(_mm_srli_epi32(c2, 16), _mm_srli_epi32(c3, 16));
+    if constexpr (V::kTextured) {
+      if constexpr (V::kPersp) {
+        const __m128 uv01 = _mm_unpacklo_ps(p0, p1), uv23 = _mm_unpacklo_ps(p2, p3);
+        const __m128 w = _mm_movelh_ps(_mm_unpackhi_ps(p0, p1), _mm_unpackhi_ps(p2, p3));
+        const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), w);
+        tu = texel_coord(_mm_mul_ps(_mm_movelh_ps(uv01, uv23), inv), uscale);
+        tv = texel_coord(_mm_mul_ps(_mm_movehl_ps(uv23, uv01), inv), vscale);
+      }
+      __m128i t01, t23;
+      texels<V::kLinear>(c.tex, tu, tv, t01, t23);
+      col01 = div255(_mm_mullo_epi16(col01, t01));
+      col23 = div255(_mm_mullo_epi16(col23, t23));
+    }
+    const __m128i alpha01 = col01, alpha23 = col23;  // alpha in lanes 3 and 7
+    if constexpr (V::kAlphaTesting) {
+      const __m128i ca = _mm_srli_epi32(odds(col01, col23), 16);
+      pass = _mm_and_si128(pass, _mm_cmpgt_epi32(ca, _mm_set1_epi32(int(c.alpha_ref) - 1)));
+      if (_mm_movemask_epi8(pass) == 0) continue;
+    }
+    if constexpr (V::kExtras) {
+      if (specular) {
+        const __m128i s01 = _mm_packs_epi32(_mm_srli_epi32(h0, 16), _mm_srli_epi32(h1, 16));
+        const __m128i s23 = _mm_packs_epi32(_mm_srli_epi32(h2, 16), _mm_srli_epi32(h3, 16));
+        col01 = _mm_min_epi16(_mm_add_epi16(col01, s01), color_max);
+        col23 = _mm_min_epi16(_mm_add_epi16(col23, s23), color_max);
+      }
+    }
+    if constexpr (V::kFogging) {
+      const __m128i ff = twice(fq);
+      const __m128i ff01 = pair<0, 1>(ff), ff23 = pair<2, 3>(ff);
+      col01 = div255(_mm_add_epi16(_mm_mullo_epi16(col01, ff01),
+                                   _mm_mullo_epi16(fog_lanes, _mm_sub_epi16(color_max, ff01))));
+      col23 = div255(_mm_add_epi16(_mm_mullo_epi16(col23, ff23),
+                                   _mm_mullo_epi16(fog_lanes, _mm_sub_epi16(color_max, ff23))));
+    }
+    __m128i old = _mm_setzero_si128();
+    if constexpr (V::kBlending || V::kDepthTest || V::kAlphaTesting)
+      old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cp + i));
+    if constexpr (V::kBlending) {
+      const __m128i twin = _mm_unpacklo_epi16(old, old);
+      const __m128i d01 = expand_pair(_mm_unpacklo_epi32(twin, twin)), d23 = expand_pair(_mm_unpackhi_epi32(twin, twin));
+      const __m128i a01 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(alpha01, 0xFF), 0xFF);
+      const __m128i a23 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(alpha23, 0xFF), 0xFF);
+      col01 = div255(_mm_add_epi16(_mm_mullo_epi16(col01, a01), _mm_mullo_epi16(d01, _mm_sub_epi16(color_max, a01))));
+      col23 = div255(_mm_add_epi16(_mm_mullo_epi16(col23, a23), _mm_mullo_epi16(d23, _mm_sub_epi16(color_max, a23))));
+    }
+    __m128i pixels;
+    if (V::kExtras && dither) pixels = evens(pack_pair_dither(col01, above01), pack_pair_dither(col23, above23));
+    else pixels = evens(pack_pair(col01), pack_pair(col23));
+    pixels = low16(pixels, pixels);
+    if constexpr (V::kDepthTest || V::kAlphaTesting) {
+      const __m128i mask = _mm_packs_epi32(pass, pass);
+      pixels = select(mask, pixels, old);
+      if constexpr (V::kDepthWrite)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(zp + i), select(mask, low16(zv, zv), zold));
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cp + i), pixels);
+  }
+  if constexpr (V::kPersp) {
+    alignas(16) float at[4];
+    _mm_store_ps(at, plane);
+    s.uw = at[0], s.vw = at[1], s.iw = at[2];
+  }
+  if constexpr (V::kTextured && !V::kPersp) {
+    s.u = uint64_t(_mm_cvtsi128_si64(u01));
+    s.v = uint64_t(_mm_cvtsi128_si64(v01));
+  }
+  return i;
+}
+
 // Four channels at a time for texturing, highlights, fog and blending; the
 // pixel packed at the end, dithered through the tables.
 template <class V>
@@ -382,7 +684,8 @@ template <class V>
   int32_t f = s.f;
   const uint32_t dz = s.dz;
   const int32_t df = s.df;
-  for (int i = 0; i < n; ++i) {
+  int i = span_quads<V>(c, y, x0, n, s, acc, dacc, highlight, dhighlight, z, f);
+  for (; i < n; ++i) {
     uint32_t zv = 0;
     bool draw = true;
     if constexpr (V::kDepthTest) {

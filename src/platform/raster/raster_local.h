@@ -244,6 +244,10 @@ inline bool effective_clip(const RasterTarget& t, const RasterState& s, RasterRe
   return r.x0 < r.x1 && r.y0 < r.y1;
 }
 
+// The ordered dither's 4 × 4 pattern: cell ((y & 3) << 2) | (x & 3) adds
+// (2k + 1) / 32 of a level before rounding down, k its entry here.
+constexpr int kDitherOrder[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+
 // Pixel format tables: 8-bit channel to 5 or 6 bits, rounded, already
 // shifted into place; the dithered forms per cell of the 4 × 4 pattern.
 struct PixelTables {
