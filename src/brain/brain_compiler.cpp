@@ -181,6 +181,7 @@ struct Compiler {
   // when none): eax still holds it there.
   uint32_t eax_slot_addr = 0;
   uint32_t eax_slot_store = UINT32_MAX;  // where that store begins
+  uint32_t eax_slot_stored = UINT32_MAX;  // where it ends, while it is the last code
   size_t eax_slot_listing = 0;           // the listing's length before it
   uint32_t eax_slot_end = UINT32_MAX;
   // The variable whose assignment's store ends at code offset eax_var_end
@@ -462,7 +463,24 @@ void eax_kept(bool holds_slot, bool holds_var) {
   if (holds_var) g.eax_var_end = g.code.pos;
 }
 
+// The temporary op is read from eax right after the store of it, the last
+// code: unless another brain may read the slot (execute), nothing else ever
+// does (each slot is read once, by the text that replaced it), so the store
+// is taken back. The code is then what it was before the store, and eax
+// still holds the value.
+void take_back_store(const Operand& op) {
+  if (g.keep_every_store || g.code.full || op.kind != Kind::temporary) return;
+  if (g.code.pos != g.eax_slot_stored || g.code.pos != g.eax_slot_end || uint32_t(op.value) != g.eax_slot_addr)
+    return;
+  g.code.pos = g.eax_slot_store;
+  if (g.code.listing) g.code.listing->resize(g.eax_slot_listing);
+  g.eax_slot_end = g.code.pos;
+  g.eax_slot_stored = UINT32_MAX;
+  g.comparison_end = UINT32_MAX;
+}
+
 void load_operand(Reg r, const Operand& op) {
+  if (eax_holds(op)) take_back_store(op);
   const bool eax_holds_slot = g.code.pos == g.eax_slot_end;
   const bool eax_holds_var = g.code.pos == g.eax_var_end;
   if (eax_holds(op)) {
@@ -510,6 +528,7 @@ bool store_and_replace(TextValue& t, int32_t from, int32_t to) {
   x64::mov_abs_eax(g.code, temp_addr(slot));
   g.eax_slot_addr = temp_addr(slot);
   g.eax_slot_end = g.code.pos;
+  g.eax_slot_stored = g.code.pos;
   char buf[4];
   string_view ref;
   slot_ref_text(slot, false, buf, ref);
@@ -594,6 +613,8 @@ void compile_record_word(const RecordWord& w, const Operand* ops) {
         return;
     }
   }
+  static_assert(std::has_single_bit(uint32_t(kRecordSize)) && std::has_single_bit(uint32_t(kElements)),
+                "the checked form tests a reference with one mask");
   load_operand(Reg::edi, ops[0]);
   if (w.op != x64::WordOp::get) load_operand(Reg::esi, ops[1]);
   x64::record_word_checked(g.code, w.op, element_ref(0), kRecordSize, uint32_t(kElements) * kRecordSize, w.word);
@@ -791,6 +812,7 @@ bool compile_pair(string_view left, uint8_t op, string_view right, string_view p
   // swapped) takes the left operand as its second one, without a reload.
   if (eax_holds(r) && !r.negate && l.kind != Kind::element && !(l.negate && l.kind != Kind::constant) &&
       op != '-' && op != '/') {
+    take_back_store(r);
     if (op == '*') {
       if (l.kind == Kind::constant) x64::imul_eax_imm(g.code, l.value);
       else if (l.kind == Kind::variable) x64::imul_eax_var(g.code, l.value);

@@ -90,6 +90,10 @@ void operand_abs(Insn& in, uint8_t reg, uint32_t addr) {  // [disp32]: SIB 25, n
   in.dword(addr);
 }
 void operand_reg(Insn& in, uint8_t reg, uint8_t rm) { in.byte(modrm(3, reg, rm)); }
+void operand_rdi(Insn& in, uint8_t reg, int32_t disp) {  // [rdi + disp32]
+  in.byte(modrm(2, reg, uint8_t(Reg::edi)));
+  in.dword(uint32_t(disp));
+}
 
 // Writes one instruction, or marks the buffer full and writes nothing.
 void emit(CodeBuffer& c, const Insn& in, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
@@ -255,6 +259,14 @@ void mov_eax_rax_disp(CodeBuffer& c, int32_t disp) {
   in.byte(0x8B);
   operand_rax(in, low3(Reg::eax), disp);
   emit(c, in, "mov eax, [rax + 0x%08X]", uint32_t(disp));
+}
+
+// lea eax, [rdi + disp32]: 8D 87 disp32
+void lea_eax_rdi_disp(CodeBuffer& c, int32_t disp) {
+  Insn in;
+  in.byte(0x8D);
+  operand_rdi(in, low3(Reg::eax), disp);
+  emit(c, in, "lea eax, [rdi + %d]", disp);
 }
 
 // mov [rax + disp32], esi: 89 B0 disp32
@@ -482,12 +494,11 @@ void divide_eax_by_ecx(CodeBuffer& c) {
 void record_word_checked(CodeBuffer& c, WordOp op, uint32_t records_addr, uint32_t record_size,
                          uint32_t records_bytes, int32_t word) {
   const int32_t disp = int32_t(records_addr + uint32_t(word));
-  mov_reg_reg(c, Reg::eax, Reg::edi);
-  alu_eax_imm(c, Alu::sub, int32_t(records_addr));
-  alu_eax_imm(c, Alu::cmp, int32_t(records_bytes));
-  const uint32_t outside = jcc_rel8(c, Cond::ae);
-  test_eax_imm(c, int32_t(record_size - 1));
-  const uint32_t misaligned = jcc_rel8(c, Cond::ne);
+  lea_eax_rdi_disp(c, int32_t(0u - records_addr));
+  // Inside and on a record's start: no bit at or above records_bytes and none
+  // below record_size, one test for both.
+  test_eax_imm(c, int32_t(~(records_bytes - 1) | (record_size - 1)));
+  const uint32_t outside = jcc_rel8(c, Cond::ne);
   switch (op) {
     case WordOp::get: mov_eax_rax_disp(c, disp); break;
     case WordOp::set:
@@ -502,7 +513,6 @@ void record_word_checked(CodeBuffer& c, WordOp op, uint32_t records_addr, uint32
   }
   const uint32_t done = jmp_rel8(c);
   patch_rel8(c, outside, c.pos);
-  patch_rel8(c, misaligned, c.pos);
   xor_eax_eax(c);
   patch_rel8(c, done, c.pos);
 }

@@ -49,6 +49,7 @@ void xor_eax_eax(CodeBuffer& c);                              // xor eax, eax
 void mov_eax_rax_disp(CodeBuffer& c, int32_t disp);           // mov eax, [rax + disp32]
 void mov_rax_disp_esi(CodeBuffer& c, int32_t disp);           // mov [rax + disp32], esi
 void add_esi_rax_disp(CodeBuffer& c, int32_t disp);           // add esi, [rax + disp32]
+void lea_eax_rdi_disp(CodeBuffer& c, int32_t disp);           // lea eax, [rdi + disp32]
 void cmp_ecx_imm8(CodeBuffer& c, int8_t v);                   // cmp ecx, imm8
 // Jumps return the offset of their displacement field for a later patch.
 uint32_t jz_rel32(CodeBuffer& c);                             // jz rel32
@@ -88,11 +89,8 @@ enum class WordOp : uint8_t { get, set, add };
 // (or the word for get) when edi is the address of one of the records, which
 // lie at records_addr, record_size bytes apart, records_bytes in all;
 // otherwise eax := 0 and nothing is written.
-//       mov  eax, edi
-//       sub  eax, records_addr
-//       cmp  eax, records_bytes
-//       jae  zero
-//       test eax, record_size - 1
+//       lea  eax, [rdi - records_addr]
+//       test eax, ~(records_bytes - 1) | (record_size - 1)
 //       jnz  zero
 //       (get) mov eax, [rax + records_addr + word]
 //       (set) mov [rax + records_addr + word], esi; mov eax, esi
@@ -101,7 +99,7 @@ enum class WordOp : uint8_t { get, set, add };
 // zero: xor  eax, eax
 // done:
 // records_addr + records_bytes must stay below 2 GiB (the displacement is
-// sign-extended) and record_size must be a power of two.
+// sign-extended), and record_size and records_bytes must be powers of two.
 void record_word_checked(CodeBuffer& c, WordOp op, uint32_t records_addr, uint32_t record_size,
                          uint32_t records_bytes, int32_t word);
 

@@ -437,7 +437,9 @@ TEST(BrainCompiler, ALongLineIsShortenedInItsMessageSoTheMessageShows) {
 TEST(BrainCompiler, MotionWordInstructionsActAsTheirRoutines) {
   const uint32_t refs[] = {element_ref(0),        element_ref(7),       element_ref(255),
                            element_ref(255) + kRecordSize, element_ref(0) - kRecordSize, element_ref(3) + 4,
-                           element_ref(3) + 1,    0u,                   0xFFFFFFFFu};
+                           element_ref(3) + 1,    0u,                   0xFFFFFFFFu,
+                           // On a record boundary, but past the records, or far off in the high bits.
+                           element_ref(0) + 2 * kElements * kRecordSize, element_ref(7) + 0x80000000u};
   const int32_t values[] = {7, INT32_MAX, -5};
   std::vector<uint8_t> before(sizeof(ElementState) * kElements), compiled(before.size());
   int rows = 0;

@@ -68,6 +68,7 @@ TEST(X64Emitter, EveryEncoderWritesItsBytesAndListsItsMnemonic) {
       {[](CodeBuffer& c) { mov_eax_rax_disp(c, 0x100); }, {0x8B, 0x80, 0, 1, 0, 0}, "mov eax, [rax + 0x00000100]"},
       {[](CodeBuffer& c) { mov_rax_disp_esi(c, 0x100); }, {0x89, 0xB0, 0, 1, 0, 0}, "mov [rax + 0x00000100], esi"},
       {[](CodeBuffer& c) { add_esi_rax_disp(c, 0x100); }, {0x03, 0xB0, 0, 1, 0, 0}, "add esi, [rax + 0x00000100]"},
+      {[](CodeBuffer& c) { lea_eax_rdi_disp(c, -0x100); }, {0x8D, 0x87, 0, 0xFF, 0xFF, 0xFF}, "lea eax, [rdi + -256]"},
       {[](CodeBuffer& c) { cmp_ecx_imm8(c, -1); }, {0x83, 0xF9, 0xFF}, "cmp ecx, -1"},
       {[](CodeBuffer& c) { jz_rel32(c); }, {0x0F, 0x84, 0, 0, 0, 0}, "jz (forward)"},
       {[](CodeBuffer& c) { jcc_rel32(c, Cond::l); }, {0x0F, 0x8C, 0, 0, 0, 0}, "jl (forward)"},

@@ -170,11 +170,18 @@ bool decode_bmp(const uint8_t* data, size_t size, ImageFile& out) {
   const bool keep_alpha = bpp == 32 && amask != 0;
   if (keep_alpha) out.image.alpha_mask = 0xFF000000u;
   const size_t bytes = bpp / 8;
+  // Eight bits a channel in the order of the result (most pictures): the
+  // channels as they are.
+  const bool plain = rmask == 0xFF0000u && gmask == 0xFF00u && bmask == 0xFFu && (!keep_alpha || amask == 0xFF000000u);
   for (int64_t y = 0; y < height; ++y) {
     const uint8_t* src = row_at(y);
     for (int64_t x = 0; x < width; ++x) {
       const uint8_t* p = src + size_t(x) * bytes;
       uint32_t v = bytes == 2 ? read_u16(p) : bytes == 3 ? (read_u16(p) | uint32_t(p[2]) << 16) : read_u32(p);
+      if (plain) {
+        put_32(out, int(x), int(y), v & (keep_alpha ? 0xFFFFFFFFu : 0xFFFFFFu));
+        continue;
+      }
       uint32_t argb = channel_8(v, rmask) << 16 | channel_8(v, gmask) << 8 | channel_8(v, bmask);
       if (keep_alpha) argb |= channel_8(v, amask) << 24;
       put_32(out, int(x), int(y), argb);
