@@ -94,15 +94,18 @@ int32_t draw_counter(const CounterState& c, const Surface& s) {
     // A glyph whose right end would reach x 640 is not drawn.
     if (gw <= 0 || x + gw >= kCanvasWidth || !glyph_inside(strip, g)) return;
     const uint8_t* pixels = arena_ptr<uint8_t>(strip.glyph[g]);
+    // The glyph's columns that lie on the surface (a glyph of a negative
+    // width before it moves x back).
+    const int64_t first = std::max<int64_t>(0, -x), end = std::min<int64_t>(gw, s.width - x);
+    const PixelFields fields = pixel_fields();
     for (int32_t r = 0; r < strip.height; ++r) {
       const int32_t sy = c.y + r;
       if (sy >= s.height) break;
       const uint8_t* src = pixels + int64_t(r) * strip.width;
       uint16_t* out = surface_at(s, 0, sy);
-      for (int32_t i = 0; i < gw; ++i) {
-        const int64_t sx = x + i;
-        if (!src[i] || sx >= s.width) continue;
-        out[sx] = c.translucent ? average_pixels(table[src[i]], out[sx]) : table[src[i]];
+      for (int64_t i = first; i < end; ++i) {
+        if (!src[i]) continue;
+        out[x + i] = c.translucent ? average_pixels(table[src[i]], out[x + i], fields) : table[src[i]];
       }
     }
   });
@@ -170,18 +173,21 @@ void draw_span_sprite(int32_t element, const Surface& s) {
   if (flashing) g_flash_index ^= 255;
   const int64_t ox = e.position[0], oy = e.position[1];
 
+  const PixelFields fields = pixel_fields();
   uint32_t pos = 0;
   SpriteRun run;
   const uint8_t* pixels;
   while (sprite_run_next(runs, se.runs_size, pos, run, pixels)) {
     const int64_t sy = oy + run.row;
     if (sy < clip_y1 || sy > clip_y2) continue;
+    // The run's pixels inside the clip columns.
+    const int64_t x0 = ox + run.column;
+    const int64_t first = std::max<int64_t>(0, clip_x1 - x0);
+    const int64_t end = std::min<int64_t>(run.count, clip_x2 - x0 + 1);
     uint16_t* out = surface_at(s, 0, int32_t(sy));
-    for (uint32_t i = 0; i < run.count; ++i) {
-      const int64_t sx = ox + run.column + i;
-      if (sx < clip_x1 || sx > clip_x2) continue;
+    for (int64_t i = first; i < end; ++i) {
       const uint16_t p = table[flashing ? g_flash_index : pixels[i]];
-      out[sx] = translucent ? average_pixels(p, out[sx]) : p;
+      out[x0 + i] = translucent ? average_pixels(p, out[x0 + i], fields) : p;
     }
   }
   // In the editors the sprite's own rectangle is outlined on the canvas.

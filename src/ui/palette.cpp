@@ -86,13 +86,10 @@ uint32_t pixel_to_rgb(uint16_t p) {
 
 namespace ui_detail {
 
-uint16_t average_pixels(uint16_t a, uint16_t b) {
-  const uint32_t green_mask = g_red_shift == 11 ? 0x7E0 : 0x3E0;
-  const uint32_t red_mask = g_red_shift == 11 ? 0xF800 : 0x7C00;
-  const uint32_t blue = (((a & 0x1Fu) + (b & 0x1Fu)) >> 1) & 0x1Fu;
-  const uint32_t green = (((a & green_mask) + (b & green_mask)) >> 1) & green_mask;
-  const uint32_t red = (((a & red_mask) + (b & red_mask)) >> 1) & red_mask;
-  return uint16_t(red | green | blue);
+PixelFields pixel_fields() {
+  return g_red_shift == 11 ? PixelFields{0xF800, 0x7E0} : PixelFields{0x7C00, 0x3E0};
 }
+
+uint16_t average_pixels(uint16_t a, uint16_t b) { return average_pixels(a, b, pixel_fields()); }
 
 }  // namespace ui_detail

@@ -30,5 +30,17 @@ inline bool surface_usable(const Surface& s) {
 }
 // The per-channel average of two display pixels in the current format.
 uint16_t average_pixels(uint16_t a, uint16_t b);
+// The red and green fields of the current pixel format (blue is the low 5
+// bits in both), for averaging many pixels with the fields fetched once.
+struct PixelFields {
+  uint32_t red, green;
+};
+PixelFields pixel_fields();
+inline uint16_t average_pixels(uint16_t a, uint16_t b, PixelFields f) {
+  const uint32_t blue = (((a & 0x1Fu) + (b & 0x1Fu)) >> 1) & 0x1Fu;
+  const uint32_t green = (((a & f.green) + (b & f.green)) >> 1) & f.green;
+  const uint32_t red = (((a & f.red) + (b & f.red)) >> 1) & f.red;
+  return uint16_t(red | green | blue);
+}
 
 }  // namespace ui_detail

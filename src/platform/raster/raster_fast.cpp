@@ -3,6 +3,8 @@
 // fog and extras, chosen once per draw. Depends on raster_local.h.
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -456,29 +458,31 @@ inline __m128i expand_pair(__m128i p) {
                       _mm_mulhi_epu16(x, _mm_setr_epi16(16384, 4096, 16384, 0, 16384, 4096, 16384, 0)));
 }
 
-// One pixel's bilinear blend across, as texel_linear_lanes: the rows' left
-// and right texels (top row in the low half) to the top and bottom blends.
-inline __m128i across(__m128i row0, __m128i row1, __m128i left_weight, __m128i right_weight) {
+// A blend of texel_linear_lanes, (a · (256 - f) + b · f) >> 8, as
+// a + floor((b - a) · f / 256): the high half of (b - a) · 2 times f · 128,
+// all inside 16 bits. `weight` holds f · 128.
+inline __m128i lerp(__m128i a, __m128i b, __m128i weight) {
+  return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), weight));
+}
+// One pixel's blend across: the rows' left and right texels (top row in the
+// low half) to the top and bottom blends.
+inline __m128i across(__m128i row0, __m128i row1, __m128i weight) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i pairs = _mm_unpacklo_epi32(row0, row1);
-  const __m128i left = _mm_unpacklo_epi8(pairs, zero), right = _mm_unpackhi_epi8(pairs, zero);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, left_weight), _mm_mullo_epi16(right, right_weight)), 8);
+  return lerp(_mm_unpacklo_epi8(pairs, zero), _mm_unpackhi_epi8(pairs, zero), weight);
 }
 // Two pixels' blends across to their texels.
-inline __m128i down(__m128i p, __m128i q, __m128i top_weight, __m128i bottom_weight) {
-  const __m128i top = _mm_unpacklo_epi64(p, q), bottom = _mm_unpackhi_epi64(p, q);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, top_weight), _mm_mullo_epi16(bottom, bottom_weight)), 8);
+inline __m128i down(__m128i p, __m128i q, __m128i weight) {
+  return lerp(_mm_unpacklo_epi64(p, q), _mm_unpackhi_epi64(p, q), weight);
 }
 // The two texels of a row from the left one at `at`, the right one wrapping
-// round to the row's first.
-inline void texel_rows(const TexelSource& s, uint32_t at0, uint32_t at1, uint32_t x, __m128i& row0, __m128i& row1) {
-  if (x != s.u_mask) {
-    row0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.texels + at0));
-    row1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.texels + at1));
-  } else {
-    row0 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(s.texels[at0])), _mm_cvtsi32_si128(int(s.texels[at0 - x])));
-    row1 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(s.texels[at1])), _mm_cvtsi32_si128(int(s.texels[at1 - x])));
-  }
+// round to the row's first when x is the last column.
+inline __m128i texel_row(const TexelSource& s, uint32_t at, uint32_t x) {
+  if (x != s.u_mask) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.texels + at));
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(s.texels[at])), _mm_cvtsi32_si128(int(s.texels[at - x])));
+}
+inline __m128i texel_pair(const TexelSource& s, uint32_t at) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.texels + at));
 }
 
 // The texels of four pixels at 16.16 coordinates (tu, tv), as two pairs of
@@ -496,23 +500,24 @@ template <bool kLinear>
     alignas(16) uint32_t at0[4], at1[4], xs[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at0), _mm_add_epi32(_mm_sll_epi32(y0, shift), x));
     _mm_store_si128(reinterpret_cast<__m128i*>(at1), _mm_add_epi32(_mm_sll_epi32(y1, shift), x));
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
     const __m128i bytes = _mm_set1_epi32(0xFF);
-    const __m128i fu = twice(_mm_and_si128(_mm_srli_epi32(uu, 8), bytes));
-    const __m128i fv = twice(_mm_and_si128(_mm_srli_epi32(vv, 8), bytes));
-    const __m128i full = _mm_set1_epi16(256);
-    const __m128i nfu = _mm_sub_epi16(full, fu), nfv = _mm_sub_epi16(full, fv);
-    __m128i r0, r1;
-    texel_rows(s, at0[0], at1[0], xs[0], r0, r1);
-    const __m128i a0 = across(r0, r1, one<0>(nfu), one<0>(fu));
-    texel_rows(s, at0[1], at1[1], xs[1], r0, r1);
-    const __m128i a1 = across(r0, r1, one<1>(nfu), one<1>(fu));
-    texel_rows(s, at0[2], at1[2], xs[2], r0, r1);
-    const __m128i a2 = across(r0, r1, one<2>(nfu), one<2>(fu));
-    texel_rows(s, at0[3], at1[3], xs[3], r0, r1);
-    const __m128i a3 = across(r0, r1, one<3>(nfu), one<3>(fu));
-    t01 = down(a0, a1, pair<0, 1>(nfv), pair<0, 1>(fv));
-    t23 = down(a2, a3, pair<2, 3>(nfv), pair<2, 3>(fv));
+    const __m128i fu = twice(_mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(uu, 8), bytes), 7));
+    const __m128i fv = twice(_mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(vv, 8), bytes), 7));
+    __m128i a0, a1, a2, a3;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(x, umask)) == 0) {  // no right texel wraps round
+      a0 = across(texel_pair(s, at0[0]), texel_pair(s, at1[0]), one<0>(fu));
+      a1 = across(texel_pair(s, at0[1]), texel_pair(s, at1[1]), one<1>(fu));
+      a2 = across(texel_pair(s, at0[2]), texel_pair(s, at1[2]), one<2>(fu));
+      a3 = across(texel_pair(s, at0[3]), texel_pair(s, at1[3]), one<3>(fu));
+    } else {
+      _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+      a0 = across(texel_row(s, at0[0], xs[0]), texel_row(s, at1[0], xs[0]), one<0>(fu));
+      a1 = across(texel_row(s, at0[1], xs[1]), texel_row(s, at1[1], xs[1]), one<1>(fu));
+      a2 = across(texel_row(s, at0[2], xs[2]), texel_row(s, at1[2], xs[2]), one<2>(fu));
+      a3 = across(texel_row(s, at0[3], xs[3]), texel_row(s, at1[3], xs[3]), one<3>(fu));
+    }
+    t01 = down(a0, a1, pair<0, 1>(fv));
+    t23 = down(a2, a3, pair<2, 3>(fv));
   } else {
     const __m128i x = _mm_and_si128(_mm_srli_epi32(tu, 16), umask);
     const __m128i y = _mm_and_si128(_mm_srli_epi32(tv, 16), vmask);
@@ -998,99 +1003,220 @@ void setup_and_draw(const Setup& s, const ScreenVertex& v0, const ScreenVertex& 
   s.fn(s.ctx, t);
 }
 
-// A draw ready for the span loops: its state and its vertices in screen form.
-struct PreparedDraw {
-  const Setup& s;
-  const Setup& affine;
-  const ScreenVertex* screen;
-  const uint32_t* codes;
-  const RasterVertex* vertices;
-  int vertex_count;
-  const uint32_t* indices;
-  int triangle_count;
-  const uint64_t* masks = nullptr;  // per triangle, the threads whose rows it may cover
+// One draw of a shared job: its state, and where its vertices and indices
+// start in the job's arrays.
+struct SharedDraw {
+  Setup s, affine;
+  size_t first_vertex, first_index;
+  int vertex_count, triangle_count;
 };
 
-// The triangles of a draw, the rows of band `band` of `bands` only.
-void draw_in_band(const PreparedDraw& d, int band, int bands) {
-  Setup mine = d.s, mine_affine = d.affine;
-  mine.ctx.band = mine_affine.ctx.band = band;
-  mine.ctx.bands = mine_affine.ctx.bands = bands;
-  for_each_prepared_triangle(d.screen, d.codes, d.vertices, d.vertex_count, d.indices, d.triangle_count,
-                             [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-                               // With w the same at all three corners the division by w is
-                               // the same everywhere: affine texturing is then exact and cheaper.
-                               const bool same_w = a.iw == b.iw && a.iw == c.iw;
-                               setup_and_draw(same_w ? mine_affine : mine, a, b, c);
-                             },
-                             d.masks, uint64_t(1) << band);
+// Up to kGroupTriangles triangles of one draw, and the bands any of them
+// may cover (see band_bit), so a band skips whole groups.
+struct TriangleGroup {
+  int draw;
+  int first, count;  // triangles of the draw
+  uint64_t bands;
+};
+constexpr int kGroupTriangles = 256;
+constexpr int kVertexSlice = 1024;
+
+// Band b's bit in a set of bands. Targets of more than 64 bands share bits:
+// such a set may name bands a triangle misses, which setup_and_draw then
+// drops by its own check.
+inline uint64_t band_bit(int64_t band) { return uint64_t(1) << (band & 63); }
+
+// The draws of a batch, or one large draw, shared out among threads. Work is
+// claimed in turn by whichever thread is free: the vertices' screen forms in
+// slices, then the bands of each group of triangles, then whole bands of rows
+// (see run_job).
+struct Job {
+  const SharedDraw* draws;
+  const RasterVertex* vertices;
+  const uint32_t* indices;
+  int vertex_count;
+  ScreenVertex* screen;
+  uint32_t* codes;
+  uint64_t* masks;  // per triangle of the job, the bands it may cover
+  TriangleGroup* groups;
+  int group_count;
+  int bands;  // bands of rows the draws reach
+  std::atomic<int> next_slice{0}, slices_done{0}, next_group{0}, groups_done{0}, next_band{0};
+};
+
+// The bands a triangle may cover, from the rows its corners span as
+// setup_and_draw finds them (for a clipped triangle, those of the clipped
+// polygon's corners); none for triangles that are dropped or culled.
+uint64_t triangle_bands(const Job& j, const SharedDraw& d, int t) {
+  const ScreenVertex* screen = j.screen + d.first_vertex;
+  const uint32_t* codes = j.codes + d.first_vertex;
+  const uint32_t* idx = j.indices + d.first_index + 3 * size_t(t);
+  const uint32_t i0 = idx[0], i1 = idx[1], i2 = idx[2];
+  const uint32_t count = uint32_t(d.vertex_count);
+  if (i0 >= count || i1 >= count || i2 >= count) return 0;
+  const uint32_t c0 = codes[i0], c1 = codes[i1], c2 = codes[i2];
+  if ((c0 | c1 | c2) & 0x80000000u) return 0;
+  if ((c0 & c1 & c2) != 0) return 0;
+  const RasterRect& clip = d.s.ctx.clip;
+  int32_t ymin, ymax;
+  if ((c0 | c1 | c2) == 0) {
+    const ScreenVertex &v0 = screen[i0], &v1 = screen[i1], &v2 = screen[i2];
+    const int64_t area = int64_t(v1.X - v0.X) * (v2.Y - v0.Y) - int64_t(v2.X - v0.X) * (v1.Y - v0.Y);
+    if (area == 0) return 0;
+    if (d.s.cull == RasterCull::clockwise && area > 0) return 0;
+    if (d.s.cull == RasterCull::counter_clockwise && area < 0) return 0;
+    const int32_t xmin = std::min({v0.X, v1.X, v2.X}), xmax = std::max({v0.X, v1.X, v2.X});
+    if (xmax < int64_t(clip.x0) * kSubPixel || xmin > int64_t(clip.x1) * kSubPixel) return 0;
+    ymin = std::min({v0.Y, v1.Y, v2.Y});
+    ymax = std::max({v0.Y, v1.Y, v2.Y});
+  } else {
+    const RasterVertex* vertices = j.vertices + d.first_vertex;
+    RasterVertex poly[12] = {vertices[i0], vertices[i1], vertices[i2]};
+    const int n = clip_polygon(poly, 3, c0 | c1 | c2);
+    if (n < 3) return 0;
+    ymin = ymax = project(poly[0]).Y;
+    for (int k = 1; k < n; ++k) {
+      const int32_t y = project(poly[k]).Y;
+      ymin = std::min(ymin, y);
+      ymax = std::max(ymax, y);
+    }
+  }
+  const int64_t half = kSubPixel / 2;
+  int64_t row0 = -floor_div(-(int64_t(ymin) - half), kSubPixel);
+  int64_t row1 = -floor_div(-(int64_t(ymax) - half), kSubPixel);
+  if (row0 < clip.y0) row0 = clip.y0;
+  if (row1 > clip.y1) row1 = clip.y1;
+  if (row0 >= row1) return 0;
+  const int64_t first = row0 >> kBandRowsLog2, last = (row1 - 1) >> kBandRowsLog2;
+  if (last - first + 1 >= 64) return ~uint64_t(0);
+  uint64_t m = 0;
+  for (int64_t b = first; b <= last; ++b) m |= band_bit(b);
+  return m;
 }
 
-// The threads whose rows each triangle of a draw may cover, from the rows
-// its corners span (as setup_and_draw finds them); clipped triangles may
-// cover any.
-void band_masks(const PreparedDraw& d, int bands, uint64_t* masks) {
-  const uint64_t all = bands >= 64 ? ~uint64_t(0) : (uint64_t(1) << bands) - 1;
-  const int64_t half = kSubPixel / 2;
-  for (int t = 0; t < d.triangle_count; ++t) {
-    const uint32_t i0 = d.indices[3 * size_t(t)], i1 = d.indices[3 * size_t(t) + 1], i2 = d.indices[3 * size_t(t) + 2];
-    if (i0 >= uint32_t(d.vertex_count) || i1 >= uint32_t(d.vertex_count) || i2 >= uint32_t(d.vertex_count) ||
-        (d.codes[i0] | d.codes[i1] | d.codes[i2]) != 0) {
-      masks[t] = all;
-      continue;
+// The rows of one band, every triangle of the job over them in order.
+void draw_band(const Job& j, int band) {
+  const uint64_t bit = band_bit(band);
+  int current = -1;
+  Setup mine{}, mine_affine{};
+  for (int g = 0; g < j.group_count; ++g) {
+    const TriangleGroup& group = j.groups[g];
+    if (!(group.bands & bit)) continue;
+    const SharedDraw& d = j.draws[group.draw];
+    if (group.draw != current) {
+      current = group.draw;
+      mine = d.s;
+      mine_affine = d.affine;
+      mine.ctx.band = mine_affine.ctx.band = band;
+      mine.ctx.bands = mine_affine.ctx.bands = j.bands;
     }
-    const int32_t ymin = std::min({d.screen[i0].Y, d.screen[i1].Y, d.screen[i2].Y});
-    const int32_t ymax = std::max({d.screen[i0].Y, d.screen[i1].Y, d.screen[i2].Y});
-    int64_t row0 = -floor_div(-(int64_t(ymin) - half), kSubPixel);
-    int64_t row1 = -floor_div(-(int64_t(ymax) - half), kSubPixel);
-    if (row0 < d.s.ctx.clip.y0) row0 = d.s.ctx.clip.y0;
-    if (row1 > d.s.ctx.clip.y1) row1 = d.s.ctx.clip.y1;
-    uint64_t m = 0;
-    if (row0 < row1) {
-      const int64_t first = row0 >> kBandRowsLog2, last = (row1 - 1) >> kBandRowsLog2;
-      if (last - first + 1 >= bands) m = all;
-      else
-        for (int64_t b = first; b <= last; ++b) m |= uint64_t(1) << (b % bands);
-    }
-    masks[t] = m;
+    for_each_prepared_triangle(j.screen + d.first_vertex, j.codes + d.first_vertex, j.vertices + d.first_vertex,
+                               d.vertex_count, j.indices + d.first_index + 3 * size_t(group.first), group.count,
+                               [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+                                 // With w the same at all three corners the division by w is
+                                 // the same everywhere: affine texturing is then exact and cheaper.
+                                 const bool same_w = a.iw == b.iw && a.iw == c.iw;
+                                 setup_and_draw(same_w ? mine_affine : mine, a, b, c);
+                               },
+                               j.masks + d.first_index / 3 + size_t(group.first), bit);
   }
 }
 
-// Threads for rows above `rows_end`: the count asked for, no more than there
-// are bands of rows.
-int bands_for(int rows_end) {
-  const int most = (rows_end + (1 << kBandRowsLog2) - 1) >> kBandRowsLog2;
-  const int threads = raster_threads();
-  return threads < most ? threads : most;
+// Waits until `done` reaches `total`: only for work other threads have
+// claimed and are doing.
+void wait_done(const std::atomic<int>& done, int total) {
+  for (int spin = 0; done.load(std::memory_order_acquire) < total; ++spin) {
+    if (spin < 4096) cpu_relax();
+    else std::this_thread::yield();
+  }
 }
+
+// What every thread of a job runs: it claims slices of vertices, then groups
+// of triangles, then bands, until none are left. The first two steps write
+// what the next reads, so each ends when all its work is done.
+void run_job(void* context, int, int) {
+  Job& j = *static_cast<Job*>(context);
+  const int slices = (j.vertex_count + kVertexSlice - 1) / kVertexSlice;
+  for (int k; (k = j.next_slice.fetch_add(1, std::memory_order_relaxed)) < slices;) {
+    const int first = k * kVertexSlice, n = std::min(kVertexSlice, j.vertex_count - first);
+    prepare_screen_vertices(j.screen + first, j.codes + first, j.vertices + first, n);
+    j.slices_done.fetch_add(1, std::memory_order_acq_rel);
+  }
+  wait_done(j.slices_done, slices);
+  for (int g; (g = j.next_group.fetch_add(1, std::memory_order_relaxed)) < j.group_count;) {
+    TriangleGroup& group = j.groups[g];
+    const SharedDraw& d = j.draws[group.draw];
+    uint64_t* masks = j.masks + d.first_index / 3 + size_t(group.first);
+    uint64_t all = 0;
+    for (int t = 0; t < group.count; ++t) all |= masks[t] = triangle_bands(j, d, group.first + t);
+    group.bands = all;
+    j.groups_done.fetch_add(1, std::memory_order_acq_rel);
+  }
+  wait_done(j.groups_done, j.group_count);
+  for (int b; (b = j.next_band.fetch_add(1, std::memory_order_relaxed)) < j.bands;) draw_band(j, b);
+}
+
+// The bands of rows above `rows_end`.
+int bands_for(int rows_end) { return (rows_end + (1 << kBandRowsLog2) - 1) >> kBandRowsLog2; }
 
 constexpr int kThreadedDrawTriangles = 256;
 
 }  // namespace
 
-// The draws of a batch, their vertices and indices copied one after another.
-struct BatchDraw {
-  Setup s, affine;
-  size_t first_vertex, first_index;
-  int vertex_count, triangle_count;
-};
+// The draws of a batch, their vertices and indices copied one after another,
+// and the work areas of shared draws (a batch's, or one large draw's).
 struct Batch {
   bool open = false;
-  std::vector<BatchDraw> draws;
+  std::vector<SharedDraw> draws;
   std::vector<RasterVertex> vertices;
   std::vector<uint32_t> indices;
   std::vector<ScreenVertex> screen;
   std::vector<uint32_t> codes;
-  std::vector<uint64_t> masks;  // per triangle of the batch, see band_masks
+  std::vector<uint64_t> masks;
+  std::vector<TriangleGroup> groups;
 };
 void batch_free(Batch* batch) { delete batch; }
 
 namespace {
 void batch_add(Batch& b, const Setup& s, const Setup& affine, const RasterVertex* vertices, int vertex_count,
                const uint32_t* indices, int triangle_count) {
-  b.draws.push_back(BatchDraw{s, affine, b.vertices.size(), b.indices.size(), vertex_count, triangle_count});
+  b.draws.push_back(SharedDraw{s, affine, b.vertices.size(), b.indices.size(), vertex_count, triangle_count});
   b.vertices.insert(b.vertices.end(), vertices, vertices + vertex_count);
   b.indices.insert(b.indices.end(), indices, indices + size_t(triangle_count) * 3);
+}
+
+// Draws `draws` (with their vertices and indices in the given arrays) on
+// `threads` threads, the work areas from `b`.
+void run_shared(Batch& b, const SharedDraw* draws, int draw_count, const RasterVertex* vertices, int vertex_count,
+                const uint32_t* indices, int threads) {
+  if (b.screen.size() < size_t(vertex_count)) {
+    b.screen.resize(size_t(vertex_count));
+    b.codes.resize(size_t(vertex_count));
+  }
+  size_t triangles = 0;
+  int lowest = 0;
+  b.groups.clear();
+  for (int i = 0; i < draw_count; ++i) {
+    const SharedDraw& d = draws[i];
+    triangles = std::max(triangles, d.first_index / 3 + size_t(d.triangle_count));
+    lowest = std::max(lowest, d.s.ctx.clip.y1);
+    for (int first = 0; first < d.triangle_count; first += kGroupTriangles)
+      b.groups.push_back(TriangleGroup{i, first, std::min(kGroupTriangles, d.triangle_count - first), 0});
+  }
+  if (b.masks.size() < triangles) b.masks.resize(triangles);
+  Job job;
+  job.draws = draws;
+  job.vertices = vertices;
+  job.indices = indices;
+  job.vertex_count = vertex_count;
+  job.screen = b.screen.data();
+  job.codes = b.codes.data();
+  job.masks = b.masks.data();
+  job.groups = b.groups.data();
+  job.group_count = int(b.groups.size());
+  job.bands = bands_for(lowest);
+  threads = std::min(threads, job.bands);
+  if (threads < 2 || !run_on_threads(threads, run_job, &job)) run_job(&job, 0, 1);
 }
 }  // namespace
 }  // namespace raster
@@ -1158,23 +1284,28 @@ void raster_draw_triangles(const RasterTarget& target, const RasterState& state,
     return;
   }
   RasterWork& w = work ? *work : thread_work();
+  // Waking the threads pays for itself on draws of many triangles; smaller
+  // ones are drawn at once on this thread (batches gather them).
+  const int threads = raster_threads();
+  if (threads > 1 && triangle_count >= kThreadedDrawTriangles) {
+    if (!w.batch) w.batch = new Batch;
+    const SharedDraw draw{s, affine, 0, 0, vertex_count, triangle_count};
+    run_shared(*w.batch, &draw, 1, vertices, vertex_count, indices, threads);
+    return;
+  }
   if (w.codes.size() < size_t(vertex_count)) {
     w.screen.resize(size_t(vertex_count));
     w.codes.resize(size_t(vertex_count));
   }
   prepare_screen_vertices(w.screen.data(), w.codes.data(), vertices, vertex_count);
-  const PreparedDraw draw{s, affine, w.screen.data(), w.codes.data(), vertices, vertex_count, indices, triangle_count};
-  // Waking the threads pays for itself on draws of many triangles; smaller
-  // ones are drawn at once on this thread (batches gather them).
-  const int bands = triangle_count >= kThreadedDrawTriangles ? bands_for(s.ctx.clip.y1) : 1;
-  if (bands > 1) {
-    struct One {
-      const PreparedDraw* draw;
-    } one{&draw};
-    auto routine = [](void* context, int band, int count) { draw_in_band(*static_cast<One*>(context)->draw, band, count); };
-    if (run_bands(bands, routine, &one)) return;
-  }
-  draw_in_band(draw, 0, 1);
+  s.ctx.bands = affine.ctx.bands = 1;  // every row
+  for_each_prepared_triangle(w.screen.data(), w.codes.data(), vertices, vertex_count, indices, triangle_count,
+                             [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+                               // With w the same at all three corners the division by w is
+                               // the same everywhere: affine texturing is then exact and cheaper.
+                               const bool same_w = a.iw == b.iw && a.iw == c.iw;
+                               setup_and_draw(same_w ? affine : s, a, b, c);
+                             });
 }
 
 void raster_batch_begin(RasterWork* work) {
@@ -1194,39 +1325,6 @@ void raster_batch_end(RasterWork* work) {
   Batch& b = *work->batch;
   b.open = false;
   if (b.draws.empty()) return;
-  // The screen forms of every draw's vertices, made here in one go.
-  if (b.screen.size() < b.vertices.size()) {
-    b.screen.resize(b.vertices.size());
-    b.codes.resize(b.vertices.size());
-  }
-  prepare_screen_vertices(b.screen.data(), b.codes.data(), b.vertices.data(), int(b.vertices.size()));
-  int lowest = 0;
-  for (const BatchDraw& d : b.draws) lowest = std::max(lowest, d.s.ctx.clip.y1);
-  const int bands = bands_for(lowest);
-  auto prepared = [](const Batch& batch, const BatchDraw& d, bool masked) {
-    return PreparedDraw{d.s,
-                        d.affine,
-                        batch.screen.data() + d.first_vertex,
-                        batch.codes.data() + d.first_vertex,
-                        batch.vertices.data() + d.first_vertex,
-                        d.vertex_count,
-                        batch.indices.data() + d.first_index,
-                        d.triangle_count,
-                        masked ? batch.masks.data() + d.first_index / 3 : nullptr};
-  };
-  // Which threads each triangle concerns, found once here rather than by
-  // every thread walking every triangle.
-  if (bands > 1) {
-    if (b.masks.size() < b.indices.size() / 3) b.masks.resize(b.indices.size() / 3);
-    for (const BatchDraw& d : b.draws) band_masks(prepared(b, d, true), bands, b.masks.data() + d.first_index / 3);
-  }
-  struct Run {
-    const Batch* batch;
-    decltype(prepared) make;
-  } run{&b, prepared};
-  auto routine = [](void* context, int band, int count) {
-    const Run& r = *static_cast<const Run*>(context);
-    for (const BatchDraw& d : r.batch->draws) draw_in_band(r.make(*r.batch, d, count > 1), band, count);
-  };
-  if (bands < 2 || !run_bands(bands, routine, &run)) routine(&run, 0, 1);
+  run_shared(b, b.draws.data(), int(b.draws.size()), b.vertices.data(), int(b.vertices.size()), b.indices.data(),
+             raster_threads());
 }

@@ -214,17 +214,23 @@ void for_each_screen_triangle(RasterWork& work, const RasterVertex* vertices, in
 }
 
 // Drawing on several threads. The rows of a target are cut into bands of
-// 2^kBandRowsLog2 rows, dealt round the threads in turn; a thread draws
-// only the rows of its own bands, in the draw's order, so every pixel sees
-// the same triangles in the same order whatever the count.
+// 2^kBandRowsLog2 rows; each band is drawn whole by one thread, every
+// triangle over it in the draws' order, so every pixel sees the same
+// triangles in the same order whatever the count, and whichever thread
+// takes the band.
 constexpr int kBandRowsLog2 = 4;
 constexpr int kMaxThreads = 64;
-using BandRoutine = void (*)(void* context, int band, int bands);
-// Calls routine(context, k, bands) for every k below bands, k = 0 on the
-// calling thread, the others on the pool's threads, and returns when all
-// are done. False (and nothing called) when the pool is drawing for another
-// thread or cannot start: the caller then draws alone.
-bool run_bands(int bands, BandRoutine routine, void* context);
+using ThreadRoutine = void (*)(void* context, int thread, int threads);
+// Calls routine(context, 0, threads) on the calling thread and the same with
+// k = 1 .. threads - 1 on those of the pool's threads that wake before that
+// call returns (possibly none), and returns when all these are done: the
+// routine claims its work from what is left, so it must leave nothing over
+// when it returns on the calling thread. False (and nothing called) when the
+// pool is drawing for another thread or cannot start: the caller then draws
+// alone.
+bool run_on_threads(int threads, ThreadRoutine routine, void* context);
+// A pause in a wait that spins.
+void cpu_relax();
 
 // The clip rectangle of a state limited to its target; false when empty.
 inline bool effective_clip(const RasterTarget& t, const RasterState& s, RasterRect& r) {
