@@ -186,6 +186,14 @@ void mov_var_eax(CodeBuffer& c, int32_t offset) {
   emit(c, in, "mov [rbx + %d], eax", offset);
 }
 
+// add [rbx + disp32], eax: 01 83 disp32
+void add_var_eax(CodeBuffer& c, int32_t offset) {
+  Insn in;
+  in.byte(0x01);
+  operand_rbx(in, low3(Reg::eax), offset);
+  emit(c, in, "add [rbx + %d], eax", offset);
+}
+
 // mov [disp32], eax: 89 04 25 disp32
 void mov_abs_eax(CodeBuffer& c, uint32_t addr) {
   Insn in;

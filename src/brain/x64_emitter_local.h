@@ -38,6 +38,7 @@ void lea_reg_record(CodeBuffer& c, Reg r, int32_t offset);    // lea r32, [rbx +
 void mov_reg_reg(CodeBuffer& c, Reg to, Reg from);            // mov r32, r32
 void neg_reg(CodeBuffer& c, Reg r);                           // neg r32
 void mov_var_eax(CodeBuffer& c, int32_t offset);              // mov [rbx + disp32], eax
+void add_var_eax(CodeBuffer& c, int32_t offset);              // add [rbx + disp32], eax
 void mov_abs_eax(CodeBuffer& c, uint32_t addr);               // mov [disp32], eax
 void call_abs(CodeBuffer& c, uint32_t slot_addr);             // call qword [disp32]
 void ret(CodeBuffer& c);                                      // ret

@@ -458,29 +458,31 @@ inline __m128i expand_pair(__m128i p) {
                       _mm_mulhi_epu16(x, _mm_setr_epi16(16384, 4096, 16384, 0, 16384, 4096, 16384, 0)));
 }
 
-// One pixel's bilinear blend across, as texel_linear_lanes: the rows' left
-// and right texels (top row in the low half) to the top and bottom blends.
-inline __m128i across(__m128i row0, __m128i row1, __m128i left_weight, __m128i right_weight) {
+// A blend of texel_linear_lanes, (a · (256 - f) + b · f) >> 8, as
+// a + floor((b - a) · f / 256): the high half of (b - a) · 2 times f · 128,
+// all inside 16 bits. `weight` holds f · 128.
+inline __m128i lerp(__m128i a, __m128i b, __m128i weight) {
+  return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), weight));
+}
+// One pixel's blend across: the rows' left and right texels (top row in the
+// low half) to the top and bottom blends.
+inline __m128i across(__m128i row0, __m128i row1, __m128i weight) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i pairs = _mm_unpacklo_epi32(row0, row1);
-  const __m128i left = _mm_unpacklo_epi8(pairs, zero), right = _mm_unpackhi_epi8(pairs, zero);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, left_weight), _mm_mullo_epi16(right, right_weight)), 8);
+  return lerp(_mm_unpacklo_epi8(pairs, zero), _mm_unpackhi_epi8(pairs, zero), weight);
 }
 // Two pixels' blends across to their texels.
-inline __m128i down(__m128i p, __m128i q, __m128i top_weight, __m128i bottom_weight) {
-  const __m128i top = _mm_unpacklo_epi64(p, q), bottom = _mm_unpackhi_epi64(p, q);
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, top_weight), _mm_mullo_epi16(bottom, bottom_weight)), 8);
+inline __m128i down(__m128i p, __m128i q, __m128i weight) {
+  return lerp(_mm_unpacklo_epi64(p, q), _mm_unpackhi_epi64(p, q), weight);
 }
 // The two texels of a row from the left one at `at`, the right one wrapping
-// round to the row's first.
-inline void texel_rows(const TexelSource& s, uint32_t at0, uint32_t at1, uint32_t x, __m128i& row0, __m128i& row1) {
-  if (x != s.u_mask) {
-    row0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.texels + at0));
-    row1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.texels + at1));
-  } else {
-    row0 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(s.texels[at0])), _mm_cvtsi32_si128(int(s.texels[at0 - x])));
-    row1 = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(s.texels[at1])), _mm_cvtsi32_si128(int(s.texels[at1 - x])));
-  }
+// round to the row's first when x is the last column.
+inline __m128i texel_row(const TexelSource& s, uint32_t at, uint32_t x) {
+  if (x != s.u_mask) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.texels + at));
+  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(s.texels[at])), _mm_cvtsi32_si128(int(s.texels[at - x])));
+}
+inline __m128i texel_pair(const TexelSource& s, uint32_t at) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.texels + at));
 }
 
 // The texels of four pixels at 16.16 coordinates (tu, tv), as two pairs of
@@ -498,23 +500,24 @@ template <bool kLinear>
     alignas(16) uint32_t at0[4], at1[4], xs[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at0), _mm_add_epi32(_mm_sll_epi32(y0, shift), x));
     _mm_store_si128(reinterpret_cast<__m128i*>(at1), _mm_add_epi32(_mm_sll_epi32(y1, shift), x));
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
     const __m128i bytes = _mm_set1_epi32(0xFF);
-    const __m128i fu = twice(_mm_and_si128(_mm_srli_epi32(uu, 8), bytes));
-    const __m128i fv = twice(_mm_and_si128(_mm_srli_epi32(vv, 8), bytes));
-    const __m128i full = _mm_set1_epi16(256);
-    const __m128i nfu = _mm_sub_epi16(full, fu), nfv = _mm_sub_epi16(full, fv);
-    __m128i r0, r1;
-    texel_rows(s, at0[0], at1[0], xs[0], r0, r1);
-    const __m128i a0 = across(r0, r1, one<0>(nfu), one<0>(fu));
-    texel_rows(s, at0[1], at1[1], xs[1], r0, r1);
-    const __m128i a1 = across(r0, r1, one<1>(nfu), one<1>(fu));
-    texel_rows(s, at0[2], at1[2], xs[2], r0, r1);
-    const __m128i a2 = across(r0, r1, one<2>(nfu), one<2>(fu));
-    texel_rows(s, at0[3], at1[3], xs[3], r0, r1);
-    const __m128i a3 = across(r0, r1, one<3>(nfu), one<3>(fu));
-    t01 = down(a0, a1, pair<0, 1>(nfv), pair<0, 1>(fv));
-    t23 = down(a2, a3, pair<2, 3>(nfv), pair<2, 3>(fv));
+    const __m128i fu = twice(_mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(uu, 8), bytes), 7));
+    const __m128i fv = twice(_mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(vv, 8), bytes), 7));
+    __m128i a0, a1, a2, a3;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(x, umask)) == 0) {  // no right texel wraps round
+      a0 = across(texel_pair(s, at0[0]), texel_pair(s, at1[0]), one<0>(fu));
+      a1 = across(texel_pair(s, at0[1]), texel_pair(s, at1[1]), one<1>(fu));
+      a2 = across(texel_pair(s, at0[2]), texel_pair(s, at1[2]), one<2>(fu));
+      a3 = across(texel_pair(s, at0[3]), texel_pair(s, at1[3]), one<3>(fu));
+    } else {
+      _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+      a0 = across(texel_row(s, at0[0], xs[0]), texel_row(s, at1[0], xs[0]), one<0>(fu));
+      a1 = across(texel_row(s, at0[1], xs[1]), texel_row(s, at1[1], xs[1]), one<1>(fu));
+      a2 = across(texel_row(s, at0[2], xs[2]), texel_row(s, at1[2], xs[2]), one<2>(fu));
+      a3 = across(texel_row(s, at0[3], xs[3]), texel_row(s, at1[3], xs[3]), one<3>(fu));
+    }
+    t01 = down(a0, a1, pair<0, 1>(fv));
+    t23 = down(a2, a3, pair<2, 3>(fv));
   } else {
     const __m128i x = _mm_and_si128(_mm_srli_epi32(tu, 16), umask);
     const __m128i y = _mm_and_si128(_mm_srli_epi32(tv, 16), vmask);

@@ -206,18 +206,12 @@ std::string state_name(const RasterState& s) {
   return n;
 }
 
-TEST(RasterFast, MatchesTheReferenceInEveryState) {
-  const std::vector<uint32_t> texels = checker_texture(5);
-  RasterTexture tex;
-  tex.texels = texels.data();
-  tex.width_log2 = tex.height_log2 = 5;
-
+// 120 triangles over a 160 × 120 target with every attribute random, the
+// last 30 with the same w at all three corners: perspective states draw
+// them through the affine loop.
+void random_triangles(std::vector<RasterVertex>& v, std::vector<uint32_t>& idx) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> pos(-40, 200), unit(0, 1), depth(-0.2f, 1.2f), wdist(0.5f, 4.0f);
-  std::vector<RasterVertex> v;
-  std::vector<uint32_t> idx;
-  // The last 30 triangles have the same w at all three corners: perspective
-  // states draw them through the affine loop.
   for (int t = 0; t < 120; ++t) {
     const float same_w = t >= 90 ? wdist(rng) : 0;
     for (int k = 0; k < 3; ++k) {
@@ -230,6 +224,16 @@ TEST(RasterFast, MatchesTheReferenceInEveryState) {
       idx.push_back(uint32_t(idx.size()));
     }
   }
+}
+
+TEST(RasterFast, MatchesTheReferenceInEveryState) {
+  const std::vector<uint32_t> texels = checker_texture(5);
+  RasterTexture tex;
+  tex.texels = texels.data();
+  tex.width_log2 = tex.height_log2 = 5;
+  std::vector<RasterVertex> v;
+  std::vector<uint32_t> idx;
+  random_triangles(v, idx);
   const std::vector<RasterState> states = every_variant(&tex);
   ASSERT_EQ(states.size(), 240u);
   for (const RasterState& s : states) {
@@ -251,6 +255,42 @@ TEST(RasterFast, MatchesTheReferenceInEveryState) {
     // A level of rounding can flip a depth or alpha test, or carry through
     // the layers of blended triangles: a handful of pixels.
     EXPECT_LE(differing, 8) << "worst level difference " << worst << ", " << differing << " pixels";
+  }
+}
+
+// Spans are drawn several pixels at a step and their last pixels one at a
+// time: where a span starts or ends must not change a pixel. Without
+// perspective a pixel's values do not depend on where its span starts, so
+// moving the clip's left and right sides by 1 to 3 pixels (which moves
+// every cut) leaves every pixel both clips draw as it was, colour and
+// depth, in every such state.
+TEST(RasterFast, PixelsDoNotDependOnWhereTheirSpanIsCut) {
+  const std::vector<uint32_t> texels = checker_texture(5);
+  RasterTexture tex;
+  tex.texels = texels.data();
+  tex.width_log2 = tex.height_log2 = 5;
+  std::vector<RasterVertex> v;
+  std::vector<uint32_t> idx;
+  random_triangles(v, idx);
+  for (const RasterState& whole : every_variant(&tex)) {
+    if (whole.texture && whole.perspective) continue;
+    SCOPED_TRACE(state_name(whole));
+    Buffers all(160, 120, 0x1234, 0xC000);
+    raster_draw_triangles(all.target(), whole, v.data(), int(v.size()), idx.data(), int(idx.size() / 3));
+    for (int cut = 1; cut < 4; ++cut) {
+      RasterState s = whole;
+      s.clip.x0 += cut;
+      s.clip.x1 -= 4 - cut;
+      Buffers part(160, 120, 0x1234, 0xC000);
+      raster_draw_triangles(part.target(), s, v.data(), int(v.size()), idx.data(), int(idx.size() / 3));
+      int differing = 0;
+      for (int y = s.clip.y0; y < s.clip.y1; ++y)
+        for (int x = s.clip.x0; x < s.clip.x1; ++x) {
+          const size_t i = size_t(y) * 160 + size_t(x);
+          differing += part.color[i] != all.color[i] || part.depth[i] != all.depth[i];
+        }
+      EXPECT_EQ(differing, 0) << "clip moved by " << cut;
+    }
   }
 }
 
