@@ -455,8 +455,56 @@ const RmMeshSharing& mesh_sharing(RmMesh* mesh) {
     sh.light_normal[d] = normal_of(sh.first[d]);
     sh.light_material[d] = material_of(sh.first[d]);
   }
+  sh.box_usable = !mesh->positions.empty();
+  sh.box_min = sh.box_max = sh.box_usable ? mesh->positions[0] : RmVector{};
+  for (const RmVector& p : mesh->positions) {
+    sh.box_usable = sh.box_usable && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    sh.box_min = {std::min(sh.box_min.x, p.x), std::min(sh.box_min.y, p.y), std::min(sh.box_min.z, p.z)};
+    sh.box_max = {std::max(sh.box_max.x, p.x), std::max(sh.box_max.y, p.y), std::max(sh.box_max.z, p.z)};
+  }
   sh.revision = mesh->revision;
   return sh;
+}
+
+// Whether the box around a mesh lies wholly beyond one of the planes that
+// bound what the viewport shows: in front of the front plane, beyond the back
+// plane, or past a side of the clip rectangle with two pixels to spare, each
+// by more than the rounding of the vertices' view positions. No face of the
+// mesh could then reach a pixel (the rasteriser clips to the same planes and
+// rectangle), and the mesh is passed over.
+bool outside_view(const View& v, const RmMatrix& to_view, const RmMeshSharing& sh) {
+  if (!sh.box_usable) return false;
+  RmVector corner[8];
+  for (int i = 0; i < 8; ++i)
+    corner[i] = rm_matrix_point(to_view, {(i & 1) ? sh.box_max.x : sh.box_min.x, (i & 2) ? sh.box_max.y : sh.box_min.y,
+                                          (i & 4) ? sh.box_max.z : sh.box_min.z});
+  // A bound on the terms that make a vertex's view position: its rounding
+  // is far below a hundred-thousandth of it.
+  const float extent = std::max({std::fabs(sh.box_min.x), std::fabs(sh.box_min.y), std::fabs(sh.box_min.z),
+                                 std::fabs(sh.box_max.x), std::fabs(sh.box_max.y), std::fabs(sh.box_max.z)});
+  float terms = 0;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) terms += std::fabs(to_view.m[r][c]) * extent;
+  for (int c = 0; c < 3; ++c) terms += std::fabs(to_view.m[3][c]);
+  const float e = 1e-5f * terms;
+  auto all = [&corner](auto outside) {
+    for (const RmVector& p : corner)
+      if (!outside(p)) return false;
+    return true;
+  };
+  // The depth planes with a thousandth of their distance to spare.
+  if (all([&](RmVector p) { return p.z < v.front * 0.999f - e; })) return true;
+  if (all([&](RmVector p) { return p.z > v.back * 1.001f + e; })) return true;
+  // A point's screen x is cx + x · scale / z: it is left of the edge at
+  // cx + a when x · scale − a · z < 0, and so on for each side.
+  const float left = float(v.clip.x0) - 2 - v.cx, right = float(v.clip.x1) + 2 - v.cx;
+  const float top = float(v.clip.y0) - 2 - v.cy, bottom = float(v.clip.y1) + 2 - v.cy;
+  const float s = v.scale;
+  if (all([&](RmVector p) { return p.x * s - left * p.z < -e * (s + std::fabs(left)); })) return true;
+  if (all([&](RmVector p) { return p.x * s - right * p.z > e * (s + std::fabs(right)); })) return true;
+  if (all([&](RmVector p) { return -p.y * s - top * p.z < -e * (s + std::fabs(top)); })) return true;
+  if (all([&](RmVector p) { return -p.y * s - bottom * p.z > e * (s + std::fabs(bottom)); })) return true;
+  return false;
 }
 
 void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved& r) {
@@ -470,6 +518,7 @@ void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved
 
   RmRenderWork& work = *pass.work;
   const RmMeshSharing& sh = mesh_sharing(mesh);
+  if (outside_view(pass.view, to_view, sh)) return;
   // Each distinct position is transformed and projected once, with its fog.
   const size_t point_count = sh.points.size();
   RmVector* const vp = first_entries(work.positions, point_count);
