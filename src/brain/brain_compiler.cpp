@@ -647,6 +647,37 @@ bool compile_own_vector_update(Routine routine, int32_t argc, const Operand* ops
   return false;
 }
 
+// The frictions scale their element's velocity or spin words by f / 512
+// (the 64-bit product, truncated towards zero) and give 0; on the element's
+// own record they are compiled in place of the call.
+struct Friction {
+  Routine routine;
+  int32_t words;  // byte offset of the vector in the record
+  uint8_t axes;   // bit k: axis k
+};
+const Friction kFrictions[] = {
+    {routines::friction, int32_t(offsetof(ElementState, velocity)), 7},
+    {routines::friction_xz, int32_t(offsetof(ElementState, velocity)), 5},
+    {routines::friction_y, int32_t(offsetof(ElementState, velocity)), 2},
+    {routines::friction_xr, int32_t(offsetof(ElementState, spin)), 1},
+    {routines::friction_yr, int32_t(offsetof(ElementState, spin)), 2},
+    {routines::friction_zr, int32_t(offsetof(ElementState, spin)), 4},
+};
+
+bool compile_own_friction(Routine routine, int32_t argc, const Operand* ops) {
+  if (argc != 2 || ops[0].kind != Kind::element || ops[0].value != 0) return false;
+  for (const Friction& f : kFrictions) {
+    if (f.routine != routine) continue;
+    load_operand(Reg::esi, ops[1]);
+    x64::movsxd_rsi_esi(g.code);
+    for (int32_t k = 0; k < 3; ++k)
+      if (f.axes & (1u << k)) x64::scale_var_by_rsi_512(g.code, f.words + 4 * k);
+    x64::xor_eax_eax(g.code);
+    return true;
+  }
+  return false;
+}
+
 // The name (field 2) of a prepared instruction row text.
 string_view row_name(int row) { return string_view(g.row_text[row] + g.row_name_at[row], g.row_name_len[row]); }
 
@@ -760,7 +791,7 @@ bool compile_call(string_view text) {
     compile_record_word(*w, ops);
     return true;
   }
-  if (compile_own_vector_update(routine, argc, ops)) return true;
+  if (compile_own_vector_update(routine, argc, ops) || compile_own_friction(routine, argc, ops)) return true;
   for (int32_t k = 0; k < argc; ++k) load_operand(kArgRegs[k], ops[k]);
   x64::call_abs(g.code, slot);
   if (routine == routines::execute) emit_stop_check();

@@ -80,6 +80,20 @@ void idiv_ecx(CodeBuffer& c);                                 // idiv ecx
 // otherwise the quotient truncated towards zero.
 void divide_eax_by_ecx(CodeBuffer& c);
 
+void movsxd_rsi_esi(CodeBuffer& c);                           // movsxd rsi, esi
+
+// [rbx + offset] := the low word of [rbx + offset] x rsi / 512, the 64-bit
+// product divided with truncation towards zero (rax and rdx are scratch):
+//       movsxd rax, [rbx + offset]
+//       imul rax, rsi
+//       mov  rdx, rax
+//       sar  rdx, 63
+//       and  edx, 511
+//       add  rax, rdx
+//       sar  rax, 9
+//       mov  [rbx + offset], eax
+void scale_var_by_rsi_512(CodeBuffer& c, int32_t offset);
+
 // What a record-word instruction does with word w of its element's record:
 // get gives w; set stores esi and gives it; add adds esi (wrapping) and gives
 // the sum.
