@@ -620,6 +620,64 @@ void compile_record_word(const RecordWord& w, const Operand* ops) {
   x64::record_word_checked(g.code, w.op, element_ref(0), kRecordSize, uint32_t(kElements) * kRecordSize, w.word);
 }
 
+// The position and rotation updates add the velocity or the spin to their
+// element's words and give 0. On the element's own record (rbx, always one
+// of the records) they are compiled in place of the call: three wrapping
+// adds. Any other reference takes the routine with its check.
+struct VectorUpdate {
+  Routine routine;
+  int32_t to, by;  // byte offsets of the two vectors in the record
+};
+const VectorUpdate kVectorUpdates[] = {
+    {routines::velocity_update, int32_t(offsetof(ElementState, position)), int32_t(offsetof(ElementState, velocity))},
+    {routines::spin_update, int32_t(offsetof(ElementState, rotation)), int32_t(offsetof(ElementState, spin))},
+};
+
+bool compile_own_vector_update(Routine routine, int32_t argc, const Operand* ops) {
+  if (argc != 1 || ops[0].kind != Kind::element || ops[0].value != 0) return false;
+  for (const VectorUpdate& u : kVectorUpdates) {
+    if (u.routine != routine) continue;
+    for (int32_t k = 0; k < 3; ++k) {
+      x64::mov_reg_var(g.code, Reg::eax, u.by + 4 * k);
+      x64::add_var_eax(g.code, u.to + 4 * k);
+    }
+    x64::xor_eax_eax(g.code);
+    return true;
+  }
+  return false;
+}
+
+// The frictions scale their element's velocity or spin words by f / 512
+// (the 64-bit product, truncated towards zero) and give 0; on the element's
+// own record they are compiled in place of the call.
+struct Friction {
+  Routine routine;
+  int32_t words;  // byte offset of the vector in the record
+  uint8_t axes;   // bit k: axis k
+};
+const Friction kFrictions[] = {
+    {routines::friction, int32_t(offsetof(ElementState, velocity)), 7},
+    {routines::friction_xz, int32_t(offsetof(ElementState, velocity)), 5},
+    {routines::friction_y, int32_t(offsetof(ElementState, velocity)), 2},
+    {routines::friction_xr, int32_t(offsetof(ElementState, spin)), 1},
+    {routines::friction_yr, int32_t(offsetof(ElementState, spin)), 2},
+    {routines::friction_zr, int32_t(offsetof(ElementState, spin)), 4},
+};
+
+bool compile_own_friction(Routine routine, int32_t argc, const Operand* ops) {
+  if (argc != 2 || ops[0].kind != Kind::element || ops[0].value != 0) return false;
+  for (const Friction& f : kFrictions) {
+    if (f.routine != routine) continue;
+    load_operand(Reg::esi, ops[1]);
+    x64::movsxd_rsi_esi(g.code);
+    for (int32_t k = 0; k < 3; ++k)
+      if (f.axes & (1u << k)) x64::scale_var_by_rsi_512(g.code, f.words + 4 * k);
+    x64::xor_eax_eax(g.code);
+    return true;
+  }
+  return false;
+}
+
 // The name (field 2) of a prepared instruction row text.
 string_view row_name(int row) { return string_view(g.row_text[row] + g.row_name_at[row], g.row_name_len[row]); }
 
@@ -733,6 +791,7 @@ bool compile_call(string_view text) {
     compile_record_word(*w, ops);
     return true;
   }
+  if (compile_own_vector_update(routine, argc, ops) || compile_own_friction(routine, argc, ops)) return true;
   for (int32_t k = 0; k < argc; ++k) load_operand(kArgRegs[k], ops[k]);
   x64::call_abs(g.code, slot);
   if (routine == routines::execute) emit_stop_check();

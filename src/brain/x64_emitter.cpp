@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace x64 {
 namespace {
@@ -184,6 +185,14 @@ void mov_var_eax(CodeBuffer& c, int32_t offset) {
   in.byte(0x89);
   operand_rbx(in, low3(Reg::eax), offset);
   emit(c, in, "mov [rbx + %d], eax", offset);
+}
+
+// add [rbx + disp32], eax: 01 83 disp32
+void add_var_eax(CodeBuffer& c, int32_t offset) {
+  Insn in;
+  in.byte(0x01);
+  operand_rbx(in, low3(Reg::eax), offset);
+  emit(c, in, "add [rbx + %d], eax", offset);
 }
 
 // mov [disp32], eax: 89 04 25 disp32
@@ -489,6 +498,44 @@ void divide_eax_by_ecx(CodeBuffer& c) {
   mov_reg_imm(c, Reg::eax, INT32_MAX);
   patch_rel8(c, done1, c.pos);
   patch_rel8(c, done2, c.pos);
+}
+
+// movsxd rsi, esi: 48 63 F6
+void movsxd_rsi_esi(CodeBuffer& c) {
+  Insn in;
+  in.byte(0x48);
+  in.byte(0x63);
+  operand_reg(in, low3(Reg::esi), low3(Reg::esi));
+  emit(c, in, "movsxd rsi, esi");
+}
+
+namespace {
+
+// A 64-bit instruction of fixed bytes.
+void emit_fixed(CodeBuffer& c, std::initializer_list<uint8_t> bytes, const char* text) {
+  Insn in;
+  for (const uint8_t b : bytes) in.byte(b);
+  emit(c, in, "%s", text);
+}
+
+}  // namespace
+
+void scale_var_by_rsi_512(CodeBuffer& c, int32_t offset) {
+  {
+    Insn in;  // movsxd rax, [rbx + disp32]: 48 63 83 disp32
+    in.byte(0x48);
+    in.byte(0x63);
+    operand_rbx(in, low3(Reg::eax), offset);
+    emit(c, in, "movsxd rax, [rbx + %d]", offset);
+  }
+  emit_fixed(c, {0x48, 0x0F, 0xAF, 0xC6}, "imul rax, rsi");
+  // Towards zero: a negative product gains 511 before the shift.
+  emit_fixed(c, {0x48, 0x89, 0xC2}, "mov rdx, rax");
+  emit_fixed(c, {0x48, 0xC1, 0xFA, 0x3F}, "sar rdx, 63");
+  emit_fixed(c, {0x81, 0xE2, 0xFF, 0x01, 0x00, 0x00}, "and edx, 511");
+  emit_fixed(c, {0x48, 0x01, 0xD0}, "add rax, rdx");
+  emit_fixed(c, {0x48, 0xC1, 0xF8, 0x09}, "sar rax, 9");
+  mov_var_eax(c, offset);
 }
 
 void record_word_checked(CodeBuffer& c, WordOp op, uint32_t records_addr, uint32_t record_size,

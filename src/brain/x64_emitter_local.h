@@ -38,6 +38,7 @@ void lea_reg_record(CodeBuffer& c, Reg r, int32_t offset);    // lea r32, [rbx +
 void mov_reg_reg(CodeBuffer& c, Reg to, Reg from);            // mov r32, r32
 void neg_reg(CodeBuffer& c, Reg r);                           // neg r32
 void mov_var_eax(CodeBuffer& c, int32_t offset);              // mov [rbx + disp32], eax
+void add_var_eax(CodeBuffer& c, int32_t offset);              // add [rbx + disp32], eax
 void mov_abs_eax(CodeBuffer& c, uint32_t addr);               // mov [disp32], eax
 void call_abs(CodeBuffer& c, uint32_t slot_addr);             // call qword [disp32]
 void ret(CodeBuffer& c);                                      // ret
@@ -78,6 +79,20 @@ void idiv_ecx(CodeBuffer& c);                                 // idiv ecx
 // zero divisor, the wrapped negation for -1 (so INT_MIN / -1 cannot trap),
 // otherwise the quotient truncated towards zero.
 void divide_eax_by_ecx(CodeBuffer& c);
+
+void movsxd_rsi_esi(CodeBuffer& c);                           // movsxd rsi, esi
+
+// [rbx + offset] := the low word of [rbx + offset] x rsi / 512, the 64-bit
+// product divided with truncation towards zero (rax and rdx are scratch):
+//       movsxd rax, [rbx + offset]
+//       imul rax, rsi
+//       mov  rdx, rax
+//       sar  rdx, 63
+//       and  edx, 511
+//       add  rax, rdx
+//       sar  rax, 9
+//       mov  [rbx + offset], eax
+void scale_var_by_rsi_512(CodeBuffer& c, int32_t offset);
 
 // What a record-word instruction does with word w of its element's record:
 // get gives w; set stores esi and gives it; add adds esi (wrapping) and gives

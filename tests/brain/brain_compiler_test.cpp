@@ -430,8 +430,8 @@ TEST(BrainCompiler, ALongLineIsShortenedInItsMessageSoTheMessageShows) {
   }
 }
 
-// Whatever form the compiler gives a call of a record-word instruction (a
-// routine call or code in its place), its result and every record byte after
+// Whatever form the compiler gives a call of a record-word instruction or a
+// friction (a routine call or code in its place), its result and every record byte after
 // it must be what calling the routine itself gives, for the brain's own
 // element, a neighbour, and references that are not records at all.
 TEST(BrainCompiler, MotionWordInstructionsActAsTheirRoutines) {
@@ -440,12 +440,13 @@ TEST(BrainCompiler, MotionWordInstructionsActAsTheirRoutines) {
                            element_ref(3) + 1,    0u,                   0xFFFFFFFFu,
                            // On a record boundary, but past the records, or far off in the high bits.
                            element_ref(0) + 2 * kElements * kRecordSize, element_ref(7) + 0x80000000u};
-  const int32_t values[] = {7, INT32_MAX, -5};
+  const int32_t values[] = {7, INT32_MAX, -5, INT32_MIN};
   std::vector<uint8_t> before(sizeof(ElementState) * kElements), compiled(before.size());
   int rows = 0;
   for (int i = 0; i < kInstructionCount; ++i) {
     const InstructionRow& row = instruction_row(i);
-    if (row.family != InstructionFamily::motion_state || (row.args != 1 && row.args != 2)) continue;
+    const bool friction = std::string(row.name).rfind("friction", 0) == 0;
+    if ((row.family != InstructionFamily::motion_state && !friction) || (row.args != 1 && row.args != 2)) continue;
     ++rows;
     const std::string name = row.name;
     const std::string tail = row.args == 1 ? ")" : ", v)";

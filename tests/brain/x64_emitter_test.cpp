@@ -58,6 +58,8 @@ TEST(X64Emitter, EveryEncoderWritesItsBytesAndListsItsMnemonic) {
       {[](CodeBuffer& c) { neg_reg(c, Reg::eax); }, {0xF7, 0xD8}, "neg eax"},
       {[](CodeBuffer& c) { neg_reg(c, Reg::r8d); }, {0x41, 0xF7, 0xD8}, "neg r8d"},
       {[](CodeBuffer& c) { mov_var_eax(c, 8); }, {0x89, 0x83, 8, 0, 0, 0}, "mov [rbx + 8], eax"},
+      {[](CodeBuffer& c) { add_var_eax(c, 12); }, {0x01, 0x83, 12, 0, 0, 0}, "add [rbx + 12], eax"},
+      {[](CodeBuffer& c) { movsxd_rsi_esi(c); }, {0x48, 0x63, 0xF6}, "movsxd rsi, esi"},
       {[](CodeBuffer& c) { mov_abs_eax(c, 0x2000); }, {0x89, 0x04, 0x25, 0, 0x20, 0, 0}, "mov [0x00002000], eax"},
       {[](CodeBuffer& c) { call_abs(c, 0x3000); }, {0xFF, 0x14, 0x25, 0, 0x30, 0, 0}, "call [0x00003000]"},
       {[](CodeBuffer& c) { ret(c); }, {0xC3}, "ret"},

@@ -931,14 +931,16 @@ void setup_and_draw(const Setup& s, const ScreenVertex& v0, const ScreenVertex& 
   if (row0 >= row1) return;
   if (xmax < int64_t(clip.x0) * kSubPixel || xmin > int64_t(clip.x1) * kSubPixel) return;
   if (s.ctx.bands > 1) {
-    // A triangle over fewer bands than there are threads may miss all of
-    // this thread's.
+    // Only the rows from this thread's first band over the triangle to its
+    // last: the edges then start at the first of them, exactly where they
+    // would have got to, and rows outside those bands are not walked.
     const int64_t first = row0 >> kBandRowsLog2, last = (row1 - 1) >> kBandRowsLog2;
-    if (last - first + 1 < s.ctx.bands) {
-      bool mine = false;
-      for (int64_t b = first; b <= last && !mine; ++b) mine = b % s.ctx.bands == s.ctx.band;
-      if (!mine) return;
-    }
+    const int64_t bands = s.ctx.bands;
+    const int64_t mine_first = first + ((s.ctx.band - first) % bands + bands) % bands;
+    const int64_t mine_last = last - ((last - s.ctx.band) % bands + bands) % bands;
+    if (mine_first > mine_last) return;
+    row0 = std::max(row0, mine_first << kBandRowsLog2);
+    row1 = std::min(row1, (mine_last + 1) << kBandRowsLog2);
   }
 
   Triangle t;

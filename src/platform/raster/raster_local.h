@@ -103,7 +103,9 @@ inline RasterVertex lerp_vertex(const RasterVertex& a, const RasterVertex& b, fl
   return o;
 }
 
-inline ScreenVertex project(const RasterVertex& v) {
+// Always inlined: made for every vertex, and a call hands the result back
+// through memory that the caller then copies again.
+[[gnu::always_inline]] inline ScreenVertex project(const RasterVertex& v) {
   ScreenVertex s;
   const float iw = 1.0f / v.w;
   s.X = floor_to_int(v.x * iw * kSubPixel + 0.5f);

@@ -2,6 +2,7 @@
 // texture conversion goes through. Standard library only.
 #include "platform/rm/image_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -281,6 +282,43 @@ bool image_file_read(const std::string& path, ImageFile& out) {
   }
   std::fclose(f);
   return image_file_decode(bytes.data(), bytes.size(), out);
+}
+
+void image_row_argb(const RmImage& image, int y, uint32_t* out) {
+  const int width = image.width;
+  if (width <= 0) return;
+  if (!image.pixels || y < 0 || y >= image.height) {
+    std::fill(out, out + width, 0u);
+    return;
+  }
+  const uint8_t* row = image.pixels + size_t(y) * size_t(image.bytes_per_line);
+  if (!image.rgb) {
+    if (image.depth != 8 && image.depth != 4) {
+      std::fill(out, out + width, 0u);
+      return;
+    }
+    // The colour of each index once for the row.
+    uint32_t colour[256];
+    for (int i = 0; i < 256; ++i) {
+      if (!image.palette || i >= image.palette_count) {
+        colour[i] = 0xFF000000u;
+        continue;
+      }
+      const RmPaletteEntry& e = image.palette[i];
+      colour[i] = 0xFF000000u | uint32_t(e.red) << 16 | uint32_t(e.green) << 8 | e.blue;
+    }
+    if (image.depth == 8) {
+      for (int x = 0; x < width; ++x) out[x] = colour[row[x]];
+    } else {
+      for (int x = 0; x < width; ++x) out[x] = colour[(row[x >> 1] >> ((x & 1) ? 4 : 0)) & 0xF];
+    }
+    return;
+  }
+  if (image.depth != 16 && image.depth != 24 && image.depth != 32) {
+    std::fill(out, out + width, 0u);
+    return;
+  }
+  for (int x = 0; x < width; ++x) out[x] = image_pixel_argb(image, x, y);
 }
 
 uint32_t image_pixel_argb(const RmImage& image, int x, int y) {

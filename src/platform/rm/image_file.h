@@ -65,3 +65,6 @@ bool image_file_read(const std::string& path, ImageFile& out);
 // alpha 255 when the image has no alpha mask. 0 outside the image or for a
 // description that does not hold together (no pixels, unknown depth).
 uint32_t image_pixel_argb(const RmImage& image, int x, int y);
+// Row y of the image, image_pixel_argb of each of its pixels, into
+// out[0 .. width): one pass over the row for whole pictures.
+void image_row_argb(const RmImage& image, int y, uint32_t* out);

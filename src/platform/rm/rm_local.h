@@ -119,6 +119,8 @@ struct RmMeshSharing {
   std::vector<uint32_t> light_point;      // per distinct lit corner: its distinct position,
   std::vector<uint32_t> light_normal;     // ... its distinct normal
   std::vector<const RmMaterial*> light_material;  // ... and the material of its face
+  RmVector box_min, box_max;              // the box around the positions
+  bool box_usable = false;                // positions there, all finite
   // Working storage of the build.
   std::vector<uint32_t> vertex_point, normal_distinct, order, first;
 };

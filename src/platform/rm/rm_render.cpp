@@ -217,6 +217,7 @@ struct RmRenderWork {
   // corners (RmMeshSharing).
   std::vector<RmVector> positions;    // in view space
   std::vector<RasterVertex> screen;   // the positions on the screen, with their fog
+  std::vector<uint8_t> beyond;        // the view bounds each position lies beyond (beyond_bounds)
   std::vector<RmVector> normals;      // in view space (lit Gouraud meshes)
   std::vector<RmVector> diffuse;      // the light reaching each lit corner (lit Gouraud meshes)
   std::vector<RmVector> specular;
@@ -455,8 +456,76 @@ const RmMeshSharing& mesh_sharing(RmMesh* mesh) {
     sh.light_normal[d] = normal_of(sh.first[d]);
     sh.light_material[d] = material_of(sh.first[d]);
   }
+  sh.box_usable = !mesh->positions.empty();
+  sh.box_min = sh.box_max = sh.box_usable ? mesh->positions[0] : RmVector{};
+  for (const RmVector& p : mesh->positions) {
+    sh.box_usable = sh.box_usable && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    sh.box_min = {std::min(sh.box_min.x, p.x), std::min(sh.box_min.y, p.y), std::min(sh.box_min.z, p.z)};
+    sh.box_max = {std::max(sh.box_max.x, p.x), std::max(sh.box_max.y, p.y), std::max(sh.box_max.z, p.z)};
+  }
   sh.revision = mesh->revision;
   return sh;
+}
+
+// The planes that bound what a viewport shows, as view positions are tested
+// against them: the front and back planes with a thousandth of their
+// distance to spare, and the sides of the clip rectangle two pixels out. A
+// point's screen x is cx + x · scale / z, so it is left of the edge at cx + a
+// when x · scale − a · z < 0, and so on for each side.
+struct ViewBounds {
+  float front, back, scale, left, right, top, bottom;
+};
+
+ViewBounds view_bounds(const View& v) {
+  return {v.front * 0.999f,
+          v.back * 1.001f,
+          v.scale,
+          float(v.clip.x0) - 2 - v.cx,
+          float(v.clip.x1) + 2 - v.cx,
+          float(v.clip.y0) - 2 - v.cy,
+          float(v.clip.y1) + 2 - v.cy};
+}
+
+// The bounds the view position p lies beyond (bit 0 front, 1 back, 2 left,
+// 3 right, 4 top, 5 bottom), each by more than e view units and more than
+// the rounding of the terms of its own test. A face whose corners all lie
+// beyond one bound cannot reach a pixel: the rasteriser clips to the same
+// planes and rectangle, and the face and its clipped parts lie wholly on
+// the far side.
+uint32_t beyond_bounds(const ViewBounds& b, RmVector p, float e) {
+  uint32_t code = 0;
+  if (p.z < b.front - e) code |= 1;
+  if (p.z > b.back + e) code |= 2;
+  const float xs = p.x * b.scale, ys = -p.y * b.scale;
+  auto slack = [&](float edge, float side) { return e * (b.scale + std::fabs(edge)) + 1e-5f * (std::fabs(side) + std::fabs(edge * p.z)); };
+  if (xs - b.left * p.z < -slack(b.left, xs)) code |= 4;
+  if (xs - b.right * p.z > slack(b.right, xs)) code |= 8;
+  if (ys - b.top * p.z < -slack(b.top, ys)) code |= 16;
+  if (ys - b.bottom * p.z > slack(b.bottom, ys)) code |= 32;
+  return code;
+}
+
+// Whether the box around a mesh lies wholly beyond one of the view's bounds,
+// by more than the rounding of the vertices' view positions: no face of the
+// mesh could then reach a pixel, and the mesh is passed over.
+bool outside_view(const ViewBounds& bounds, const RmMatrix& to_view, const RmMeshSharing& sh) {
+  if (!sh.box_usable) return false;
+  // A bound on the terms that make a vertex's view position: its rounding
+  // is far below a hundred-thousandth of it.
+  const float extent = std::max({std::fabs(sh.box_min.x), std::fabs(sh.box_min.y), std::fabs(sh.box_min.z),
+                                 std::fabs(sh.box_max.x), std::fabs(sh.box_max.y), std::fabs(sh.box_max.z)});
+  float terms = 0;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) terms += std::fabs(to_view.m[r][c]) * extent;
+  for (int c = 0; c < 3; ++c) terms += std::fabs(to_view.m[3][c]);
+  const float e = 1e-5f * terms;
+  uint32_t all = 63;
+  for (int i = 0; i < 8 && all; ++i)
+    all &= beyond_bounds(bounds, rm_matrix_point(to_view, {(i & 1) ? sh.box_max.x : sh.box_min.x,
+                                                           (i & 2) ? sh.box_max.y : sh.box_min.y,
+                                                           (i & 4) ? sh.box_max.z : sh.box_min.z}),
+                         e);
+  return all != 0;
 }
 
 void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved& r) {
@@ -470,14 +539,18 @@ void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved
 
   RmRenderWork& work = *pass.work;
   const RmMeshSharing& sh = mesh_sharing(mesh);
+  const ViewBounds bounds = view_bounds(pass.view);
+  if (outside_view(bounds, to_view, sh)) return;
   // Each distinct position is transformed and projected once, with its fog.
   const size_t point_count = sh.points.size();
   RmVector* const vp = first_entries(work.positions, point_count);
   RasterVertex* const screen = first_entries(work.screen, point_count);
+  uint8_t* const beyond = first_entries(work.beyond, point_count);
   for (size_t i = 0; i < point_count; ++i) {
     vp[i] = rm_matrix_point(to_view, sh.points[i]);
     screen[i] = project(pass.view, vp[i]);
     screen[i].fog = pass.fog.on ? fog_factor(pass.fog, vp[i].z) : 1.0f;
+    beyond[i] = uint8_t(beyond_bounds(bounds, vp[i], 0));
   }
   // Normals turn with the inverse transpose of the transform.
   const RmMatrix inv = rm_matrix_inverse(to_view);
@@ -520,6 +593,10 @@ void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved
     // Faces turned away from the camera are not drawn; the rasteriser
     // culls filled ones by their winding, wireframes are culled here.
     if (lines && rm_dot(rm_cross(b - a, c - a), a) >= 0) continue;
+    // A face wholly beyond one bound of the view is not handed to the
+    // rasteriser; it still opens its batch, so that the batches keep the
+    // order of their first faces.
+    const bool unseen = (beyond[corner[0]] & beyond[corner[1]] & beyond[corner[2]]) != 0;
     if (f.texture != prepared || !prepared) {
       prepared = f.texture;
       prepared_ok = f.texture && rm_texture_prepare(f.texture);
@@ -597,8 +674,9 @@ void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved
         t.depth = std::max({a.z, b.z, c.z});
         // A depth that is not a number comes from a first corner without a
         // finite position, which the rasteriser drops: nothing to draw, and
-        // it would leave the sort without an order.
-        if (std::isnan(t.depth)) continue;
+        // it would leave the sort without an order. Sorted faces are drawn
+        // one by one, so an unseen one is simply left out.
+        if (std::isnan(t.depth) || unseen) continue;
         t.key = key;
         std::copy(out, out + 3, t.v);
         work.translucent.push_back(t);
@@ -620,7 +698,7 @@ void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved
       ++buckets_used;
     }
     std::vector<RasterVertex>& bv = work.buckets[bucket].v;
-    bv.insert(bv.end(), out, out + 3);
+    if (!unseen) bv.insert(bv.end(), out, out + 3);
   }
   for (size_t i = 0; i < buckets_used; ++i) {
     const Bucket& bk = work.buckets[i];

@@ -132,14 +132,16 @@ bool rm_texture_prepare(RmTexture* t) {
   const uint32_t key = t->transparent_color & 0xFFFFFFu;
   for (int y = 0; y < h; ++y) {
     const int sy = int(int64_t(y) * im.height / h);
+    uint32_t* const texel_row = t->texels.data() + size_t(y) * size_t(w);
+    // A picture as wide as the texture is converted a row at a time.
+    if (w == im.width) image_row_argb(im, sy, texel_row);
     for (int x = 0; x < w; ++x) {
-      const int sx = int(int64_t(x) * im.width / w);
-      uint32_t c = image_pixel_argb(im, sx, sy);
+      uint32_t c = w == im.width ? texel_row[x] : image_pixel_argb(im, int(int64_t(x) * im.width / w), sy);
       if (t->decal_transparency && (c & 0xFFFFFFu) == key) c &= 0xFFFFFFu;
       const uint32_t a = c >> 24;
       if (a == 0) t->has_transparent_texels = true;
       else if (a != 255) t->has_translucent_texels = true;
-      t->texels[size_t(y) * size_t(w) + size_t(x)] = c;
+      texel_row[x] = c;
     }
   }
   return true;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/display/png_io.h"
 #include "platform/rm/image_file.h"
@@ -215,6 +216,56 @@ TEST(ImageFile, DamagedFilesAreRefusedWithoutReadingPastThem) {
       "GIF89a",
   };
   for (const std::string& b : bad) EXPECT_FALSE(decode(b, file));
+}
+
+TEST(ImageFile, ARowIsItsPixelsOneByOne) {
+  // Every kind of description, over bytes of every value: the row routine
+  // gives what the pixel routine gives, inside the image and outside it.
+  std::vector<uint8_t> bytes(4 * 7 * 5 + 8);
+  uint32_t seed = 12345;
+  for (uint8_t& b : bytes) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+  std::vector<RmPaletteEntry> palette(5);
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = {uint8_t(40 * i), uint8_t(255 - 30 * i), uint8_t(7 * i), 0};
+  struct Case {
+    const char* name;
+    int depth;
+    bool rgb;
+    uint32_t red, green, blue, alpha;
+    bool with_palette;
+  };
+  const Case cases[] = {
+      {"4 bits, five colours", 4, false, 0, 0, 0, 0, true},
+      {"8 bits, five colours", 8, false, 0, 0, 0, 0, true},
+      {"8 bits, no palette", 8, false, 0, 0, 0, 0, false},
+      {"16 bits 5-6-5", 16, true, 0xF800, 0x7E0, 0x1F, 0, false},
+      {"16 bits 1-5-5-5", 16, true, 0x7C00, 0x3E0, 0x1F, 0x8000, false},
+      {"24 bits", 24, true, 0xFF0000, 0xFF00, 0xFF, 0, false},
+      {"32 bits", 32, true, 0xFF0000, 0xFF00, 0xFF, 0, false},
+      {"32 bits with alpha", 32, true, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, false},
+      {"32 bits, blue high", 32, true, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, false},
+      {"12 bits", 12, true, 0xF00, 0xF0, 0xF, 0, false},
+      {"2 bits", 2, false, 0, 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RmImage im;
+    im.width = 7;
+    im.height = 5;
+    im.depth = c.depth;
+    im.rgb = c.rgb;
+    im.bytes_per_line = 4 * 7 + 1;
+    im.pixels = bytes.data();
+    im.red_mask = c.red, im.green_mask = c.green, im.blue_mask = c.blue, im.alpha_mask = c.alpha;
+    if (c.with_palette) {
+      im.palette = palette.data();
+      im.palette_count = int(palette.size());
+    }
+    for (int y = -1; y <= im.height; ++y) {
+      uint32_t row[7];
+      image_row_argb(im, y, row);
+      for (int x = 0; x < im.width; ++x) EXPECT_EQ(row[x], image_pixel_argb(im, x, y)) << "x " << x << " y " << y;
+    }
+  }
 }
 
 TEST(TextureFile, LoadedTextureGivesItsPictureBack) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "platform/raster/raster.h"
 #include "rm_test_scene.h"
@@ -365,6 +366,107 @@ TEST(RmGolden, WireframeAndUnlitFlat) {
   rm_release(a);
   rm_release(solid);
   rm_release(wire);
+}
+
+// Pixels of the viewport's rectangle that are not its background (black).
+int drawn_pixels(const TestScene& s, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += s.pixels[size_t(y) * size_t(s.width) + size_t(x)] != 0;
+  return n;
+}
+
+TEST(RmRender, AMeshReachingIntoTheViewByAPixelIsDrawn) {
+  // Meshes that lie almost wholly outside what a viewport shows are passed
+  // over; one that reaches a pixel or two into it must still be drawn. Each
+  // square reaches past one side of the rectangle (of the whole device, and
+  // of a viewport inside it), or past the front or the back plane, and is
+  // drawn there; moved a few pixels (or a little depth) further out, it
+  // draws nothing.
+  struct Rect {
+    int x, y, w, h;
+  };
+  const Rect rects[] = {{0, 0, 128, 96}, {24, 16, 64, 48}};
+  enum Side { kLeft, kRight, kTop, kBottom, kFront, kBack };
+  const char* names[] = {"left", "right", "top", "bottom", "front", "back"};
+  for (const Rect& rc : rects) {
+    for (int side = kLeft; side <= kBack; ++side) {
+      for (const bool reaches_in : {true, false}) {
+        SCOPED_TRACE(std::string(names[side]) + (reaches_in ? ", reaching in" : ", just outside") + " of " +
+                     std::to_string(rc.w) + " x " + std::to_string(rc.h));
+        TestScene s;
+        RmViewport* vp = rm_viewport_create(s.device, s.camera, rc.x, rc.y, rc.w, rc.h);
+        rm_viewport_set_back(vp, 10);
+        // Screen x = cx + x · scale / z (y downwards): the world point of a
+        // screen point at depth z.
+        const float scale = float(rc.w) * 0.5f * 1.0f / 0.5f;
+        const float cx = float(rc.x) + float(rc.w) * 0.5f, cy = float(rc.y) + float(rc.h) * 0.5f;
+        auto world_x = [&](float sx, float z) { return (sx - cx) * z / scale; };
+        auto world_y = [&](float sy, float z) { return -(sy - cy) * z / scale; };
+        const float in = reaches_in ? 1.5f : -3.0f;  // pixels past the edge into the rectangle
+        float sx0 = cx - 8, sx1 = cx + 8, sy0 = cy - 8, sy1 = cy + 8;
+        if (side == kLeft) sx0 = float(rc.x) - 20, sx1 = float(rc.x) + in;
+        if (side == kRight) sx0 = float(rc.x + rc.w) - in, sx1 = float(rc.x + rc.w) + 20;
+        if (side == kTop) sy0 = float(rc.y) - 20, sy1 = float(rc.y) + in;
+        if (side == kBottom) sy0 = float(rc.y + rc.h) - in, sy1 = float(rc.y + rc.h) + 20;
+        RmMesh* m = rm_mesh_create();
+        if (side <= kBottom) {
+          const float z = 5;
+          const RmVector a{world_x(sx0, z), world_y(sy1, z), z}, b{world_x(sx1, z), world_y(sy0, z), z};
+          add_quad(m, (a + b) * 0.5f, {(b.x - a.x) * 0.5f, 0, 0}, {0, (b.y - a.y) * 0.5f, 0});
+        } else {
+          // A slope facing the camera, its lower end nearer, across the
+          // front plane (1) or the back one (10) by a fiftieth of a unit.
+          const RmVector a = side == kFront ? RmVector{-0.3f, -0.9f, 0.5f} : RmVector{-2, -0.2f, reaches_in ? 9.98f : 10.02f};
+          const RmVector b = side == kFront ? RmVector{0.3f, 0.04f, reaches_in ? 1.02f : 0.98f} : RmVector{2, 40, 12};
+          add_quad(m, (a + b) * 0.5f, {(b.x - a.x) * 0.5f, 0, 0}, {0, (b.y - a.y) * 0.5f, (b.z - a.z) * 0.5f});
+        }
+        rm_mesh_set_quality(m, kRmRenderUnlitFlat);
+        RmFrame* f = rm_frame_create(s.scene);
+        rm_frame_add_visual(f, m);
+        rm_viewport_clear(vp, kRmClearTarget | kRmClearZbuffer);
+        rm_viewport_render(vp, s.scene);
+        const int n = drawn_pixels(s, rc.x, rc.y, rc.x + rc.w, rc.y + rc.h);
+        if (reaches_in) EXPECT_GT(n, 0);
+        else EXPECT_EQ(n, 0);
+        rm_release(f);
+        rm_release(m);
+        rm_release(vp);
+      }
+    }
+  }
+}
+
+TEST(RmRender, SmallFacesAcrossTheEdgesOfTheViewFillIt) {
+  // A wall of small squares in one mesh, reaching past every side of the
+  // viewport: the faces wholly outside are left out, the ones across an edge
+  // are drawn, and every pixel of the viewport is covered. The squares'
+  // corners are exact in binary, so neighbours share their edges exactly.
+  struct Rect {
+    int x, y, w, h;
+  };
+  for (const Rect& rc : {Rect{0, 0, 128, 96}, Rect{24, 16, 64, 48}, Rect{3, 50, 100, 41}}) {
+    SCOPED_TRACE(std::to_string(rc.x) + ", " + std::to_string(rc.y) + ": " + std::to_string(rc.w) + " x " +
+                 std::to_string(rc.h));
+    TestScene s;
+    RmViewport* vp = rm_viewport_create(s.device, s.camera, rc.x, rc.y, rc.w, rc.h);
+    RmMesh* wall = rm_mesh_create();
+    for (int i = -24; i < 24; ++i)
+      for (int j = -20; j < 20; ++j)
+        add_quad(wall, {0.25f * float(i) + 0.125f, 0.25f * float(j) + 0.125f, 5}, {0.125f, 0, 0}, {0, 0.125f, 0});
+    rm_mesh_set_quality(wall, kRmRenderUnlitFlat);
+    RmFrame* f = rm_frame_create(s.scene);
+    // Off the centre, so that the wall reaches past each side by a different
+    // amount.
+    rm_frame_set_position(f, s.scene, float(rc.x % 7) * 0.1f - 0.3f, 0.2f, 0);
+    rm_frame_add_visual(f, wall);
+    rm_viewport_clear(vp, kRmClearTarget | kRmClearZbuffer);
+    rm_viewport_render(vp, s.scene);
+    EXPECT_EQ(drawn_pixels(s, rc.x, rc.y, rc.x + rc.w, rc.y + rc.h), rc.w * rc.h);
+    rm_release(f);
+    rm_release(wall);
+    rm_release(vp);
+  }
 }
 
 TEST(RmGolden, TwoViewports) {
