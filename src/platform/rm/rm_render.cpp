@@ -649,13 +649,14 @@ void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved
           any_highlight = any_highlight || highlight.x > 0 || highlight.y > 0 || highlight.z > 0;
         }
       }
+      alpha_max = std::max(alpha_max, alpha);
+      alpha_min = std::min(alpha_min, alpha);
+      if (unseen) continue;  // only its batch is needed
       RasterVertex& o = out[k];
       o = screen[corner[k]];
       set_color(o, colour, alpha, highlight);
       o.u = mesh->tu[vi];
       o.v = mesh->tv[vi];
-      alpha_max = std::max(alpha_max, alpha);
-      alpha_min = std::min(alpha_min, alpha);
     }
     if (alpha_max <= 0) continue;  // wholly transparent
     DrawKey key;
