@@ -77,7 +77,14 @@ uint8_t modrm(uint8_t mod, uint8_t reg, uint8_t rm) { return uint8_t(mod << 6 | 
 // The three memory operands of brain code and the register operand, after
 // the opcode; reg is the ModRM reg field (a register or an opcode extension).
 constexpr uint8_t kRmRax = 0, kRmRbx = 3, kRmSib = 4;
-void operand_rbx(Insn& in, uint8_t reg, int32_t disp) {  // [rbx + disp32]
+// [rbx + disp]: ModRM mod 01 and one displacement byte when disp fits a
+// signed byte (the record's first words), mod 10 and four bytes otherwise.
+void operand_rbx(Insn& in, uint8_t reg, int32_t disp) {
+  if (disp >= -128 && disp <= 127) {
+    in.byte(modrm(1, reg, kRmRbx));
+    in.byte(uint8_t(disp));
+    return;
+  }
   in.byte(modrm(2, reg, kRmRbx));
   in.dword(uint32_t(disp));
 }
@@ -133,7 +140,7 @@ void mov_reg_imm(CodeBuffer& c, Reg r, int32_t v) {
   emit(c, in, "mov %s, %d", reg_name(r), v);
 }
 
-// mov r32, [rbx + disp32]: 8B /r, ModRM 10 reg 011 (r8d: 44 8B ...)
+// mov r32, [rbx + disp]: 8B /r, ModRM 01 or 10 reg 011 (r8d: 44 8B ...)
 void mov_reg_var(CodeBuffer& c, Reg r, int32_t offset) {
   Insn in;
   rex(in, r, Reg::eax);
@@ -151,7 +158,7 @@ void mov_reg_abs(CodeBuffer& c, Reg r, uint32_t addr) {
   emit(c, in, "mov %s, [0x%08X]", reg_name(r), addr);
 }
 
-// lea r32, [rbx + disp32]: 8D /r, ModRM 10 reg 011; the low 32 bits of the
+// lea r32, [rbx + disp]: 8D /r, ModRM 01 or 10 reg 011; the low 32 bits of the
 // record address plus the offset, that is an element reference.
 void lea_reg_record(CodeBuffer& c, Reg r, int32_t offset) {
   Insn in;
@@ -179,7 +186,7 @@ void neg_reg(CodeBuffer& c, Reg r) {
   emit(c, in, "neg %s", reg_name(r));
 }
 
-// mov [rbx + disp32], eax: 89 83 disp32
+// mov [rbx + disp], eax: 89 43 disp8 or 89 83 disp32
 void mov_var_eax(CodeBuffer& c, int32_t offset) {
   Insn in;
   in.byte(0x89);
@@ -187,7 +194,7 @@ void mov_var_eax(CodeBuffer& c, int32_t offset) {
   emit(c, in, "mov [rbx + %d], eax", offset);
 }
 
-// add [rbx + disp32], eax: 01 83 disp32
+// add [rbx + disp], eax: 01 43 disp8 or 01 83 disp32
 void add_var_eax(CodeBuffer& c, int32_t offset) {
   Insn in;
   in.byte(0x01);
@@ -378,16 +385,23 @@ bool patch_rel8(CodeBuffer& c, uint32_t field, uint32_t target) {
   return true;
 }
 
-// op eax, imm32: 05 add, 0D or, 25 and, 2D sub, 35 xor, 3D cmp (the r/m
-// opcode + 2)
+// op eax, imm: 83 /digit ib for a value that fits a signed byte, otherwise
+// 05 add, 0D or, 25 and, 2D sub, 35 xor, 3D cmp (the r/m opcode + 2) imm32
 void alu_eax_imm(CodeBuffer& c, Alu op, int32_t v) {
   Insn in;
-  in.byte(uint8_t(uint8_t(op) + 2));
-  in.dword(uint32_t(v));
+  if (v >= -128 && v <= 127) {
+    // 83 /digit ib, the digit being bits 3-5 of the r/m opcode.
+    in.byte(0x83);
+    in.byte(modrm(3, uint8_t(uint8_t(op) >> 3), low3(Reg::eax)));
+    in.byte(uint8_t(v));
+  } else {
+    in.byte(uint8_t(uint8_t(op) + 2));
+    in.dword(uint32_t(v));
+  }
   emit(c, in, "%s eax, %d", alu_name(op), v);
 }
 
-// op eax, [rbx + disp32]: opcode, ModRM 10 000 011
+// op eax, [rbx + disp]: opcode, ModRM 01 or 10 000 011
 void alu_eax_var(CodeBuffer& c, Alu op, int32_t offset) {
   Insn in;
   in.byte(uint8_t(op));
@@ -411,16 +425,19 @@ void alu_eax_ecx(CodeBuffer& c, Alu op) {
   emit(c, in, "%s eax, ecx", alu_name(op));
 }
 
-// imul eax, eax, imm32: 69 C0 id
+// imul eax, eax, imm: 6B C0 ib for a value that fits a signed byte, else
+// 69 C0 id
 void imul_eax_imm(CodeBuffer& c, int32_t v) {
   Insn in;
-  in.byte(0x69);
+  const bool small = v >= -128 && v <= 127;
+  in.byte(small ? 0x6B : 0x69);
   operand_reg(in, low3(Reg::eax), low3(Reg::eax));
-  in.dword(uint32_t(v));
+  if (small) in.byte(uint8_t(v));
+  else in.dword(uint32_t(v));
   emit(c, in, "imul eax, eax, %d", v);
 }
 
-// imul eax, [rbx + disp32]: 0F AF 83 disp32
+// imul eax, [rbx + disp]: 0F AF 43 disp8 or 0F AF 83 disp32
 void imul_eax_var(CodeBuffer& c, int32_t offset) {
   Insn in;
   in.byte(0x0F);
@@ -522,7 +539,7 @@ void emit_fixed(CodeBuffer& c, std::initializer_list<uint8_t> bytes, const char*
 
 void scale_var_by_rsi_512(CodeBuffer& c, int32_t offset) {
   {
-    Insn in;  // movsxd rax, [rbx + disp32]: 48 63 83 disp32
+    Insn in;  // movsxd rax, [rbx + disp]: 48 63 43 disp8 or 48 63 83 disp32
     in.byte(0x48);
     in.byte(0x63);
     operand_rbx(in, low3(Reg::eax), offset);

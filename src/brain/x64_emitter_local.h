@@ -5,7 +5,8 @@
 //   edi, esi, edx, ecx, r8d   arguments 1 to 5 of a routine call
 //   ecx   scratch of divisions and negated right operands
 // Temporaries are addressed absolutely ([disp32] through a SIB byte, never
-// RIP-relative), variables as [rbx + offset]. Brain code pushes nothing.
+// RIP-relative), variables as [rbx + offset] (a one-byte displacement where
+// the offset fits one). Brain code pushes nothing.
 // Depends on nothing but the C++ library.
 #pragma once
 #include <cstdint>
@@ -32,13 +33,13 @@ struct CodeBuffer {
 };
 
 void mov_reg_imm(CodeBuffer& c, Reg r, int32_t v);            // mov r32, imm32
-void mov_reg_var(CodeBuffer& c, Reg r, int32_t offset);       // mov r32, [rbx + disp32]
+void mov_reg_var(CodeBuffer& c, Reg r, int32_t offset);       // mov r32, [rbx + disp]
 void mov_reg_abs(CodeBuffer& c, Reg r, uint32_t addr);        // mov r32, [disp32]
-void lea_reg_record(CodeBuffer& c, Reg r, int32_t offset);    // lea r32, [rbx + disp32]
+void lea_reg_record(CodeBuffer& c, Reg r, int32_t offset);    // lea r32, [rbx + disp]
 void mov_reg_reg(CodeBuffer& c, Reg to, Reg from);            // mov r32, r32
 void neg_reg(CodeBuffer& c, Reg r);                           // neg r32
-void mov_var_eax(CodeBuffer& c, int32_t offset);              // mov [rbx + disp32], eax
-void add_var_eax(CodeBuffer& c, int32_t offset);              // add [rbx + disp32], eax
+void mov_var_eax(CodeBuffer& c, int32_t offset);              // mov [rbx + disp], eax
+void add_var_eax(CodeBuffer& c, int32_t offset);              // add [rbx + disp], eax
 void mov_abs_eax(CodeBuffer& c, uint32_t addr);               // mov [disp32], eax
 void call_abs(CodeBuffer& c, uint32_t slot_addr);             // call qword [disp32]
 void ret(CodeBuffer& c);                                      // ret
@@ -63,12 +64,12 @@ uint32_t jmp_rel8(CodeBuffer& c);                             // jmp rel8
 // full and the result is false.
 void patch_rel32(CodeBuffer& c, uint32_t field, uint32_t target);
 bool patch_rel8(CodeBuffer& c, uint32_t field, uint32_t target);
-void alu_eax_imm(CodeBuffer& c, Alu op, int32_t v);           // op eax, imm32
-void alu_eax_var(CodeBuffer& c, Alu op, int32_t offset);      // op eax, [rbx + disp32]
+void alu_eax_imm(CodeBuffer& c, Alu op, int32_t v);           // op eax, imm8 or imm32
+void alu_eax_var(CodeBuffer& c, Alu op, int32_t offset);      // op eax, [rbx + disp]
 void alu_eax_abs(CodeBuffer& c, Alu op, uint32_t addr);       // op eax, [disp32]
 void alu_eax_ecx(CodeBuffer& c, Alu op);                      // op eax, ecx
-void imul_eax_imm(CodeBuffer& c, int32_t v);                  // imul eax, eax, imm32
-void imul_eax_var(CodeBuffer& c, int32_t offset);             // imul eax, [rbx + disp32]
+void imul_eax_imm(CodeBuffer& c, int32_t v);                  // imul eax, eax, imm8 or imm32
+void imul_eax_var(CodeBuffer& c, int32_t offset);             // imul eax, [rbx + disp]
 void imul_eax_abs(CodeBuffer& c, uint32_t addr);              // imul eax, [disp32]
 void setcc_al(CodeBuffer& c, Cond cc);                        // setcc al
 void movzx_eax_al(CodeBuffer& c);                             // movzx eax, al

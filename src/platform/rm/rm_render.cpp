@@ -217,6 +217,7 @@ struct RmRenderWork {
   // corners (RmMeshSharing).
   std::vector<RmVector> positions;    // in view space
   std::vector<RasterVertex> screen;   // the positions on the screen, with their fog
+  std::vector<uint8_t> beyond;        // the view bounds each position lies beyond (beyond_bounds)
   std::vector<RmVector> normals;      // in view space (lit Gouraud meshes)
   std::vector<RmVector> diffuse;      // the light reaching each lit corner (lit Gouraud meshes)
   std::vector<RmVector> specular;
@@ -466,18 +467,49 @@ const RmMeshSharing& mesh_sharing(RmMesh* mesh) {
   return sh;
 }
 
-// Whether the box around a mesh lies wholly beyond one of the planes that
-// bound what the viewport shows: in front of the front plane, beyond the back
-// plane, or past a side of the clip rectangle with two pixels to spare, each
-// by more than the rounding of the vertices' view positions. No face of the
-// mesh could then reach a pixel (the rasteriser clips to the same planes and
-// rectangle), and the mesh is passed over.
-bool outside_view(const View& v, const RmMatrix& to_view, const RmMeshSharing& sh) {
+// The planes that bound what a viewport shows, as view positions are tested
+// against them: the front and back planes with a thousandth of their
+// distance to spare, and the sides of the clip rectangle two pixels out. A
+// point's screen x is cx + x · scale / z, so it is left of the edge at cx + a
+// when x · scale − a · z < 0, and so on for each side.
+struct ViewBounds {
+  float front, back, scale, left, right, top, bottom;
+};
+
+ViewBounds view_bounds(const View& v) {
+  return {v.front * 0.999f,
+          v.back * 1.001f,
+          v.scale,
+          float(v.clip.x0) - 2 - v.cx,
+          float(v.clip.x1) + 2 - v.cx,
+          float(v.clip.y0) - 2 - v.cy,
+          float(v.clip.y1) + 2 - v.cy};
+}
+
+// The bounds the view position p lies beyond (bit 0 front, 1 back, 2 left,
+// 3 right, 4 top, 5 bottom), each by more than e view units and more than
+// the rounding of the terms of its own test. A face whose corners all lie
+// beyond one bound cannot reach a pixel: the rasteriser clips to the same
+// planes and rectangle, and the face and its clipped parts lie wholly on
+// the far side.
+uint32_t beyond_bounds(const ViewBounds& b, RmVector p, float e) {
+  uint32_t code = 0;
+  if (p.z < b.front - e) code |= 1;
+  if (p.z > b.back + e) code |= 2;
+  const float xs = p.x * b.scale, ys = -p.y * b.scale;
+  auto slack = [&](float edge, float side) { return e * (b.scale + std::fabs(edge)) + 1e-5f * (std::fabs(side) + std::fabs(edge * p.z)); };
+  if (xs - b.left * p.z < -slack(b.left, xs)) code |= 4;
+  if (xs - b.right * p.z > slack(b.right, xs)) code |= 8;
+  if (ys - b.top * p.z < -slack(b.top, ys)) code |= 16;
+  if (ys - b.bottom * p.z > slack(b.bottom, ys)) code |= 32;
+  return code;
+}
+
+// Whether the box around a mesh lies wholly beyond one of the view's bounds,
+// by more than the rounding of the vertices' view positions: no face of the
+// mesh could then reach a pixel, and the mesh is passed over.
+bool outside_view(const ViewBounds& bounds, const RmMatrix& to_view, const RmMeshSharing& sh) {
   if (!sh.box_usable) return false;
-  RmVector corner[8];
-  for (int i = 0; i < 8; ++i)
-    corner[i] = rm_matrix_point(to_view, {(i & 1) ? sh.box_max.x : sh.box_min.x, (i & 2) ? sh.box_max.y : sh.box_min.y,
-                                          (i & 4) ? sh.box_max.z : sh.box_min.z});
   // A bound on the terms that make a vertex's view position: its rounding
   // is far below a hundred-thousandth of it.
   const float extent = std::max({std::fabs(sh.box_min.x), std::fabs(sh.box_min.y), std::fabs(sh.box_min.z),
@@ -487,24 +519,13 @@ bool outside_view(const View& v, const RmMatrix& to_view, const RmMeshSharing& s
     for (int c = 0; c < 3; ++c) terms += std::fabs(to_view.m[r][c]) * extent;
   for (int c = 0; c < 3; ++c) terms += std::fabs(to_view.m[3][c]);
   const float e = 1e-5f * terms;
-  auto all = [&corner](auto outside) {
-    for (const RmVector& p : corner)
-      if (!outside(p)) return false;
-    return true;
-  };
-  // The depth planes with a thousandth of their distance to spare.
-  if (all([&](RmVector p) { return p.z < v.front * 0.999f - e; })) return true;
-  if (all([&](RmVector p) { return p.z > v.back * 1.001f + e; })) return true;
-  // A point's screen x is cx + x · scale / z: it is left of the edge at
-  // cx + a when x · scale − a · z < 0, and so on for each side.
-  const float left = float(v.clip.x0) - 2 - v.cx, right = float(v.clip.x1) + 2 - v.cx;
-  const float top = float(v.clip.y0) - 2 - v.cy, bottom = float(v.clip.y1) + 2 - v.cy;
-  const float s = v.scale;
-  if (all([&](RmVector p) { return p.x * s - left * p.z < -e * (s + std::fabs(left)); })) return true;
-  if (all([&](RmVector p) { return p.x * s - right * p.z > e * (s + std::fabs(right)); })) return true;
-  if (all([&](RmVector p) { return -p.y * s - top * p.z < -e * (s + std::fabs(top)); })) return true;
-  if (all([&](RmVector p) { return -p.y * s - bottom * p.z > e * (s + std::fabs(bottom)); })) return true;
-  return false;
+  uint32_t all = 63;
+  for (int i = 0; i < 8 && all; ++i)
+    all &= beyond_bounds(bounds, rm_matrix_point(to_view, {(i & 1) ? sh.box_max.x : sh.box_min.x,
+                                                           (i & 2) ? sh.box_max.y : sh.box_min.y,
+                                                           (i & 4) ? sh.box_max.z : sh.box_min.z}),
+                         e);
+  return all != 0;
 }
 
 void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved& r) {
@@ -518,15 +539,18 @@ void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved
 
   RmRenderWork& work = *pass.work;
   const RmMeshSharing& sh = mesh_sharing(mesh);
-  if (outside_view(pass.view, to_view, sh)) return;
+  const ViewBounds bounds = view_bounds(pass.view);
+  if (outside_view(bounds, to_view, sh)) return;
   // Each distinct position is transformed and projected once, with its fog.
   const size_t point_count = sh.points.size();
   RmVector* const vp = first_entries(work.positions, point_count);
   RasterVertex* const screen = first_entries(work.screen, point_count);
+  uint8_t* const beyond = first_entries(work.beyond, point_count);
   for (size_t i = 0; i < point_count; ++i) {
     vp[i] = rm_matrix_point(to_view, sh.points[i]);
     screen[i] = project(pass.view, vp[i]);
     screen[i].fog = pass.fog.on ? fog_factor(pass.fog, vp[i].z) : 1.0f;
+    beyond[i] = uint8_t(beyond_bounds(bounds, vp[i], 0));
   }
   // Normals turn with the inverse transpose of the transform.
   const RmMatrix inv = rm_matrix_inverse(to_view);
@@ -569,6 +593,10 @@ void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved
     // Faces turned away from the camera are not drawn; the rasteriser
     // culls filled ones by their winding, wireframes are culled here.
     if (lines && rm_dot(rm_cross(b - a, c - a), a) >= 0) continue;
+    // A face wholly beyond one bound of the view is not handed to the
+    // rasteriser; it still opens its batch, so that the batches keep the
+    // order of their first faces.
+    const bool unseen = (beyond[corner[0]] & beyond[corner[1]] & beyond[corner[2]]) != 0;
     if (f.texture != prepared || !prepared) {
       prepared = f.texture;
       prepared_ok = f.texture && rm_texture_prepare(f.texture);
@@ -621,13 +649,14 @@ void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved
           any_highlight = any_highlight || highlight.x > 0 || highlight.y > 0 || highlight.z > 0;
         }
       }
+      alpha_max = std::max(alpha_max, alpha);
+      alpha_min = std::min(alpha_min, alpha);
+      if (unseen) continue;  // only its batch is needed
       RasterVertex& o = out[k];
       o = screen[corner[k]];
       set_color(o, colour, alpha, highlight);
       o.u = mesh->tu[vi];
       o.v = mesh->tv[vi];
-      alpha_max = std::max(alpha_max, alpha);
-      alpha_min = std::min(alpha_min, alpha);
     }
     if (alpha_max <= 0) continue;  // wholly transparent
     DrawKey key;
@@ -646,8 +675,9 @@ void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved
         t.depth = std::max({a.z, b.z, c.z});
         // A depth that is not a number comes from a first corner without a
         // finite position, which the rasteriser drops: nothing to draw, and
-        // it would leave the sort without an order.
-        if (std::isnan(t.depth)) continue;
+        // it would leave the sort without an order. Sorted faces are drawn
+        // one by one, so an unseen one is simply left out.
+        if (std::isnan(t.depth) || unseen) continue;
         t.key = key;
         std::copy(out, out + 3, t.v);
         work.translucent.push_back(t);
@@ -669,7 +699,7 @@ void draw_mesh(Pass& pass, RmMesh* mesh, const RmMatrix& to_view, const Resolved
       ++buckets_used;
     }
     std::vector<RasterVertex>& bv = work.buckets[bucket].v;
-    bv.insert(bv.end(), out, out + 3);
+    if (!unseen) bv.insert(bv.end(), out, out + 3);
   }
   for (size_t i = 0; i < buckets_used; ++i) {
     const Bucket& bk = work.buckets[i];

@@ -437,6 +437,38 @@ TEST(RmRender, AMeshReachingIntoTheViewByAPixelIsDrawn) {
   }
 }
 
+TEST(RmRender, SmallFacesAcrossTheEdgesOfTheViewFillIt) {
+  // A wall of small squares in one mesh, reaching past every side of the
+  // viewport: the faces wholly outside are left out, the ones across an edge
+  // are drawn, and every pixel of the viewport is covered. The squares'
+  // corners are exact in binary, so neighbours share their edges exactly.
+  struct Rect {
+    int x, y, w, h;
+  };
+  for (const Rect& rc : {Rect{0, 0, 128, 96}, Rect{24, 16, 64, 48}, Rect{3, 50, 100, 41}}) {
+    SCOPED_TRACE(std::to_string(rc.x) + ", " + std::to_string(rc.y) + ": " + std::to_string(rc.w) + " x " +
+                 std::to_string(rc.h));
+    TestScene s;
+    RmViewport* vp = rm_viewport_create(s.device, s.camera, rc.x, rc.y, rc.w, rc.h);
+    RmMesh* wall = rm_mesh_create();
+    for (int i = -24; i < 24; ++i)
+      for (int j = -20; j < 20; ++j)
+        add_quad(wall, {0.25f * float(i) + 0.125f, 0.25f * float(j) + 0.125f, 5}, {0.125f, 0, 0}, {0, 0.125f, 0});
+    rm_mesh_set_quality(wall, kRmRenderUnlitFlat);
+    RmFrame* f = rm_frame_create(s.scene);
+    // Off the centre, so that the wall reaches past each side by a different
+    // amount.
+    rm_frame_set_position(f, s.scene, float(rc.x % 7) * 0.1f - 0.3f, 0.2f, 0);
+    rm_frame_add_visual(f, wall);
+    rm_viewport_clear(vp, kRmClearTarget | kRmClearZbuffer);
+    rm_viewport_render(vp, s.scene);
+    EXPECT_EQ(drawn_pixels(s, rc.x, rc.y, rc.x + rc.w, rc.y + rc.h), rc.w * rc.h);
+    rm_release(f);
+    rm_release(wall);
+    rm_release(vp);
+  }
+}
+
 TEST(RmGolden, TwoViewports) {
   TestScene s(160, 96);
   RmLight* light = rm_light_create_rgb(RmLightType::directional, 1, 1, 1);
