@@ -1,7 +1,8 @@
 // The brain pass of our compiled brains on the workload of 256 elements and
 // 3000 tics, with one shared brain and with 256 distinct brain files, beside
 // straight C++; and the compile of 256 brains of about 50 lines.
-// bench/brain_pass_run.sh runs this and the Lua peers side by side.
+// bench/brain_pass_run.sh runs this and the Lua peers side by side; with
+// --listing it prints the compiled code of the shared brain and runs nothing.
 // Depends on the engine (compiler, brain pass, routines) and Google Benchmark.
 #include <stdlib.h>
 #include <unistd.h>

@@ -562,6 +562,10 @@ template <class V>
   __m128i v23 = _mm_set_epi64x(int64_t(s.v + 3 * s.dv), int64_t(s.v + 2 * s.dv));
   const __m128i du4 = _mm_set1_epi64x(int64_t(4 * s.du)), dv4 = _mm_set1_epi64x(int64_t(4 * s.dv));
   const __m128i color_max = _mm_set1_epi16(255);
+  // Texels under a colour of 255 in every channel all along the span keep
+  // their own (div255(255 · t) is t): no colour to step or multiply.
+  const bool white = V::kTextured && s.dr == 0 && s.dg == 0 && s.db == 0 && s.da == 0 && (s.r >> 16) == 255 &&
+                     (s.g >> 16) == 255 && (s.b >> 16) == 255 && (s.a >> 16) == 255;
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     __m128i pass = _mm_set1_epi32(-1);
@@ -572,12 +576,14 @@ template <class V>
       zold = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(zp + i));
       pass = _mm_cmplt_epi32(zv, _mm_unpacklo_epi16(zold, _mm_setzero_si128()));
     }
-    const __m128i c0 = acc, c1 = _mm_add_epi32(c0, dacc), c2 = _mm_add_epi32(c1, dacc), c3 = _mm_add_epi32(c2, dacc);
-    acc = _mm_add_epi32(c3, dacc);
-    __m128i h0, h1, h2, h3;
-    if constexpr (V::kExtras) {
-      h0 = highlight, h1 = _mm_add_epi32(h0, dhighlight), h2 = _mm_add_epi32(h1, dhighlight),
-      h3 = _mm_add_epi32(h2, dhighlight);
+    __m128i c0 = acc, c1 = acc, c2 = acc, c3 = acc;
+    if (!white) {
+      c1 = _mm_add_epi32(c0, dacc), c2 = _mm_add_epi32(c1, dacc), c3 = _mm_add_epi32(c2, dacc);
+      acc = _mm_add_epi32(c3, dacc);
+    }
+    __m128i h0 = highlight, h1 = h0, h2 = h0, h3 = h0;
+    if (specular) {
+      h1 = _mm_add_epi32(h0, dhighlight), h2 = _mm_add_epi32(h1, dhighlight), h3 = _mm_add_epi32(h2, dhighlight);
       highlight = _mm_add_epi32(h3, dhighlight);
     }
     __m128i fq;
@@ -600,8 +606,11 @@ template <class V>
     if constexpr (V::kDepthTest) {
       if (_mm_movemask_epi8(pass) == 0) continue;
     }
-    __m128i col01 = _mm_packs_epi32(_mm_srli_epi32(c0, 16), _mm_srli_epi32(c1, 16));
-    __m128i col23 = _mm_packs_epi32(_mm_srli_epi32(c2, 16), _mm_srli_epi32(c3, 16));
+    __m128i col01 = _mm_setzero_si128(), col23 = col01;
+    if (!white) {
+      col01 = _mm_packs_epi32(_mm_srli_epi32(c0, 16), _mm_srli_epi32(c1, 16));
+      col23 = _mm_packs_epi32(_mm_srli_epi32(c2, 16), _mm_srli_epi32(c3, 16));
+    }
     if constexpr (V::kTextured) {
       if constexpr (V::kPersp) {
         const __m128 uv01 = _mm_unpacklo_ps(p0, p1), uv23 = _mm_unpacklo_ps(p2, p3);
@@ -612,8 +621,12 @@ template <class V>
       }
       __m128i t01, t23;
       texels<V::kLinear>(c.tex, tu, tv, t01, t23);
-      col01 = div255(_mm_mullo_epi16(col01, t01));
-      col23 = div255(_mm_mullo_epi16(col23, t23));
+      if (white) {
+        col01 = t01, col23 = t23;
+      } else {
+        col01 = div255(_mm_mullo_epi16(col01, t01));
+        col23 = div255(_mm_mullo_epi16(col23, t23));
+      }
     }
     const __m128i alpha01 = col01, alpha23 = col23;  // alpha in lanes 3 and 7
     if constexpr (V::kAlphaTesting) {
@@ -768,6 +781,19 @@ void draw_triangle(const Context& c, const Triangle& t) {
       const int x0 = int(xl), n = int(xr - xl);
 #if GLIMMER_RASTER_SSE2
       if constexpr (kLanes) {
+        // The next row's span lies mostly below this one: asking for its
+        // colour and depth now hides the wait for them behind this span.
+        if (y + 1 < sec.row1) {
+          const size_t next = size_t(y + 1);
+          const char* cn = reinterpret_cast<const char*>(c.color + next * size_t(c.color_pitch) + x0);
+          _mm_prefetch(cn, _MM_HINT_T0);
+          _mm_prefetch(cn + 2 * (n - 1), _MM_HINT_T0);
+          if constexpr (V::kDepthTest) {
+            const char* zn = reinterpret_cast<const char*>(c.depth + next * size_t(c.depth_pitch) + x0);
+            _mm_prefetch(zn, _MM_HINT_T0);
+            _mm_prefetch(zn + 2 * (n - 1), _MM_HINT_T0);
+          }
+        }
         span_lanes<V>(c, y, x0, n, span_start<V>(c, t, y, x0, n));
         continue;
       }

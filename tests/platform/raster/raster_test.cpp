@@ -206,9 +206,9 @@ std::string state_name(const RasterState& s) {
   return n;
 }
 
-// 120 triangles over a 160 × 120 target with every attribute random, the
-// last 30 with the same w at all three corners: perspective states draw
-// them through the affine loop.
+// 120 triangles over a 160 × 120 target with every attribute random (but
+// every fourth triangle white), the last 30 with the same w at all three
+// corners: perspective states draw them through the affine loop.
 void random_triangles(std::vector<RasterVertex>& v, std::vector<uint32_t>& idx) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> pos(-40, 200), unit(0, 1), depth(-0.2f, 1.2f), wdist(0.5f, 4.0f);
@@ -217,6 +217,7 @@ void random_triangles(std::vector<RasterVertex>& v, std::vector<uint32_t>& idx) 
     for (int k = 0; k < 3; ++k) {
       RasterVertex p = at(pos(rng), pos(rng) * 0.8f, depth(rng), same_w > 0 ? same_w : wdist(rng));
       p.r = unit(rng), p.g = unit(rng), p.b = unit(rng), p.a = unit(rng);
+      if (t % 4 == 1) p.r = p.g = p.b = p.a = 1;  // textures under white are drawn as they are
       p.sr = unit(rng) * 0.5f, p.sg = unit(rng) * 0.5f, p.sb = unit(rng) * 0.5f;
       p.fog = unit(rng);
       p.u = unit(rng) * 3 - 1, p.v = unit(rng) * 3 - 1;
