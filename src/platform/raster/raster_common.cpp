@@ -46,12 +46,7 @@ PixelTables make_tables() {
     t.green[c] = uint16_t(g6 << 5);
     t.blue[c] = uint16_t(r5);
     for (int cell = 0; cell < 16; ++cell) {
-      // floor(c · levels / 255 + (k + 0.5) / 16) in integers.
-      const int k2 = 2 * kDitherOrder[cell] + 1;
-      int d5 = (c * 31 * 32 + k2 * 255) / (255 * 32);
-      int d6 = (c * 63 * 32 + k2 * 255) / (255 * 32);
-      if (d5 > 31) d5 = 31;
-      if (d6 > 63) d6 = 63;
+      const int d5 = dither_level(c, 31, cell), d6 = dither_level(c, 63, cell);
       t.red_dither[cell][c] = uint16_t(d5 << 11);
       t.green_dither[cell][c] = uint16_t(d6 << 5);
       t.blue_dither[cell][c] = uint16_t(d5);

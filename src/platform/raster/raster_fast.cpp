@@ -118,9 +118,10 @@ inline void span_fixed(const FixedPlane& p, int x, int y, int n, int64_t hi, int
 // of a texel (blue, green, red, alpha), with the same rounding as the
 // one-channel forms above.
 namespace lanes {
+// For x <= 255 · 255, ((x + 128) · 257) >> 16 is div255's
+// ((x + 128) + ((x + 128) >> 8)) >> 8.
 inline __m128i div255(__m128i x) {
-  x = _mm_add_epi16(x, _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 inline __m128i broadcast(uint32_t v) { return _mm_set1_epi16(short(v)); }
 inline __m128i texel(uint32_t argb) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(argb)), _mm_setzero_si128()); }
@@ -408,47 +409,64 @@ inline __m128i div255(__m128i x) { return lanes::div255(x); }
 // texel fetches read of it. With t = i + f, i = trunc(t) and f = t - i (exact,
 // and of the sign of i), trunc(t · scale) = i · scale + trunc(f · scale), and
 // |f · scale| < 2^28 converts exactly.
+// Not a number becomes -kMaxTexCoord (maxps gives its second operand then)
+// where clamp_coord gives 0: both whole numbers, so the same coordinate.
 inline __m128i texel_coord(__m128 t, __m128 scale) {
-  const __m128 number = _mm_cmpord_ps(t, t);
   t = _mm_min_ps(_mm_max_ps(t, _mm_set1_ps(-kMaxTexCoord)), _mm_set1_ps(kMaxTexCoord));
-  t = _mm_and_ps(t, number);  // not a number: 0
   const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(_mm_cvttps_epi32(t)));
   return _mm_cvttps_epi32(_mm_mul_ps(f, scale));
 }
 
-// The dithered pack of pack_dither, computed: a channel c of `levels` levels
-// is floor(c · levels / 255 + (2k + 1) / 32). With q = c · levels = 255a + b
-// that is a, plus one when b reaches ceil(255 · (31 - 2k) / 32).
-constexpr std::array<uint16_t, 8> dither_row(int row) {
-  std::array<uint16_t, 8> r{};
-  for (int x = 0; x < 8; ++x) {
-    const int k2 = 2 * kDitherOrder[(row << 2) | (x & 3)] + 1;
-    r[size_t(x)] = uint16_t((255 * (32 - k2) + 31) / 32 - 1);  // b above this adds one
-  }
-  return r;
-}
-alignas(16) constexpr std::array<uint16_t, 8> kDitherRows[4] = {dither_row(0), dither_row(1), dither_row(2),
-                                                                 dither_row(3)};
-
 // Two pixels' channels (blue, green, red, alpha each) to 16-bit pixels in
-// the 32-bit lanes 0 and 2.
-inline __m128i pack_pair(__m128i c) {
-  const __m128i v = _mm_add_epi16(_mm_mullo_epi16(c, _mm_setr_epi16(249, 253, 249, 0, 249, 253, 249, 0)),
-                                  _mm_setr_epi16(1014, 505, 1014, 0, 1014, 505, 1014, 0));
+// the 32-bit lanes 0 and 2: each channel reduced to 5 or 6 bits as
+// (c · 249 + offset) >> 11 and (c · 253 + offset) >> 10. The offsets 1014 and
+// 505 round to the nearest level as pack does; those of kDitherLanes give
+// the levels of pack_dither.
+inline __m128i pack_pair(__m128i c, __m128i offsets) {
+  const __m128i v = _mm_add_epi16(_mm_mullo_epi16(c, _mm_setr_epi16(249, 253, 249, 0, 249, 253, 249, 0)), offsets);
   const __m128i q = _mm_mulhi_epu16(v, _mm_setr_epi16(32, 64, 32, 0, 32, 64, 32, 0));
   const __m128i m = _mm_madd_epi16(q, _mm_setr_epi16(1, 32, 2048, 0, 1, 32, 2048, 0));
   return _mm_add_epi32(m, _mm_srli_epi64(m, 32));
 }
-// The same dithered; `above` holds the thresholds of the two pixels' cells.
-inline __m128i pack_pair_dither(__m128i c, __m128i above) {
-  const __m128i q = _mm_mullo_epi16(c, _mm_setr_epi16(31, 63, 31, 0, 31, 63, 31, 0));
-  // floor(q / 255) for q <= 255 · 63.
-  const __m128i a = _mm_mulhi_epu16(_mm_add_epi16(q, _mm_set1_epi16(1)), _mm_set1_epi16(257));
-  const __m128i b = _mm_sub_epi16(q, _mm_mullo_epi16(a, _mm_set1_epi16(255)));
-  const __m128i d = _mm_sub_epi16(a, _mm_cmpgt_epi16(b, above));
-  const __m128i m = _mm_madd_epi16(d, _mm_setr_epi16(1, 32, 2048, 0, 1, 32, 2048, 0));
-  return _mm_add_epi32(m, _mm_srli_epi64(m, 32));
+
+// The smallest offset that gives the dithered level of every channel value
+// of a cell through (c · factor + offset) >> shift, and the check that it
+// gives them all.
+constexpr int dither_offset(int levels, int factor, int shift, int cell) {
+  int offset = 0;
+  for (int c = 0; c < 256; ++c) offset = std::max(offset, (dither_level(c, levels, cell) << shift) - c * factor);
+  return offset;
 }
+constexpr bool dither_offsets_exact() {
+  for (int cell = 0; cell < 16; ++cell) {
+    const int o5 = dither_offset(31, 249, 11, cell), o6 = dither_offset(63, 253, 10, cell);
+    if (255 * 249 + o5 > 0xFFFF || 255 * 253 + o6 > 0xFFFF) return false;
+    for (int c = 0; c < 256; ++c)
+      if ((c * 249 + o5) >> 11 != dither_level(c, 31, cell) || (c * 253 + o6) >> 10 != dither_level(c, 63, cell))
+        return false;
+  }
+  return true;
+}
+static_assert(dither_offsets_exact());
+// Per row of the pattern (y & 3) and first column of four pixels (x & 3),
+// the offsets of those four pixels' channels, two pixels a register.
+struct DitherLanes {
+  alignas(16) uint16_t lanes[16];
+};
+constexpr std::array<DitherLanes, 16> make_dither_lanes() {
+  std::array<DitherLanes, 16> t{};
+  for (int row = 0; row < 4; ++row)
+    for (int first = 0; first < 4; ++first)
+      for (int p = 0; p < 4; ++p) {
+        const int cell = (row << 2) | ((first + p) & 3);
+        uint16_t* l = t[size_t(row * 4 + first)].lanes + 4 * p;
+        l[0] = l[2] = uint16_t(dither_offset(31, 249, 11, cell));
+        l[1] = uint16_t(dither_offset(63, 253, 10, cell));
+        l[3] = 0;
+      }
+  return t;
+}
+constexpr std::array<DitherLanes, 16> kDitherLanes = make_dither_lanes();
 
 // Two 16-bit pixels as 8-bit channels, as lanes::expand.
 inline __m128i expand_pair(__m128i p) {
@@ -542,15 +560,15 @@ template <class V>
   const bool specular = V::kExtras && c.specular, dither = V::kExtras && c.dither;
   const __m128i fog_lanes = _mm_setr_epi16(short(c.fog_b), short(c.fog_g), short(c.fog_r), 0, short(c.fog_b),
                                            short(c.fog_g), short(c.fog_r), 0);
+  const __m128i fog_full = _mm_mullo_epi16(fog_lanes, _mm_set1_epi16(255));
   const __m128i zsteps = _mm_setr_epi32(0, int(s.dz), int(2 * s.dz), int(3 * s.dz));
   const uint32_t df = uint32_t(s.df);
   const __m128i fsteps = _mm_setr_epi32(0, int(df), int(2 * df), int(3 * df));
-  __m128i above01 = _mm_setzero_si128(), above23 = _mm_setzero_si128();
+  __m128i offsets01 = _mm_setr_epi16(1014, 505, 1014, 0, 1014, 505, 1014, 0), offsets23 = offsets01;
   if (dither) {
-    const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kDitherRows[y & 3].data() + (x0 & 3)));
-    const __m128i cells = _mm_unpacklo_epi16(row, row);
-    above01 = _mm_unpacklo_epi32(cells, cells);
-    above23 = _mm_unpackhi_epi32(cells, cells);
+    const uint16_t* lanes = kDitherLanes[size_t(((y & 3) << 2) | (x0 & 3))].lanes;
+    offsets01 = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+    offsets23 = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 8));
   }
   // Perspective: (u/w, v/w, 1/w) stepped as one vector.
   __m128 plane = _mm_setr_ps(s.uw, s.vw, s.iw, 0.0f), dplane = _mm_setr_ps(s.duw, s.dvw, s.diw, 0.0f);
@@ -645,10 +663,10 @@ template <class V>
     if constexpr (V::kFogging) {
       const __m128i ff = twice(fq);
       const __m128i ff01 = pair<0, 1>(ff), ff23 = pair<2, 3>(ff);
-      col01 = div255(_mm_add_epi16(_mm_mullo_epi16(col01, ff01),
-                                   _mm_mullo_epi16(fog_lanes, _mm_sub_epi16(color_max, ff01))));
-      col23 = div255(_mm_add_epi16(_mm_mullo_epi16(col23, ff23),
-                                   _mm_mullo_epi16(fog_lanes, _mm_sub_epi16(color_max, ff23))));
+      // c · f + fog · (255 - f) as fog · 255 + (c - fog) · f: the same sum,
+      // which fits 16 bits, in 16-bit wrapping arithmetic.
+      col01 = div255(_mm_add_epi16(fog_full, _mm_mullo_epi16(_mm_sub_epi16(col01, fog_lanes), ff01)));
+      col23 = div255(_mm_add_epi16(fog_full, _mm_mullo_epi16(_mm_sub_epi16(col23, fog_lanes), ff23)));
     }
     __m128i old = _mm_setzero_si128();
     if constexpr (V::kBlending || V::kDepthTest || V::kAlphaTesting)
@@ -658,12 +676,13 @@ template <class V>
       const __m128i d01 = expand_pair(_mm_unpacklo_epi32(twin, twin)), d23 = expand_pair(_mm_unpackhi_epi32(twin, twin));
       const __m128i a01 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(alpha01, 0xFF), 0xFF);
       const __m128i a23 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(alpha23, 0xFF), 0xFF);
-      col01 = div255(_mm_add_epi16(_mm_mullo_epi16(col01, a01), _mm_mullo_epi16(d01, _mm_sub_epi16(color_max, a01))));
-      col23 = div255(_mm_add_epi16(_mm_mullo_epi16(col23, a23), _mm_mullo_epi16(d23, _mm_sub_epi16(color_max, a23))));
+      // As fog: d · 255 + (c - d) · a.
+      col01 = div255(_mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(d01, 8), d01),
+                                   _mm_mullo_epi16(_mm_sub_epi16(col01, d01), a01)));
+      col23 = div255(_mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(d23, 8), d23),
+                                   _mm_mullo_epi16(_mm_sub_epi16(col23, d23), a23)));
     }
-    __m128i pixels;
-    if (V::kExtras && dither) pixels = evens(pack_pair_dither(col01, above01), pack_pair_dither(col23, above23));
-    else pixels = evens(pack_pair(col01), pack_pair(col23));
+    __m128i pixels = evens(pack_pair(col01, offsets01), pack_pair(col23, offsets23));
     pixels = low16(pixels, pixels);
     if constexpr (V::kDepthTest || V::kAlphaTesting) {
       const __m128i mask = _mm_packs_epi32(pass, pass);

@@ -249,6 +249,13 @@ inline bool effective_clip(const RasterTarget& t, const RasterState& s, RasterRe
 // The ordered dither's 4 × 4 pattern: cell ((y & 3) << 2) | (x & 3) adds
 // (2k + 1) / 32 of a level before rounding down, k its entry here.
 constexpr int kDitherOrder[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+// The dithered level of an 8-bit channel c reduced to `levels` + 1 levels
+// in cell `cell`: floor(c · levels / 255 + (2k + 1) / 32) in integers.
+constexpr int dither_level(int c, int levels, int cell) {
+  const int k2 = 2 * kDitherOrder[cell] + 1;
+  const int d = (c * levels * 32 + k2 * 255) / (255 * 32);
+  return d > levels ? levels : d;
+}
 
 // Pixel format tables: 8-bit channel to 5 or 6 bits, rounded, already
 // shifted into place; the dithered forms per cell of the 4 × 4 pattern.
