@@ -492,16 +492,21 @@ ViewBounds view_bounds(const View& v) {
 // beyond one bound cannot reach a pixel: the rasteriser clips to the same
 // planes and rectangle, and the face and its clipped parts lie wholly on
 // the far side.
-uint32_t beyond_bounds(const ViewBounds& b, RmVector p, float e) {
+inline uint32_t beyond_bounds(const ViewBounds& b, RmVector p, float e) {
   uint32_t code = 0;
   if (p.z < b.front - e) code |= 1;
   if (p.z > b.back + e) code |= 2;
   const float xs = p.x * b.scale, ys = -p.y * b.scale;
-  auto slack = [&](float edge, float side) { return e * (b.scale + std::fabs(edge)) + 1e-5f * (std::fabs(side) + std::fabs(edge * p.z)); };
-  if (xs - b.left * p.z < -slack(b.left, xs)) code |= 4;
-  if (xs - b.right * p.z > slack(b.right, xs)) code |= 8;
-  if (ys - b.top * p.z < -slack(b.top, ys)) code |= 16;
-  if (ys - b.bottom * p.z > slack(b.bottom, ys)) code |= 32;
+  // The slack is only worked out for a point on the far side of an edge.
+  auto slack = [&](float edge, float side) {
+    return e * (b.scale + std::fabs(edge)) + 1e-5f * (std::fabs(side) + std::fabs(edge * p.z));
+  };
+  const float left = xs - b.left * p.z, right = xs - b.right * p.z;
+  const float top = ys - b.top * p.z, bottom = ys - b.bottom * p.z;
+  if (left < 0 && left < -slack(b.left, xs)) code |= 4;
+  if (right > 0 && right > slack(b.right, xs)) code |= 8;
+  if (top < 0 && top < -slack(b.top, ys)) code |= 16;
+  if (bottom > 0 && bottom > slack(b.bottom, ys)) code |= 32;
   return code;
 }
 

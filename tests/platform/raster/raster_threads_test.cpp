@@ -69,6 +69,55 @@ Picture draw_picture(int threads) {
   return Picture{grid.color, grid.depth};
 }
 
+// A target taller than 64 bands of rows, with a grid that crosses the near
+// plane and runs past the guard band (so its triangles are clipped into
+// pieces over many bands) and triangles over the whole height: drawn as one
+// large draw, then again in a batch of draws with each cull mode.
+Picture draw_tall_picture(int threads) {
+  raster_threads_set(threads);
+  constexpr int kWidth = 160, kHeight = 1200, kCells = 24;
+  Picture p{std::vector<uint16_t>(size_t(kWidth) * kHeight, 0x1234), std::vector<uint16_t>(size_t(kWidth) * kHeight, 0xFFFF)};
+  RasterTarget t;
+  t.color = p.color.data(), t.color_pitch = kWidth, t.depth = p.depth.data(), t.depth_pitch = kWidth;
+  t.width = kWidth, t.height = kHeight;
+  std::vector<RasterVertex> grid;
+  std::vector<uint32_t> idx;
+  for (int j = 0; j <= kCells; ++j)
+    for (int i = 0; i <= kCells; ++i) {
+      RasterVertex v;
+      v.w = 0.4f + 0.1f * float(j);
+      v.x = (i == kCells ? 1e5f : float(i * kWidth) / (kCells - 2)) * v.w;
+      v.y = float(j * kHeight) / kCells * v.w;
+      v.z = (float(j) / kCells * 1.4f - 0.3f) * v.w;
+      v.r = float(i) / kCells, v.g = float(j) / kCells, v.b = 0.5f, v.a = 1, v.fog = 1;
+      grid.push_back(v);
+    }
+  for (uint32_t j = 0; j < kCells; ++j)
+    for (uint32_t i = 0; i < kCells; ++i) {
+      const uint32_t a = j * (kCells + 1) + i, b = a + kCells + 1;
+      idx.insert(idx.end(), {a, a + 1, b, a + 1, b + 1, b});
+    }
+  const RasterVertex tall[3] = {{-40, -10, 0.5f, 1, 1, 0, 0, 1}, {200, 600, 0.2f, 1, 0, 1, 0, 1}, {10, 1300, 0.7f, 1, 0, 0, 1, 1}};
+  const uint32_t tall_idx[3] = {0, 1, 2};
+  RasterState s;
+  s.clip = {0, 0, kWidth, kHeight};
+  s.gouraud = true;
+  s.dither = true;
+  RasterWork* work = raster_work_create();
+  raster_draw_triangles(t, s, grid.data(), int(grid.size()), idx.data(), int(idx.size() / 3), work);
+  raster_batch_begin(work);
+  for (RasterCull cull : {RasterCull::none, RasterCull::clockwise, RasterCull::counter_clockwise}) {
+    s.cull = cull;
+    s.blend = cull != RasterCull::none;
+    for (RasterVertex& v : grid) v.z *= 0.9f;
+    raster_draw_triangles(t, s, grid.data(), int(grid.size()), idx.data(), int(idx.size() / 3), work);
+    raster_draw_triangles(t, s, tall, 3, tall_idx, 1, work);
+  }
+  raster_batch_end(work);
+  raster_work_destroy(work);
+  return p;
+}
+
 }  // namespace
 
 TEST(RasterThreads, SamePixelsForAnyThreadCount) {
@@ -79,5 +128,7 @@ TEST(RasterThreads, SamePixelsForAnyThreadCount) {
     EXPECT_EQ(raster_threads(), threads);
     EXPECT_TRUE(many == one) << threads << " threads";
   }
+  const Picture tall_one = draw_tall_picture(1);
+  for (int threads : {2, 5, 8}) EXPECT_TRUE(draw_tall_picture(threads) == tall_one) << threads << " threads, tall target";
   raster_threads_set(before);
 }
