@@ -44,9 +44,11 @@ void render_cameras() {
       rm_viewport_clear(viewport, kRmClearZbuffer);
       if (hood) {
         hood_follow(g.hood_frames, g.slot_frames[slot], g.main_scene);
-        rm_viewport_render(viewport, g.background_scene);
+        // The sky behind the scene fills only what the scene leaves.
+        rm_viewport_render_with_backdrop(viewport, g.background_scene, g.main_scene);
+      } else {
+        rm_viewport_render(viewport, g.main_scene);
       }
-      rm_viewport_render(viewport, g.main_scene);
       rm_viewport_render(viewport, g.flat_scene);
     }
     rm_device_set_target(g.device, nullptr, 0);

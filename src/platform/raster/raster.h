@@ -20,6 +20,13 @@
 // Largest width and height of a target.
 constexpr int kRasterMaxSide = 4096;
 
+// A depth (0..1, given as depth · w) that reaches the depth buffer as 0xFFFE:
+// below 0xFFFF, the far value a clear leaves, and at or above every depth a
+// draw can write (a draw writes only depths below the stored one, so never
+// 0xFFFF). A draw at this depth that tests without writing therefore shows
+// only on pixels nothing has been drawn on since the depth buffer was cleared.
+constexpr float kRasterDepthUntouched = 65534.0f / 65535.0f;
+
 struct RasterTarget {
   uint16_t* color = nullptr;
   int color_pitch = 0;  // pixels from one row to the next

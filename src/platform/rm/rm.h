@@ -475,6 +475,15 @@ void rm_viewport_clear(RmViewport* viewport, uint32_t flags);
 // allocates only when its scene needs more room than every render before it
 // on that device, or when a texture's picture changed and grew.
 void rm_viewport_render(RmViewport* viewport, RmFrame* frame);
+// The same picture as rm_viewport_render(viewport, backdrop) followed by
+// rm_viewport_render(viewport, frame), drawn with less work: when the
+// viewport's depth was just cleared (rm_viewport_clear with
+// kRmClearZbuffer, nothing drawn since), the backdrop's draws without depth
+// that lie between the front and back planes wait until the frame's solid
+// faces are drawn and then fill only the pixels those left untouched,
+// instead of being drawn everywhere and painted over. They are drawn before
+// anything of the frame that blends, draws without depth or draws lines.
+void rm_viewport_render_with_backdrop(RmViewport* viewport, RmFrame* backdrop, RmFrame* frame);
 // A world point as a homogeneous screen point (pixels · w, depth · w, w the
 // distance in front of the camera).
 RmVector4 rm_viewport_transform(const RmViewport* viewport, RmVector world);

@@ -202,6 +202,10 @@ struct RmDevice : RmObject {
   uint32_t quality = kRmRenderGouraud;
   int shades = 32;
   int frames = 0;
+  // Set by a depth clear, for the rectangle it cleared, and dropped by the
+  // next render: the depth buffer holds the far value all over it.
+  bool depth_far = false;
+  int depth_far_x0 = 0, depth_far_y0 = 0, depth_far_x1 = 0, depth_far_y1 = 0;
   // Every render into the device works in this storage. It grows when a
   // scene needs more than any scene before it and is reused by the renders
   // after, so the pictures of a running scene allocate nothing.

@@ -194,6 +194,21 @@ struct DepthOrder {
   const RmFrame* frame;  // for children of a sorted frame
 };
 
+// A backdrop's draw waiting for the solid faces of the render after it
+// (rm_viewport_render_with_backdrop): its state as the backdrop's render made
+// it and its vertices, kept in RmRenderWork::kept_vertices.
+struct KeptDraw {
+  RasterState state;
+  RasterTexture texture;
+  bool textured;
+  size_t first, count;
+};
+
+// What a render does with draws without depth: draws them (off), keeps them
+// back (backdrop, while nothing else has been drawn) or has kept ones to draw
+// before anything but solid faces (frame).
+enum class Keeping : uint8_t { off, backdrop, frame };
+
 // The faces of one mesh that share a draw state, in face order.
 struct Bucket {
   DrawKey key;
@@ -226,6 +241,9 @@ struct RmRenderWork {
   std::vector<uint32_t> edges;        // 0 1 1 2 2 0, 3 4 4 5 5 3, ...: the edges of a wireframe batch
   std::vector<Translucent> translucent;
   std::vector<DepthOrder> translucent_order;
+  Keeping keeping = Keeping::off;
+  std::vector<KeptDraw> kept;
+  std::vector<RasterVertex> kept_vertices;
   // Children of the sorted frames being drawn, the deepest frame's last; a
   // frame takes its entries off again when its children are drawn.
   std::vector<DepthOrder> children;
@@ -317,6 +335,40 @@ const uint32_t* face_edge_indices(Pass& pass, size_t n) {
   return e.data();
 }
 
+// The kept draws of a backdrop, in the order they came. Behind: at the depth
+// that shows only on untouched pixels, tested but not written; otherwise as
+// they were made. Their vertices lie between the front and back planes, so
+// the new depth changes no clipping.
+void draw_kept(RmDevice* device, RmRenderWork& work, bool behind) {
+  const RasterTarget t = target_of(device);
+  for (KeptDraw& d : work.kept) {
+    RasterVertex* v = work.kept_vertices.data() + d.first;
+    RasterState s = d.state;
+    if (d.textured) s.texture = &d.texture;
+    if (behind) {
+      s.depth = RasterDepthMode::test;
+      for (size_t i = 0; i < d.count; ++i) v[i].z = kRasterDepthUntouched * v[i].w;
+    }
+    std::vector<uint32_t>& seq = work.sequence;
+    if (seq.size() < d.count) {
+      seq.resize(d.count);
+      std::iota(seq.begin(), seq.end(), 0u);
+    }
+    raster_draw_triangles(t, s, v, int(d.count), seq.data(), int(d.count / 3), work.raster);
+  }
+  work.kept.clear();
+  work.kept_vertices.clear();
+}
+
+// Whether a draw of a backdrop may wait: triangles without depth whose
+// corners all lie between the front and back planes (NaN is not).
+bool keepable(const DrawKey& k, const RasterVertex* v, size_t n, bool lines) {
+  if (lines || k.depth) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (!(v[i].z >= 0 && v[i].z <= v[i].w)) return false;
+  return true;
+}
+
 // Triangles of three vertices each, in order; or, for wireframes, their edges.
 void draw_batch(Pass& pass, const DrawKey& k, const RasterVertex* v, size_t n, bool lines) {
   if (n == 0) return;
@@ -328,6 +380,21 @@ void draw_batch(Pass& pass, const DrawKey& k, const RasterVertex* v, size_t n, b
   }
   const RasterState s = state_of(pass, k, tp);
   const RasterTarget t = target_of(pass.device);
+  RmRenderWork& work = *pass.work;
+  if (work.keeping == Keeping::backdrop) {
+    if (keepable(k, v, n, lines)) {
+      work.kept.push_back(KeptDraw{s, tex, tp != nullptr, work.kept_vertices.size(), n});
+      work.kept_vertices.insert(work.kept_vertices.end(), v, v + n);
+      return;
+    }
+    // Something that is not kept: what was kept goes first, as it came,
+    // and the rest of the backdrop draws in order.
+    draw_kept(pass.device, work, false);
+    work.keeping = Keeping::off;
+  } else if (work.keeping == Keeping::frame && (lines || !k.depth || k.blend)) {
+    draw_kept(pass.device, work, true);
+    work.keeping = Keeping::off;
+  }
   if (lines) {
     // Lines are drawn at once: the triangles kept so far go first.
     raster_batch_end(pass.work->raster);
@@ -968,10 +1035,20 @@ void rm_viewport_clear(RmViewport* vp, uint32_t flags) {
     t.color = nullptr;
   }
   raster_clear(t, r, colour, pixel, (flags & kRmClearZbuffer) != 0, 0xFFFF);
+  if ((flags & kRmClearZbuffer) && t.depth && d->depth.size() == size_t(d->width) * size_t(d->height)) {
+    d->depth_far = true;
+    d->depth_far_x0 = std::max(r.x0, 0);
+    d->depth_far_y0 = std::max(r.y0, 0);
+    d->depth_far_x1 = std::min(r.x1, d->width);
+    d->depth_far_y1 = std::min(r.y1, d->height);
+  }
 }
 
-void rm_viewport_render(RmViewport* vp, RmFrame* frame) {
+namespace {
+
+void render(RmViewport* vp, RmFrame* frame) {
   if (!vp || !frame || !vp->device || !vp->device->color) return;
+  vp->device->depth_far = false;
   RmRenderWork& work = *vp->device->work;
   work.lights.clear();
   work.translucent.clear();
@@ -1012,6 +1089,11 @@ void rm_viewport_render(RmViewport* vp, RmFrame* frame) {
   raster_batch_begin(work.raster);
   draw_frame(pass, frame, parent_to_view, r);
 
+  // A backdrop's kept draws go before the translucent faces.
+  if (work.keeping == Keeping::frame) {
+    draw_kept(pass.device, work, true);
+    work.keeping = Keeping::off;
+  }
   // Translucent faces last, the furthest first (equal depths in drawing order).
   work.translucent_order.clear();
   for (size_t i = 0; i < work.translucent.size(); ++i)
@@ -1025,6 +1107,39 @@ void rm_viewport_render(RmViewport* vp, RmFrame* frame) {
     draw_batch(pass, t.key, t.v, 3, false);
   }
   raster_batch_end(work.raster);
+}
+
+}  // namespace
+
+void rm_viewport_render(RmViewport* vp, RmFrame* frame) {
+  if (vp && vp->device) vp->device->work->keeping = Keeping::off;
+  render(vp, frame);
+}
+
+void rm_viewport_render_with_backdrop(RmViewport* vp, RmFrame* backdrop, RmFrame* frame) {
+  if (!vp || !vp->device) return;
+  RmDevice* d = vp->device;
+  RmRenderWork& work = *d->work;
+  // The kept draws show only where the depth buffer still holds the far
+  // value, which a clear of the whole viewport just before guarantees.
+  const bool cleared = d->depth_far && d->depth_far_x0 <= std::max(vp->x, 0) &&
+                       d->depth_far_y0 <= std::max(vp->y, 0) &&
+                       d->depth_far_x1 >= std::min(vp->x + vp->width, d->width) &&
+                       d->depth_far_y1 >= std::min(vp->y + vp->height, d->height);
+  if (!cleared || !backdrop || !frame) {
+    rm_viewport_render(vp, backdrop);
+    rm_viewport_render(vp, frame);
+    return;
+  }
+  work.kept.clear();
+  work.kept_vertices.clear();
+  work.keeping = Keeping::backdrop;
+  render(vp, backdrop);
+  if (work.keeping == Keeping::backdrop) work.keeping = Keeping::frame;
+  render(vp, frame);
+  // A frame that drew nothing (no view) leaves them: drawn now as they came.
+  if (!work.kept.empty()) draw_kept(d, work, false);
+  work.keeping = Keeping::off;
 }
 
 RmVector4 rm_viewport_transform(const RmViewport* vp, RmVector world) {
