@@ -46,7 +46,13 @@ int32_t vector_copy(int32_t e1, int32_t e2, Vector v) {
   return 0;
 }
 
-// to += by, per axis.
+// to += by, per axis, each word loaded on its own. Brains (and callers in
+// C++) store these words one 32-bit word at a time just before the call;
+// the vectoriser would load two of them as one 64-bit word, which cannot be
+// served from the pending stores and waits until they reach the cache.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-slp-vectorize", "no-tree-loop-vectorize")]]
+#endif
 int32_t vector_integrate(int32_t e, Vector to, Vector by) {
   ElementState* s = record_of(e);
   if (!s) return 0;

@@ -370,9 +370,8 @@ template <class V>
 
 // Four pixels at a time. Every value is the one the one-pixel loop below
 // finds for the same pixel: integer attributes by the same wrapping sums,
-// the 1/w planes by the same chain of float additions, then the same
-// operations in lanes; only the texel coordinates take another, exact, path
-// (see quads::texel_coord).
+// the 1/w planes by the same chain of float additions, then the colour
+// stages in lanes, in forms that give the same results (each says why).
 namespace quads {
 // Four 32-bit lanes of each of a and b as eight 16-bit lanes, each cut to
 // its low 16 bits as a cast would.
