@@ -142,7 +142,8 @@ struct RasterWork {
   ~RasterWork() { raster::batch_free(batch); }
   std::vector<raster::ScreenVertex> screen;
   std::vector<uint32_t> codes;  // bit 31: not finite
-  raster::Batch* batch = nullptr;  // the draws kept between raster_batch_begin and raster_batch_end
+  raster::Batch* batch = nullptr;  // the draws kept between raster_batch_begin and raster_batch_end, and the
+                                   // work areas of draws shared among threads
 };
 
 namespace raster {
