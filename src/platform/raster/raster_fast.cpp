@@ -49,12 +49,7 @@ struct Context {
   uint32_t alpha_ref;
   bool specular, dither;
   const PixelTables* tables;
-  // The rows this thread draws: those of every band `band` of `bands`
-  // (see kBandRowsLog2); one band is every row.
-  int band, bands;
 };
-
-inline bool own_row(const Context& c, int y) { return c.bands == 1 || ((y >> kBandRowsLog2) % c.bands) == c.band; }
 
 // Texel coordinates in 32.32 fixed point over pixel centres, all arithmetic
 // modulo 2^64: that is modulo 2^32 texels, a multiple of every texture side,
@@ -792,7 +787,6 @@ void draw_triangle(const Context& c, const Triangle& t) {
       int64_t xl = -bound(sec.lower, kl), xr = bound(sec.upper, kr) + 1;
       kl += sec.lower.dK;
       kr += sec.upper.dK;
-      if (!own_row(c, y)) continue;
       if (xl < c.clip.x0) xl = c.clip.x0;
       if (xr > c.clip.x1) xr = c.clip.x1;
       if (xl >= xr) continue;
@@ -948,18 +942,6 @@ void setup_and_draw(const Setup& s, const ScreenVertex& v0, const ScreenVertex& 
   if (row1 > clip.y1) row1 = clip.y1;
   if (row0 >= row1) return;
   if (xmax < int64_t(clip.x0) * kSubPixel || xmin > int64_t(clip.x1) * kSubPixel) return;
-  if (s.ctx.bands > 1) {
-    // Only the rows from this thread's first band over the triangle to its
-    // last: the edges then start at the first of them, exactly where they
-    // would have got to, and rows outside those bands are not walked.
-    const int64_t first = row0 >> kBandRowsLog2, last = (row1 - 1) >> kBandRowsLog2;
-    const int64_t bands = s.ctx.bands;
-    const int64_t mine_first = first + ((s.ctx.band - first) % bands + bands) % bands;
-    const int64_t mine_last = last - ((last - s.ctx.band) % bands + bands) % bands;
-    if (mine_first > mine_last) return;
-    row0 = std::max(row0, mine_first << kBandRowsLog2);
-    row1 = std::min(row1, (mine_last + 1) << kBandRowsLog2);
-  }
 
   Triangle t;
   t.checked = false;
@@ -1153,9 +1135,13 @@ void draw_band(const Job& j, int band) {
       current = group.draw;
       mine = d.s;
       mine_affine = d.affine;
-      mine.ctx.band = mine_affine.ctx.band = band;
-      mine.ctx.bands = mine_affine.ctx.bands = j.bands;
+      // The band's rows as the clip's: the edges then start at its first
+      // row, exactly where they would have got to, and no other row is walked.
+      const int band_y0 = band << kBandRowsLog2, band_y1 = band_y0 + (1 << kBandRowsLog2);
+      mine.ctx.clip.y0 = mine_affine.ctx.clip.y0 = std::max(d.s.ctx.clip.y0, band_y0);
+      mine.ctx.clip.y1 = mine_affine.ctx.clip.y1 = std::min(d.s.ctx.clip.y1, band_y1);
     }
+    if (mine.ctx.clip.y0 >= mine.ctx.clip.y1) continue;
     for_each_prepared_triangle(j.screen + d.first_vertex, j.codes + d.first_vertex, j.vertices + d.first_vertex,
                                d.vertex_count, j.indices + d.first_index + 3 * size_t(group.first), group.count,
                                [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
@@ -1344,7 +1330,6 @@ void raster_draw_triangles(const RasterTarget& target, const RasterState& state,
     w.codes.resize(size_t(vertex_count));
   }
   prepare_screen_vertices(w.screen.data(), w.codes.data(), vertices, vertex_count);
-  s.ctx.bands = affine.ctx.bands = 1;  // every row
   for_each_prepared_triangle(w.screen.data(), w.codes.data(), vertices, vertex_count, indices, triangle_count,
                              [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
                                // With w the same at all three corners the division by w is
