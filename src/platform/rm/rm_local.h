@@ -202,10 +202,9 @@ struct RmDevice : RmObject {
   uint32_t quality = kRmRenderGouraud;
   int shades = 32;
   int frames = 0;
-  // Set by a depth clear, for the rectangle it cleared, and dropped by the
+  // Set by a depth clear to the rectangle it cleared, and emptied by the
   // next render: the depth buffer holds the far value all over it.
-  bool depth_far = false;
-  int depth_far_x0 = 0, depth_far_y0 = 0, depth_far_x1 = 0, depth_far_y1 = 0;
+  RasterRect depth_far_rect;
   // Every render into the device works in this storage. It grows when a
   // scene needs more than any scene before it and is reused by the renders
   // after, so the pictures of a running scene allocate nothing.

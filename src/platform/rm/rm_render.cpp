@@ -311,8 +311,8 @@ RasterState state_of(const Pass& pass, const DrawKey& k, const RasterTexture* te
   return s;
 }
 
-const uint32_t* sequential_indices(Pass& pass, size_t n) {
-  std::vector<uint32_t>& seq = pass.work->sequence;
+const uint32_t* sequential_indices(RmRenderWork& work, size_t n) {
+  std::vector<uint32_t>& seq = work.sequence;
   if (seq.size() < n) {
     seq.resize(n);
     std::iota(seq.begin(), seq.end(), 0u);
@@ -349,12 +349,7 @@ void draw_kept(RmDevice* device, RmRenderWork& work, bool behind) {
       s.depth = RasterDepthMode::test;
       for (size_t i = 0; i < d.count; ++i) v[i].z = kRasterDepthUntouched * v[i].w;
     }
-    std::vector<uint32_t>& seq = work.sequence;
-    if (seq.size() < d.count) {
-      seq.resize(d.count);
-      std::iota(seq.begin(), seq.end(), 0u);
-    }
-    raster_draw_triangles(t, s, v, int(d.count), seq.data(), int(d.count / 3), work.raster);
+    raster_draw_triangles(t, s, v, int(d.count), sequential_indices(work, d.count), int(d.count / 3), work.raster);
   }
   work.kept.clear();
   work.kept_vertices.clear();
@@ -402,7 +397,7 @@ void draw_batch(Pass& pass, const DrawKey& k, const RasterVertex* v, size_t n, b
     raster_batch_begin(pass.work->raster);
     return;
   }
-  raster_draw_triangles(t, s, v, int(n), sequential_indices(pass, n), int(n / 3), pass.work->raster);
+  raster_draw_triangles(t, s, v, int(n), sequential_indices(*pass.work, n), int(n / 3), pass.work->raster);
 }
 
 uint32_t limit_quality(uint32_t mesh, uint32_t cap) {
@@ -1036,11 +1031,7 @@ void rm_viewport_clear(RmViewport* vp, uint32_t flags) {
   }
   raster_clear(t, r, colour, pixel, (flags & kRmClearZbuffer) != 0, 0xFFFF);
   if ((flags & kRmClearZbuffer) && t.depth && d->depth.size() == size_t(d->width) * size_t(d->height)) {
-    d->depth_far = true;
-    d->depth_far_x0 = std::max(r.x0, 0);
-    d->depth_far_y0 = std::max(r.y0, 0);
-    d->depth_far_x1 = std::min(r.x1, d->width);
-    d->depth_far_y1 = std::min(r.y1, d->height);
+    d->depth_far_rect = {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, d->width), std::min(r.y1, d->height)};
   }
 }
 
@@ -1048,7 +1039,7 @@ namespace {
 
 void render(RmViewport* vp, RmFrame* frame) {
   if (!vp || !frame || !vp->device || !vp->device->color) return;
-  vp->device->depth_far = false;
+  vp->device->depth_far_rect = {};
   RmRenderWork& work = *vp->device->work;
   work.lights.clear();
   work.translucent.clear();
@@ -1122,10 +1113,10 @@ void rm_viewport_render_with_backdrop(RmViewport* vp, RmFrame* backdrop, RmFrame
   RmRenderWork& work = *d->work;
   // The kept draws show only where the depth buffer still holds the far
   // value, which a clear of the whole viewport just before guarantees.
-  const bool cleared = d->depth_far && d->depth_far_x0 <= std::max(vp->x, 0) &&
-                       d->depth_far_y0 <= std::max(vp->y, 0) &&
-                       d->depth_far_x1 >= std::min(vp->x + vp->width, d->width) &&
-                       d->depth_far_y1 >= std::min(vp->y + vp->height, d->height);
+  const RasterRect& far = d->depth_far_rect;
+  const bool cleared = far.x0 < far.x1 && far.y0 < far.y1 && far.x0 <= std::max(vp->x, 0) && far.y0 <= std::max(vp->y, 0) &&
+                       far.x1 >= std::min(vp->x + vp->width, d->width) &&
+                       far.y1 >= std::min(vp->y + vp->height, d->height);
   if (!cleared || !backdrop || !frame) {
     rm_viewport_render(vp, backdrop);
     rm_viewport_render(vp, frame);

@@ -227,11 +227,18 @@ void random_triangles(std::vector<RasterVertex>& v, std::vector<uint32_t>& idx) 
   }
 }
 
+// The 32 × 32 checker the state tests draw with.
+struct CheckerTexture {
+  std::vector<uint32_t> texels = checker_texture(5);
+  RasterTexture texture{texels.data(), 5, 5};
+  CheckerTexture() = default;
+  CheckerTexture(const CheckerTexture&) = delete;
+  CheckerTexture& operator=(const CheckerTexture&) = delete;
+};
+
 TEST(RasterFast, MatchesTheReferenceInEveryState) {
-  const std::vector<uint32_t> texels = checker_texture(5);
-  RasterTexture tex;
-  tex.texels = texels.data();
-  tex.width_log2 = tex.height_log2 = 5;
+  const CheckerTexture checker;
+  const RasterTexture& tex = checker.texture;
   std::vector<RasterVertex> v;
   std::vector<uint32_t> idx;
   random_triangles(v, idx);
@@ -266,10 +273,8 @@ TEST(RasterFast, MatchesTheReferenceInEveryState) {
 // every cut) leaves every pixel both clips draw as it was, colour and
 // depth, in every such state.
 TEST(RasterFast, PixelsDoNotDependOnWhereTheirSpanIsCut) {
-  const std::vector<uint32_t> texels = checker_texture(5);
-  RasterTexture tex;
-  tex.texels = texels.data();
-  tex.width_log2 = tex.height_log2 = 5;
+  const CheckerTexture checker;
+  const RasterTexture& tex = checker.texture;
   std::vector<RasterVertex> v;
   std::vector<uint32_t> idx;
   random_triangles(v, idx);
